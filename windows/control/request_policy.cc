@@ -1,0 +1,47 @@
+#include "windows/control/request_policy.h"
+
+#include <string>
+
+namespace vistrel {
+namespace {
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool isLoopbackAuthority(std::string_view value, std::string_view prefix, int port) {
+  std::string suffix = ":" + std::to_string(port);
+  for (std::string_view host : {"127.0.0.1", "localhost"}) {
+    if (equalIgnoringAsciiCase(value, std::string(prefix) + std::string(host) + suffix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Route routeFor(std::string_view target) {
+  std::string_view path = target.substr(0, target.find('?'));
+  if (path == "/api/status") return Route::kStatus;
+  if (path == "/api/action") return Route::kAction;
+  return Route::kPage;
+}
+
+RequestVerdict checkRequest(const RequestView& request, int port) {
+  if (request.hostHeaders > 1) return RequestVerdict::kBadRequest;
+  // No Host at all comes from a local tool speaking HTTP/1.0, never a browser.
+  if (request.hostHeaders == 1 && !isLoopbackAuthority(request.host, "", port)) return RequestVerdict::kForbidden;
+  if (routeFor(request.target) != Route::kAction) return RequestVerdict::kAllowed;
+  if (request.hasOrigin && !isLoopbackAuthority(request.origin, "http://", port)) return RequestVerdict::kForbidden;
+  if (equalIgnoringAsciiCase(request.secFetchSite, "cross-site") ||
+      equalIgnoringAsciiCase(request.secFetchSite, "same-site")) {
+    return RequestVerdict::kForbidden;
+  }
+  return RequestVerdict::kAllowed;
+}
+
+}  // namespace vistrel

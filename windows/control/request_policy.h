@@ -1,0 +1,33 @@
+// What the control server answers before any handler runs: which requests
+// it refuses, and which route serves the rest. Pure functions.
+//
+// The API needs no token, so local tools keep working, but a web page the
+// user visits must not drive it: a Host other than the loopback address and
+// port is refused (DNS rebinding), and an action carrying a foreign Origin
+// or a cross-site Sec-Fetch-Site is refused (cross-site form posts need no
+// preflight).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace vistrel {
+
+struct RequestView {
+  std::string_view target;
+  std::size_t hostHeaders = 0;
+  std::string_view host;
+  bool hasOrigin = false;
+  std::string_view origin;
+  std::string_view secFetchSite;
+};
+
+enum class RequestVerdict { kAllowed, kForbidden, kBadRequest };
+enum class Route { kPage, kStatus, kAction };
+
+// The route for a request target, by its path (the query is not part of it).
+Route routeFor(std::string_view target);
+
+RequestVerdict checkRequest(const RequestView& request, int port);
+
+}  // namespace vistrel

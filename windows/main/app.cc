@@ -1,0 +1,108 @@
+#include "windows/main/app.h"
+
+#include <mutex>
+
+#include "windows/control/browser.h"
+#include "windows/control/http_server.h"
+#include "windows/main/command_line.h"
+#include "windows/main/reports.h"
+#include "windows/platform/magnifier.h"
+#include "windows/platform/platform.h"
+#include "windows/settings/settings.h"
+#include "windows/shell/esc_hotkey.h"
+#include "windows/shell/hidden_window.h"
+#include "windows/shell/tray.h"
+#include "windows/stage/stage_state.h"
+#include "windows/stage/toggle.h"
+#include "windows/stage/transform.h"
+#include "windows/stage/watcher.h"
+#include "windows/vision/filters.h"
+
+namespace vistrel {
+namespace {
+
+void attachConsoleIfNeeded() {
+  Platform& os = platform();
+  if (os.GetStdHandle(STD_OUTPUT_HANDLE) == 0) os.AttachConsole(ATTACH_PARENT_PROCESS);
+}
+
+void setDpiAwareness() {
+  Platform& os = platform();
+  bool found = false;
+  os.SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, &found);
+  if (!found) os.SetProcessDPIAware();
+}
+
+// The message loop can end with an optical stage on (WM_DESTROY, the session
+// ending). The magnifier keeps its last view after the program is gone, so
+// the screen is put back to factor 1 and the identity matrix first.
+void resetMagnifierIfStaged() {
+  std::lock_guard push(magnifierPushMutex());
+  bool staged;
+  {
+    std::lock_guard lock(g_stage.mutex);
+    staged = g_stage.magActive;
+  }
+  if (!staged) return;
+  magnifierSetTransform(1.0f, 0, 0);
+  magnifierSetColorEffect(colorMatrixFor("normal"));
+}
+
+int runReport(const CommandLine& options) {
+  StageConfig config;
+  {
+    std::lock_guard lock(g_stage.mutex);
+    config = g_stage.config;
+  }
+  bool magReady = g_stage.magReady;
+  std::string report = options.selfTest ? selfTestReport(magReady, platform().user32Loaded())
+                                        : statusReport(magReady, config);
+  emitReport(report, options.out);
+  if (magReady) magnifierUninitialize();
+  return 0;
+}
+
+int runTray(const CommandLine& options) {
+  g_stage.controlPort.store(startHTTPServer());
+  HiddenWindow hidden = createHiddenWindow();
+  magnifierAttachWindow(hidden.window);
+  setOpticalStageListener(&requestEscHotkeySync);
+  addTrayIcon(hidden.window, hidden.icon);
+  registerHotkeys(hidden.window);
+  startDoubleTapCtrlWatcher();
+  if (options.gui) openBrowserUI();
+
+  runMessageLoop();
+
+  unregisterHotkeys(hidden.window);
+  deleteTrayIcon();
+  if (g_stage.magReady) {
+    resetMagnifierIfStaged();
+    magnifierUninitialize();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int vistrelMain(const std::string& programPath, const std::vector<std::string>& args) {
+  ParseResult parsed = parseCommandLine(args);
+  if (parsed.outcome == ParseResult::Outcome::kHelp) {
+    platform().writeStderr(usageText(programPath));
+    return 0;
+  }
+  if (parsed.outcome == ParseResult::Outcome::kError) {
+    platform().writeStderr(parsed.error + "\n" + usageText(programPath));
+    return 2;
+  }
+  const CommandLine& options = parsed.options;
+  bool reportMode = options.selfTest || options.status;
+  if (reportMode) attachConsoleIfNeeded();
+  setDpiAwareness();
+  loadConfig();
+  g_stage.magReady.store(magnifierInitialize());
+  if (reportMode) return runReport(options);
+  return runTray(options);
+}
+
+}  // namespace vistrel

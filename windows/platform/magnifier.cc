@@ -1,0 +1,134 @@
+#include "windows/platform/magnifier.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "windows/platform/platform.h"
+#include "windows/platform/thread_annotations.h"
+
+namespace vistrel {
+namespace {
+
+struct MagnifierCall {
+  bool isTransform = true;
+  float factor = 1.0f;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  magColorEffect effect;
+};
+
+class MagnifierGate {
+ public:
+  bool initialize() {
+    std::lock_guard lock(mutex_);
+    bool ready = platform().MagInitialize();
+    if (ready) {
+      owner_ = std::this_thread::get_id();
+      hasOwner_ = true;
+    }
+    return ready;
+  }
+
+  void uninitialize() {
+    std::lock_guard lock(mutex_);
+    drainLocked();
+    platform().MagUninitialize();
+    hasOwner_ = false;
+    window_ = 0;
+  }
+
+  void submit(const MagnifierCall& call) {
+    std::lock_guard lock(mutex_);
+    if (!hasOwner_ || std::this_thread::get_id() == owner_) {
+      // Whatever other threads queued came first and must reach the
+      // magnifier first.
+      drainLocked();
+      run(call);
+      return;
+    }
+    if (call.isTransform && !queue_.empty() && queue_.back().isTransform) {
+      queue_.back() = call;  // only the latest view matters
+    } else {
+      queue_.push_back(call);
+    }
+    if (window_ != 0 && !drainPosted_) {
+      drainPosted_ = platform().PostMessageW(window_, kMagnifierDrainMessage, 0, 0);
+    }
+  }
+
+  void attachWindow(windowHandle window) {
+    std::lock_guard lock(mutex_);
+    window_ = window;
+    drainLocked();
+  }
+
+  void drain() {
+    std::lock_guard lock(mutex_);
+    drainLocked();
+  }
+
+  void reset() {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    hasOwner_ = false;
+    window_ = 0;
+    drainPosted_ = false;
+  }
+
+ private:
+  void drainLocked() REQUIRES(mutex_) {
+    drainPosted_ = false;
+    while (!queue_.empty()) {
+      MagnifierCall call = queue_.front();
+      queue_.pop_front();
+      run(call);
+    }
+  }
+
+  static void run(const MagnifierCall& call) {
+    if (call.isTransform) {
+      platform().MagSetFullscreenTransform(call.factor, call.x, call.y);
+    } else {
+      platform().MagSetFullscreenColorEffect(call.effect);
+    }
+  }
+
+  std::mutex mutex_;
+  std::deque<MagnifierCall> queue_ GUARDED_BY(mutex_);
+  std::thread::id owner_ GUARDED_BY(mutex_);
+  bool hasOwner_ GUARDED_BY(mutex_) = false;
+  windowHandle window_ GUARDED_BY(mutex_) = 0;
+  bool drainPosted_ GUARDED_BY(mutex_) = false;
+};
+
+MagnifierGate& gate() {
+  static MagnifierGate instance;
+  return instance;
+}
+
+}  // namespace
+
+bool magnifierInitialize() { return gate().initialize(); }
+void magnifierUninitialize() { gate().uninitialize(); }
+
+void magnifierSetTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) {
+  MagnifierCall call;
+  call.factor = factor;
+  call.x = xOffset;
+  call.y = yOffset;
+  gate().submit(call);
+}
+
+void magnifierSetColorEffect(const magColorEffect& effect) {
+  MagnifierCall call;
+  call.isTransform = false;
+  call.effect = effect;
+  gate().submit(call);
+}
+
+void magnifierAttachWindow(windowHandle window) { gate().attachWindow(window); }
+void magnifierDrain() { gate().drain(); }
+void magnifierResetForTesting() { gate().reset(); }
+
+}  // namespace vistrel

@@ -1,0 +1,41 @@
+// The one way to the full-screen magnifier. It is reported to accept calls
+// only from the thread that called MagInitialize, while stage operations run
+// on the window thread, the watcher and the control server's threads. Calls
+// made on the initialising thread run at once; calls made elsewhere are
+// queued in order (a transform replacing a transform queued just before it)
+// and the hidden window's thread runs them when it handles
+// kMagnifierDrainMessage. A caller never waits for the window thread.
+#pragma once
+
+#include <cstdint>
+
+#include "windows/platform/types.h"
+#include "windows/platform/win_constants.h"
+
+namespace vistrel {
+
+inline constexpr std::uint32_t kMagnifierDrainMessage = WM_APP + 1;
+
+// Calls MagInitialize on this thread, which becomes the magnifier's thread.
+// Returns true iff the magnifier is ready.
+bool magnifierInitialize();
+
+// Runs whatever is queued, then MagUninitialize. Magnifier's thread only.
+void magnifierUninitialize();
+
+// Results are not reported: the magnifier keeps the last call that reached it.
+void magnifierSetTransform(float factor, std::int32_t xOffset, std::int32_t yOffset);
+void magnifierSetColorEffect(const magColorEffect& effect);
+
+// From now on calls from other threads are handed to this window (0: none,
+// they wait in the queue). Runs what is already queued. Magnifier's thread only.
+void magnifierAttachWindow(windowHandle window);
+
+// Runs the queued calls in order. Magnifier's thread only (the window
+// procedure calls it on kMagnifierDrainMessage).
+void magnifierDrain();
+
+// Forgets the thread, the window and anything queued. Tests only.
+void magnifierResetForTesting();
+
+}  // namespace vistrel

@@ -1,0 +1,35 @@
+// The POSIX side of the host build: child processes, files and the
+// environment, used by the simulated desktop.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vistrel::posix {
+
+// The process's environment as "NAME=value" entries.
+std::vector<std::string> processEnvironment();
+
+// Looks program up in the absolute directories of pathValue (':'-separated);
+// empty and relative entries are skipped, so the current directory is never
+// searched. Returns the full path of the first executable regular file.
+std::optional<std::string> findOnSearchPath(const std::string& program, const std::string& pathValue);
+
+// Spawns programPath with args (argv[0] is the path itself) and the
+// environment, standard handles on /dev/null. With wait, reaps the child
+// before returning; otherwise a detached thread reaps it.
+bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment, bool wait);
+
+bool readFile(const std::string& path, std::string* contents);
+void createDirectories(const std::string& path);
+bool writeFile(const std::string& path, const std::string& contents);
+
+// Writes a temporary file beside path, flushes it to disk and renames it over
+// path. failAfterBytes simulates a write that fails part way (tests).
+bool replaceFileAtomically(const std::string& path, const std::string& contents,
+                           std::size_t failAfterBytes = static_cast<std::size_t>(-1));
+
+}  // namespace vistrel::posix

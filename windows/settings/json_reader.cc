@@ -1,0 +1,51 @@
+#include "windows/settings/json_reader.h"
+
+// Boost.JSON, header-only: its sources are compiled into this file alone.
+#include <boost/json/src.hpp>
+
+namespace vistrel {
+namespace {
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<boost::json::value> parseWholeJson(std::string_view text) {
+  boost::system::error_code error;
+  boost::json::value value = boost::json::parse(text, error);
+  if (error) return std::nullopt;
+  return value;
+}
+
+std::optional<boost::json::value> parseFirstJson(std::string_view text) {
+  boost::json::stream_parser parser;
+  boost::system::error_code error;
+  parser.write_some(text.data(), text.size(), error);
+  if (!error && !parser.done()) parser.finish(error);  // a number at the very end needs finishing
+  if (error || !parser.done()) return std::nullopt;
+  return parser.release();
+}
+
+void forEachFieldMember(const boost::json::object& object, std::span<const std::string_view> fields,
+                        const std::function<void(std::size_t, const boost::json::value&)>& visit) {
+  for (const auto& member : object) {
+    std::string_view key = member.key();
+    std::size_t match = fields.size();
+    for (std::size_t i = 0; i < fields.size() && match == fields.size(); ++i) {
+      if (key == fields[i]) match = i;
+    }
+    for (std::size_t i = 0; i < fields.size() && match == fields.size(); ++i) {
+      if (equalIgnoringAsciiCase(key, fields[i])) match = i;
+    }
+    if (match < fields.size()) visit(match, member.value());
+  }
+}
+
+}  // namespace vistrel

@@ -1,0 +1,44 @@
+// A small JSON writer for the program's fixed documents: the settings file,
+// the reports and the status reply. Members come out in the order they are
+// written; strings are escaped the way those documents are specified (<, >
+// and & as \u003c \u003e \u0026, U+2028 and U+2029 escaped, invalid UTF-8 as
+// \ufffd); numbers in the shortest form that reads back the same, without an
+// exponent. Indented output uses two spaces a level and no final newline.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vistrel {
+
+class JsonWriter {
+ public:
+  enum class Style { kCompact, kIndented };
+  explicit JsonWriter(Style style) : style_(style) {}
+
+  void beginObject();
+  void endObject();
+  void key(std::string_view name);
+  void string(std::string_view value);
+  void boolean(bool value);
+  void number(double value);
+
+  const std::string& text() const { return out_; }
+
+ private:
+  void newline();
+
+  Style style_;
+  std::string out_;
+  // One entry per open object: whether it has a member yet.
+  std::vector<bool> hasMembers_;
+};
+
+// Appends value as a quoted, escaped JSON string.
+void appendJsonString(std::string& out, std::string_view value);
+
+// The shortest decimal that reads back as value, with no exponent.
+std::string formatJsonNumber(double value);
+
+}  // namespace vistrel

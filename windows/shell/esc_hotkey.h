@@ -1,0 +1,28 @@
+// Esc as the restore hotkey (identifier 9), held only while an optical stage
+// is on. A hotkey is taken from every other program while it is registered,
+// and studio software needs its Esc; in the magnified view Esc is what the
+// tray menu's "Exit Zoom (Esc)" promises.
+#pragma once
+
+#include <cstdint>
+
+#include "windows/platform/types.h"
+#include "windows/platform/win_constants.h"
+
+namespace vistrel {
+
+inline constexpr std::int32_t kEscHotkeyId = 9;
+inline constexpr std::uint32_t kSyncEscHotkeyMessage = WM_APP + 2;
+
+// Any thread: asks the hidden window to bring the Esc hotkey in line with the
+// stage. RegisterHotKey must be called on the window's own thread.
+void requestEscHotkeySync();
+
+// Window thread: registers Esc while an optical stage is on, unregisters it
+// otherwise.
+void syncEscHotkey(windowHandle window);
+
+// Forgets whether Esc is registered. Tests only.
+void resetEscHotkeyForTesting();
+
+}  // namespace vistrel

@@ -1,0 +1,133 @@
+#include "windows/speech/speech.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "windows/platform/platform.h"
+#include "windows/speech/trim.h"
+
+namespace vistrel {
+namespace {
+
+constexpr const char* kSayVariable = "VL_SAY";
+
+const char* const kUnderCursorTemplate =
+    "\n"
+    "Add-Type -AssemblyName UIAutomationClient\n"
+    "Add-Type -AssemblyName System.Speech\n"
+    "$pt = New-Object System.Windows.Point(%d, %d)\n"
+    "$el = [System.Windows.Automation.AutomationElement]::FromPoint($pt)\n"
+    "$txt = \"\"\n"
+    "if ($el -ne $null) {\n"
+    "  $n = $el.Current.Name\n"
+    "  $c = $el.Current.LocalizedControlType\n"
+    "  $txt = \"$n $c\".Trim()\n"
+    "}\n"
+    "if ([string]::IsNullOrWhiteSpace($txt)) { $txt = \"No accessible label under cursor\" }\n"
+    "$s = New-Object System.Speech.Synthesis.SpeechSynthesizer\n"
+    "$s.Rate = 2\n"
+    "$s.Speak($txt)\n";
+
+// Counts running speech tasks so tests can wait for them.
+class TaskCounter {
+ public:
+  void started() {
+    std::lock_guard lock(mutex_);
+    ++running_;
+  }
+  void finished() {
+    std::lock_guard lock(mutex_);
+    if (--running_ == 0) idle_.notify_all();
+  }
+  void waitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return running_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  int running_ = 0;
+};
+
+TaskCounter& tasks() {
+  static TaskCounter counter;
+  return counter;
+}
+
+void runPowershell(const std::string& script, const std::vector<std::string>& environment) {
+  std::optional<std::string> program = platform().findOnSearchPath("powershell");
+  if (!program) return;  // nothing to speak with
+  platform().launchProcess(*program, powershellArguments(script), environment, /*wait=*/true);
+}
+
+template <typename Task>
+void startTask(Task task) {
+  tasks().started();
+  std::thread([task = std::move(task)] {
+    task();
+    tasks().finished();
+  }).detach();
+}
+
+bool sameNameIgnoringCase(const std::string& entry, const std::string& name) {
+  if (entry.size() <= name.size() || entry[name.size()] != '=') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(entry[i]) != lower(name[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::string& cueScript() {
+  static const std::string script =
+      "Add-Type -AssemblyName System.Speech; "
+      "$s = New-Object System.Speech.Synthesis.SpeechSynthesizer; $s.Rate = 2; $s.Speak($env:VL_SAY)";
+  return script;
+}
+
+std::string underCursorScript(std::int32_t x, std::int32_t y) {
+  std::string script = kUnderCursorTemplate;
+  std::size_t first = script.find("%d");
+  script.replace(first, 2, std::to_string(x));
+  std::size_t second = script.find("%d", first);
+  script.replace(second, 2, std::to_string(y));
+  return script;
+}
+
+std::vector<std::string> powershellArguments(const std::string& script) {
+  return {"-NoProfile", "-WindowStyle", "Hidden", "-Command", script};
+}
+
+std::vector<std::string> speechEnvironment(const std::vector<std::string>& inherited, const std::string& text) {
+  std::vector<std::string> environment;
+  environment.reserve(inherited.size() + 1);
+  for (const std::string& entry : inherited) {
+    if (!sameNameIgnoringCase(entry, kSayVariable)) environment.push_back(entry);
+  }
+  environment.push_back(std::string(kSayVariable) + "=" + text);
+  return environment;
+}
+
+void speakAsync(const std::string& text) {
+  std::string trimmed = trimWhiteSpace(text);
+  if (trimmed.empty()) return;
+  startTask([trimmed = std::move(trimmed)] {
+    runPowershell(cueScript(), speechEnvironment(platform().environment(), trimmed));
+  });
+}
+
+void speakUnderCursor() {
+  startTask([] {
+    point cursor;
+    platform().GetCursorPos(&cursor);
+    runPowershell(underCursorScript(cursor.X, cursor.Y), platform().environment());
+  });
+}
+
+void waitForSpeechTasksForTesting() { tasks().waitIdle(); }
+
+}  // namespace vistrel

@@ -1,0 +1,196 @@
+#include "windows/stage/toggle.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "windows/platform/magnifier.h"
+#include "windows/platform/platform.h"
+#include "windows/platform/win_constants.h"
+#include "windows/speech/speech.h"
+#include "windows/stage/stage_state.h"
+#include "windows/stage/transform.h"
+#include "windows/vision/filters.h"
+
+namespace vistrel {
+namespace {
+
+constexpr double kNeutralZoomLimit = 1.01;
+constexpr double kNearlyFullScreen = 1.35;
+constexpr double kRaisedZoom = 2.0;
+constexpr std::uint32_t kMoveFlags = SWP_NOZORDER | SWP_SHOWWINDOW;
+
+std::atomic<OpticalStageListener> g_listener{nullptr};
+
+void notifyOpticalStageChanged() {
+  if (OpticalStageListener listener = g_listener.load()) listener();
+}
+
+monitorInfo monitorOf(windowHandle window) {
+  monitorInfo info;
+  info.CbSize = sizeof(monitorInfo);
+  Platform& os = platform();
+  os.GetMonitorInfoW(os.MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+  return info;
+}
+
+void moveWindow(windowHandle window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+  platform().SetWindowPos(window, 0, x, y, width, height, kMoveFlags);
+}
+
+bool neutral(double zoom, const std::string& filter) { return zoom <= kNeutralZoomLimit && filter == "normal"; }
+
+// Puts the window back if it is natively staged in this mode and nothing
+// calls for the optical view. Returns true iff it did.
+bool tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config, double zoom) {
+  SavedRect saved;
+  {
+    std::lock_guard lock(g_stage.mutex);
+    auto entry = g_stage.savedRects.find(target.window);
+    if (entry == g_stage.savedRects.end() || g_stage.fitMode != mode || !neutral(zoom, config.FilterMode)) {
+      return false;
+    }
+    saved = entry->second;
+    g_stage.savedRects.erase(entry);
+    g_stage.lastMessage = "Restored native window";
+  }
+  moveWindow(target.window, saved.Left, saved.Top, difference32(saved.Right, saved.Left),
+             difference32(saved.Bottom, saved.Top));
+  if (config.SpokenCues) speakAsync("Restored");
+  return true;
+}
+
+void stageNatively(const StageTarget& target, const std::string& mode, bool spokenCues) {
+  {
+    std::lock_guard lock(g_stage.mutex);
+    // An existing entry keeps the rectangle from before the first resize.
+    g_stage.savedRects.try_emplace(target.window, SavedRect{target.bounds.Left, target.bounds.Top,
+                                                             target.bounds.Right, target.bounds.Bottom});
+    g_stage.fitMode = mode;
+    g_stage.lastMessage = "Native instant maximize (" + mode + ")";
+  }
+  const rect& work = target.workArea;
+  const rect& window = target.bounds;
+  bool widthOnly = mode == "fitHorizontalWidth";
+  std::int32_t y = widthOnly ? window.Top : work.Top;
+  std::int32_t height = widthOnly ? difference32(window.Bottom, window.Top) : difference32(work.Bottom, work.Top);
+  moveWindow(target.window, work.Left, y, difference32(work.Right, work.Left), height);
+  if (spokenCues) speakAsync(widthOnly ? "Horizontal width maximized" : "Full screen");
+}
+
+void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
+                    bool spokenCues) {
+  rect monitor = monitorOf(target.window).RcMonitor;
+  double fit = std::min(
+      static_cast<double>(difference32(monitor.Right, monitor.Left)) /
+          std::max(1.0, static_cast<double>(difference32(target.bounds.Right, target.bounds.Left))),
+      static_cast<double>(difference32(monitor.Bottom, monitor.Top)) /
+          std::max(1.0, static_cast<double>(difference32(target.bounds.Bottom, target.bounds.Top))));
+  {
+    std::lock_guard lock(g_stage.mutex);
+    if (mode == "fitScreen" && fit < kNearlyFullScreen && g_stage.extraZoom <= kNeutralZoomLimit) {
+      g_stage.extraZoom = kRaisedZoom;
+    }
+    g_stage.magActive = true;
+    g_stage.targetRect = target.bounds;
+    g_stage.monitorRect = monitor;
+    g_stage.fitMode = mode;
+    g_stage.lastMessage = "Optical Stage active (" + mode + ")";
+  }
+  applyColorFilter(filter);
+  applyMagnificationTick();
+  notifyOpticalStageChanged();
+  if (spokenCues) speakAsync(mode == "fitHorizontalWidth" ? "Optical horizontal width stage" : "Optical full screen stage");
+}
+
+}  // namespace
+
+void setOpticalStageListener(OpticalStageListener listener) { g_listener.store(listener); }
+
+point getCursorPoint() {
+  point cursor;
+  platform().GetCursorPos(&cursor);
+  return cursor;
+}
+
+StageTarget findTargetWindow() {
+  Platform& os = platform();
+  StageTarget target;
+  windowHandle window = os.WindowFromPoint(getCursorPoint());
+  if (window != 0) {
+    if (windowHandle root = os.GetAncestor(window, GA_ROOT)) window = root;
+  }
+  if (window == 0 || window == g_stage.hiddenWindow.load()) window = os.GetForegroundWindow();
+  if (window == 0) return target;
+  rect bounds;
+  if (!os.GetWindowRect(window, &bounds)) return target;
+  target.window = window;
+  target.bounds = bounds;
+  target.workArea = monitorOf(window).RcWork;
+  target.found = true;
+  return target;
+}
+
+bool isWindowResizable(windowHandle window) {
+  auto style = static_cast<std::uint32_t>(platform().GetWindowLongW(window, GWL_STYLE));
+  return (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
+}
+
+void toggleStage(const std::string& mode) {
+  StageConfig config;
+  double zoom;
+  bool endsOpticalStage;
+  {
+    std::lock_guard lock(g_stage.mutex);
+    endsOpticalStage = g_stage.magActive && g_stage.fitMode == mode;
+    config = g_stage.config;
+    zoom = g_stage.extraZoom;
+  }
+  if (endsOpticalStage) {
+    restoreStage();  // wherever the cursor is
+    return;
+  }
+
+  StageTarget target = findTargetWindow();
+  if (!target.found) return;
+  platform().SetForegroundWindow(target.window);
+
+  if (tryNativeRestore(target, mode, config, zoom)) return;
+  if (config.EngineMode != "opticalStage" && isWindowResizable(target.window) && neutral(zoom, config.FilterMode)) {
+    stageNatively(target, mode, config.SpokenCues);
+  } else {
+    stageOptically(target, mode, config.FilterMode, config.SpokenCues);
+  }
+}
+
+void restoreStage() {
+  bool wasOptical;
+  bool spokenCues;
+  std::map<windowHandle, SavedRect> saved;
+  {
+    // The push lock keeps any tick that saw the stage on from reaching the
+    // magnifier after the reset below.
+    std::lock_guard push(magnifierPushMutex());
+    {
+      std::lock_guard lock(g_stage.mutex);
+      wasOptical = g_stage.magActive;
+      g_stage.magActive = false;
+      g_stage.extraZoom = 1.0;
+      spokenCues = g_stage.config.SpokenCues;
+      saved.swap(g_stage.savedRects);
+      g_stage.lastMessage = "Restored";
+    }
+    if (wasOptical && g_stage.magReady) {
+      magnifierSetTransform(1.0f, 0, 0);
+      magnifierSetColorEffect(colorMatrixFor("normal"));
+    }
+  }
+  if (wasOptical) notifyOpticalStageChanged();
+  for (const auto& [window, r] : saved) {
+    moveWindow(window, r.Left, r.Top, difference32(r.Right, r.Left), difference32(r.Bottom, r.Top));
+  }
+  if (spokenCues) speakAsync("Restored");
+}
+
+}  // namespace vistrel

@@ -1,0 +1,11 @@
+// The two one-step profiles: low-vision comfort and studio.
+#pragma once
+
+namespace vistrel {
+
+// Switches to the low-vision comfort profile (on) or the studio profile
+// (off), saves, pushes the profile's filter and speaks the profile's text
+// whatever the spoken-cue switch says. Call with the StageState mutex released.
+void enableLowVisionProfile(bool on);
+
+}  // namespace vistrel
