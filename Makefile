@@ -1,0 +1,54 @@
+# Vistrel: `make test` installs what is missing, builds both programs and runs
+# every test; `make run` builds the Windows program and starts it under Wine.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps build build-tsan build-win test test-host test-tsan test-wine test-browser bench run clean
+
+all: build build-win
+
+deps:
+	@bash scripts/install-deps.sh all
+
+build:
+	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+build-tsan:
+	@cmake -S . -B build-tsan $(CMAKE_FLAGS) -DVISTREL_TSAN=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target vistrel_tests
+
+build-win:
+	@cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
+	@cmake --build build-win -j $(JOBS)
+
+test-host: build
+	@cd build && ctest --output-on-failure -j $(JOBS)
+
+test-tsan: build-tsan
+	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
+
+test-wine: build-win
+	@bash tests/wine/run.sh
+
+test-browser: build
+	@bash tests/browser/run.sh
+
+test: deps
+	@$(MAKE) --no-print-directory test-host
+	@$(MAKE) --no-print-directory test-tsan
+	@$(MAKE) --no-print-directory test-wine
+	@$(MAKE) --no-print-directory test-browser
+
+bench: build
+	@build/tests/vistrel_bench
+
+run:
+	@bash scripts/install-deps.sh win
+	@bash scripts/install-deps.sh e2e
+	@$(MAKE) --no-print-directory build-win
+	@bash scripts/run.sh
+
+clean:
+	rm -rf build build-tsan build-win

@@ -1,0 +1,27 @@
+// Procedures of the Windows system DLLs, looked up by name on first use.
+// Each DLL is loaded from the system directory only, never the current or
+// the program's own directory, so a planted DLL of the same name is never
+// used. A missing DLL or procedure yields nullptr; callers treat that as
+// failure. Safe when several threads resolve the same procedure first.
+#pragma once
+
+#include <windows.h>
+
+namespace vistrel::win32 {
+
+enum class SystemDll { kKernel32, kUser32, kShell32, kMagnification };
+
+// The module, loaded on first use, or nullptr when it cannot be loaded.
+HMODULE systemModule(SystemDll dll);
+
+// The procedure's address, or nullptr.
+FARPROC lookupProcedure(SystemDll dll, const char* name);
+
+// Resolves once per call site: `static const auto fn = procedure<Sig>(...)`
+// makes the first call's lookup thread-safe through the static's guard.
+template <typename Signature>
+Signature procedure(SystemDll dll, const char* name) {
+  return reinterpret_cast<Signature>(reinterpret_cast<void*>(lookupProcedure(dll, name)));
+}
+
+}  // namespace vistrel::win32

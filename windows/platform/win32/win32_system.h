@@ -1,0 +1,45 @@
+// Child processes, files, the environment and standard output on Windows,
+// with text converted between the program's UTF-8 and Windows' UTF-16.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vistrel::win32 {
+
+std::wstring toWide(const std::string& text);
+std::string toUtf8(const std::wstring& text);
+
+// Closes a kernel handle when it goes out of scope.
+class UniqueHandle {
+ public:
+  explicit UniqueHandle(HANDLE handle = nullptr) : handle_(handle) {}
+  ~UniqueHandle() { reset(); }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  void reset(HANDLE handle = nullptr) {
+    if (valid()) ::CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string getEnv(const std::string& name);
+std::vector<std::string> environment();
+std::optional<std::string> findOnSearchPath(const std::string& program);
+bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment, bool wait);
+bool readFile(const std::string& path, std::string* contents);
+void createDirectories(const std::string& path);
+bool writeFile(const std::string& path, const std::string& contents);
+bool replaceFileAtomically(const std::string& path, const std::string& contents);
+void writeStdHandle(DWORD which, const std::string& text);
+
+}  // namespace vistrel::win32
