@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "windows/platform/magnifier.h"
 #include "windows/platform/platform.h"
@@ -41,6 +44,32 @@ class SimTest : public ::testing::Test {
     char pattern[] = "/tmp/vistrel-test-XXXXXX";
     const char* dir = ::mkdtemp(pattern);
     return dir ? dir : "/tmp";
+  }
+
+  // Puts a recording program of this name on PATH. Each run appends
+  // "VL_SAY=<value or <unset>>", one "ARG=<argument>" line per argument and
+  // "END" to the returned log file.
+  std::string installRecorder(const std::string& name) {
+    std::string dir = home + "/bin";
+    std::string log = home + "/" + name + ".log";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/" + name) << "#!/bin/sh\n{ printf 'VL_SAY=%s\\n' \"${VL_SAY-<unset>}\"; "
+                                       "for a in \"$@\"; do printf 'ARG=%s\\n' \"$a\"; done; echo END; } >> '"
+                                    << log << "'\n";
+    std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
+    sim.setEnv("PATH", dir);
+    return log;
+  }
+
+  // The values of the lines starting with prefix in a recorder's log.
+  std::vector<std::string> recorded(const std::string& log, const std::string& prefix) {
+    waitForSpeechTasksForTesting();
+    std::ifstream in(log);
+    std::vector<std::string> values;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(prefix, 0) == 0) values.push_back(line.substr(prefix.size()));
+    }
+    return values;
   }
 
   // Initialises the magnifier on this thread, as start-up does.

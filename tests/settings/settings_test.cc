@@ -1,1 +1,186 @@
+#include "windows/settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
 #include "tests/sim_fixture.h"
+#include "windows/vision/filters.h"
+
+namespace vistrel {
+namespace {
+
+const char kDefaults[] =
+    "{\n"
+    "  \"engineMode\": \"opticalStage\",\n"
+    "  \"fitMode\": \"fitScreen\",\n"
+    "  \"filterMode\": \"normal\",\n"
+    "  \"lowVisionProfile\": false,\n"
+    "  \"doubleTapCtrl\": false,\n"
+    "  \"spokenCues\": false\n"
+    "}";
+
+class SettingsTest : public SimTest {
+ protected:
+  void writeSettings(const std::string& text) {
+    std::filesystem::create_directories(home + "/.config/vistrel");
+    ASSERT_TRUE(sim.writeFile(configPath(), text));
+  }
+  std::string settingsFile() {
+    std::string text;
+    EXPECT_TRUE(sim.readFile(configPath(), &text));
+    return text;
+  }
+  StageConfig config() {
+    std::lock_guard lock(g_stage.mutex);
+    return g_stage.config;
+  }
+  std::string fitMode() {
+    std::lock_guard lock(g_stage.mutex);
+    return g_stage.fitMode;
+  }
+  void loadAfter(const StageConfig& before) {
+    {
+      std::lock_guard lock(g_stage.mutex);
+      g_stage.config = before;
+    }
+    loadConfig();
+  }
+};
+
+TEST_F(SettingsTest, PathIsUnderTheHomeDirectory) {
+  EXPECT_EQ(configPath(), home + "/.config/vistrel/config.json");
+  sim.setEnv("USERPROFILE", home + "//./");
+  EXPECT_EQ(configPath(), home + "/.config/vistrel/config.json");
+  sim.unsetEnv("USERPROFILE");
+  EXPECT_EQ(configPath(), ".config/vistrel/config.json");
+}
+
+TEST_F(SettingsTest, WrittenFormIsExact) {
+  EXPECT_EQ(encodeStageConfig(StageConfig{}), kDefaults);
+  EXPECT_EQ(std::string(kDefaults).size(), 164u);
+  EXPECT_FALSE(std::filesystem::exists(configPath())) << "nothing is written until a setting changes";
+
+  cycleFilter();
+  std::string text = settingsFile();
+  EXPECT_EQ(text.size(), 169u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+  EXPECT_EQ(text.back(), '}');
+  EXPECT_NE(text.find("\"filterMode\": \"smartInvert\","), std::string::npos);
+}
+
+TEST_F(SettingsTest, RoundTripKeepsUnknownNamesAndEscapes) {
+  StageConfig odd{"smartHybrid", "fitHorizontalWidth", "sepia & <b>", true, false, true};
+  {
+    std::lock_guard lock(g_stage.mutex);
+    g_stage.config = odd;
+  }
+  saveConfig();
+  EXPECT_NE(settingsFile().find("sepia \\u0026 \\u003cb\\u003e"), std::string::npos);
+  resetStageStateForTesting();
+  loadConfig();
+  EXPECT_EQ(config(), odd);
+  EXPECT_EQ(fitMode(), "fitHorizontalWidth");
+}
+
+TEST_F(SettingsTest, DecodeRules) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<StageConfig> expected;  // nothing: the file is ignored
+  };
+  StageConfig blank{"", "", "", false, false, false};
+  std::vector<Case> cases = {
+      {"empty object", "{}", blank},
+      {"null", " null ", blank},
+      {"null members", R"({"engineMode":null,"spokenCues":null})", blank},
+      {"case-insensitive key", R"({"FilterMode":"grayscale"})", StageConfig{"", "", "grayscale", false, false, false}},
+      {"exact key wins over its case variant", R"({"filtermode":"amberNight","filterMode":"grayscale"})",
+       StageConfig{"", "", "grayscale", false, false, false}},
+      {"later duplicate wins", R"({"spokenCues":true,"spokenCues":false,"doubleTapCtrl":false,"doubleTapCtrl":true})",
+       StageConfig{"", "", "", false, true, false}},
+      {"unknown keys ignored", R"({"zoom":3,"fitMode":"fitScreen","extra":{"a":[1]}})",
+       StageConfig{"", "fitScreen", "", false, false, false}},
+      {"string for a boolean", R"({"filterMode":"grayscale","spokenCues":"true"})", std::nullopt},
+      {"number for a string", R"({"engineMode":1})", std::nullopt},
+      {"boolean for a string", R"({"fitMode":true})", std::nullopt},
+      {"trailing comma", R"({"spokenCues":true,})", std::nullopt},
+      {"trailing text", R"({"spokenCues":true} x)", std::nullopt},
+      {"two values", "{} {}", std::nullopt},
+      {"byte-order mark", "\xEF\xBB\xBF{}", std::nullopt},
+      {"empty file", "", std::nullopt},
+      {"array", "[]", std::nullopt},
+      {"missing brace", R"({"spokenCues":true)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decodeStageConfig(c.text), c.expected) << c.name;
+  }
+}
+
+TEST_F(SettingsTest, LoadAppliesNonEmptyTextsAndEverySwitch) {
+  writeSettings(R"({"engineMode":"","fitMode":"fitHorizontalWidth","filterMode":"grayscale","doubleTapCtrl":true})");
+  loadAfter(StageConfig{"smartHybrid", "fitScreen", "normal", true, false, true});
+  EXPECT_EQ(config(), (StageConfig{"smartHybrid", "fitHorizontalWidth", "grayscale", false, true, false}));
+  EXPECT_EQ(fitMode(), "fitHorizontalWidth");
+
+  writeSettings(R"({"fitMode":""})");
+  resetStageStateForTesting();
+  loadConfig();
+  EXPECT_EQ(fitMode(), "fitScreen");
+}
+
+TEST_F(SettingsTest, UnusableFileChangesNothing) {
+  StageConfig before{"smartHybrid", "fitScreen", "amberNight", true, true, true};
+  writeSettings(R"({"filterMode":"grayscale","spokenCues":"yes"})");
+  loadAfter(before);
+  EXPECT_EQ(config(), before);
+  std::filesystem::remove(configPath());
+  loadAfter(before);
+  EXPECT_EQ(config(), before);
+}
+
+TEST_F(SettingsTest, ReadOnlyFileFailsSilentlyAndStaysUntouched) {
+  writeSettings(kDefaults);
+  std::filesystem::permissions(configPath(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  cycleFilter();
+  EXPECT_EQ(settingsFile(), kDefaults);
+  EXPECT_EQ(config().FilterMode, "smartInvert") << "the change holds in memory";
+}
+
+TEST_F(SettingsTest, AWriteThatFailsHalfWayLeavesTheOldFile) {
+  writeSettings(kDefaults);
+  {
+    std::lock_guard lock(g_stage.mutex);
+    g_stage.config.SpokenCues = true;
+  }
+  sim.failNextReplaceAfter(40);
+  saveConfig();
+  EXPECT_EQ(settingsFile(), kDefaults);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home + "/.config/vistrel"), {}), 1)
+      << "no temporary file is left behind";
+  saveConfig();
+  EXPECT_NE(settingsFile().find("\"spokenCues\": true"), std::string::npos);
+}
+
+TEST_F(SettingsTest, ConcurrentSavesLeaveOneCompleteRecord) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 25; ++i) {
+        {
+          std::lock_guard lock(g_stage.mutex);
+          g_stage.config.FilterMode = (t % 2) ? "grayscale" : "amberNight";
+        }
+        saveConfig();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::optional<StageConfig> saved = decodeStageConfig(settingsFile());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->FilterMode, config().FilterMode) << "the last save holds the newest settings";
+}
+
+}  // namespace
+}  // namespace vistrel

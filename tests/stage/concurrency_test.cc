@@ -1,1 +1,63 @@
-#include "tests/sim_fixture.h"
+// Toggles, restores, zoom steps and ticks from several threads at once, as
+// the window thread, the server and the watcher make them. Run under
+// ThreadSanitizer by the test command.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/stage/stage_fixture.h"
+#include "windows/stage/transform.h"
+#include "windows/stage/watcher.h"
+#include "windows/stage/zoom.h"
+#include "windows/vision/filters.h"
+
+namespace vistrel {
+namespace {
+
+using StageStress = StageTest;
+
+TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
+  windowHandle second = sim.addWindow({700, 50, 950, 300}, WS_THICKFRAME);
+  magnifierAttachWindow(sim.addWindow({0, 0, 0, 0}, 0));
+  setConfig("smartHybrid");
+  std::atomic<bool> zoomOutOfRange{false};
+  auto worker = [&](int seed) {
+    for (int i = 0; i < 300; ++i) {
+      switch ((i * 7 + seed) % 6) {
+        case 0: toggleStage("fitScreen"); break;
+        case 1: toggleStage("fitHorizontalWidth"); break;
+        case 2: adjustZoom(false, 0.5); break;
+        case 3: adjustZoom(false, -0.5); break;
+        case 4: applyMagnificationTick(); break;
+        case 5: if (i % 30 == 5) restoreStage(); break;
+      }
+      std::lock_guard lock(g_stage.mutex);
+      if (g_stage.extraZoom < 1.0 || g_stage.extraZoom > 12.0) zoomOutOfRange = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(worker, t);
+  for (int i = 0; i < 200; ++i) {
+    sim.setCursor({(i % 2) ? 400 : 800, 200});  // over either window
+    magnifierDrain();                           // the window thread's share
+    std::this_thread::yield();
+  }
+  for (std::thread& t : threads) t.join();
+
+  restoreStage();
+  magnifierDrain();
+  EXPECT_FALSE(zoomOutOfRange);
+  EXPECT_TRUE(savedRects().empty());
+  EXPECT_EQ(sim.windowRect(window), kWindowRect);
+  EXPECT_EQ(sim.windowRect(second), (rect{700, 50, 950, 300}));
+  SimDesktop::MagnifierView view = sim.magnifier();
+  EXPECT_EQ(view.factor, 1.0f);
+  EXPECT_EQ(view.x, 0);
+  EXPECT_EQ(view.y, 0);
+  EXPECT_EQ(view.effect, colorMatrixFor("normal"));
+  EXPECT_EQ(view.wrongThreadCalls, 0);
+}
+
+}  // namespace
+}  // namespace vistrel

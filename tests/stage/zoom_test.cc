@@ -1,1 +1,71 @@
-#include "tests/sim_fixture.h"
+#include "windows/stage/zoom.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/stage/stage_fixture.h"
+
+namespace vistrel {
+namespace {
+
+using ZoomTest = StageTest;
+
+TEST_F(ZoomTest, StepsWithinOneToTwelve) {
+  setConfig("opticalStage");
+  for (int i = 0; i < 5; ++i) adjustZoom(false, 0.5);
+  EXPECT_EQ(zoom(), 3.5);
+  adjustZoom(true, 0);
+  EXPECT_EQ(zoom(), 1.0);
+  EXPECT_EQ(lastMessage(), "Zoom 1.0x");
+  adjustZoom(false, -0.5);
+  EXPECT_EQ(zoom(), 1.0);
+  EXPECT_EQ(lastMessage(), "Zoom 1.0x");
+  setZoom(12.0);
+  adjustZoom(false, 0.5);
+  EXPECT_EQ(zoom(), 12.0);
+}
+
+TEST_F(ZoomTest, RaisingWithNoStageStartsAnOpticalStageAndSpeaksAfterIt) {
+  std::string log = installRecorder("powershell");
+  setConfig("smartHybrid", "normal", true);
+  adjustZoom(false, 0.5);
+  EXPECT_TRUE(magActive());
+  EXPECT_EQ(zoom(), 1.5);
+  EXPECT_EQ(lastMessage(), "Optical Stage active (fitScreen)");
+  std::vector<std::string> spoken = recorded(log, "VL_SAY=");
+  ASSERT_EQ(spoken.size(), 2u);
+  // Both are started in order; they may finish in either order.
+  EXPECT_THAT(spoken, ::testing::UnorderedElementsAre("Optical full screen stage", "1.5 x"));
+}
+
+TEST_F(ZoomTest, LoweringWithNoStageOnlyReports) {
+  sim.clearCalls();
+  adjustZoom(false, -0.5);
+  adjustZoom(true, 0);
+  EXPECT_FALSE(magActive());
+  EXPECT_TRUE(sim.calls().empty());
+  EXPECT_EQ(lastMessage(), "Zoom 1.0x");
+}
+
+TEST_F(ZoomTest, ZoomDuringAStageRendersAtOnce) {
+  toggleStage("fitScreen");  // 600 x 300 on 960 x 540: factor 1.6
+  sim.clearCalls();
+  adjustZoom(false, 0.5);
+  EXPECT_EQ(sim.callsStartingWith("MagSetFullscreenTransform").size(), 1u);
+  EXPECT_EQ(sim.magnifier().factor, 2.4f);
+  EXPECT_EQ(lastMessage(), "Zoom 1.5x");
+}
+
+TEST_F(ZoomTest, SpokenZoomAtTheTop) {
+  std::string log = installRecorder("powershell");
+  setConfig("opticalStage", "normal", true);
+  toggleStage("fitScreen");
+  waitForSpeechTasksForTesting();
+  setZoom(12.0);
+  adjustZoom(false, 0.5);
+  EXPECT_EQ(lastMessage(), "Zoom 12.0x");
+  EXPECT_EQ(recorded(log, "VL_SAY=").back(), "12.0 x");
+}
+
+}  // namespace
+}  // namespace vistrel

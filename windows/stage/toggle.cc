@@ -39,11 +39,21 @@ void moveWindow(windowHandle window, std::int32_t x, std::int32_t y, std::int32_
   platform().SetWindowPos(window, 0, x, y, width, height, kMoveFlags);
 }
 
+// Held from a native stage's or restore's update of savedRects to the end of
+// its window moves, so a stage and a restore on two threads cannot cross: a
+// window is never resized after the restore that put it back, nor put back
+// twice. Taken before the magnifier push lock and the StageState mutex.
+std::mutex& windowMoveMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 bool neutral(double zoom, const std::string& filter) { return zoom <= kNeutralZoomLimit && filter == "normal"; }
 
 // Puts the window back if it is natively staged in this mode and nothing
 // calls for the optical view. Returns true iff it did.
 bool tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config, double zoom) {
+  std::lock_guard moves(windowMoveMutex());
   SavedRect saved;
   {
     std::lock_guard lock(g_stage.mutex);
@@ -62,20 +72,26 @@ bool tryNativeRestore(const StageTarget& target, const std::string& mode, const 
 }
 
 void stageNatively(const StageTarget& target, const std::string& mode, bool spokenCues) {
-  {
-    std::lock_guard lock(g_stage.mutex);
-    // An existing entry keeps the rectangle from before the first resize.
-    g_stage.savedRects.try_emplace(target.window, SavedRect{target.bounds.Left, target.bounds.Top,
-                                                             target.bounds.Right, target.bounds.Bottom});
-    g_stage.fitMode = mode;
-    g_stage.lastMessage = "Native instant maximize (" + mode + ")";
-  }
-  const rect& work = target.workArea;
-  const rect& window = target.bounds;
   bool widthOnly = mode == "fitHorizontalWidth";
-  std::int32_t y = widthOnly ? window.Top : work.Top;
-  std::int32_t height = widthOnly ? difference32(window.Bottom, window.Top) : difference32(work.Bottom, work.Top);
-  moveWindow(target.window, work.Left, y, difference32(work.Right, work.Left), height);
+  {
+    std::lock_guard moves(windowMoveMutex());
+    // Read again under the move lock: a restore on another thread may have
+    // moved the window since it was found, and the rectangle saved here is
+    // where the window goes back to.
+    rect window = target.bounds;
+    platform().GetWindowRect(target.window, &window);
+    {
+      std::lock_guard lock(g_stage.mutex);
+      // An existing entry keeps the rectangle from before the first resize.
+      g_stage.savedRects.try_emplace(target.window, SavedRect{window.Left, window.Top, window.Right, window.Bottom});
+      g_stage.fitMode = mode;
+      g_stage.lastMessage = "Native instant maximize (" + mode + ")";
+    }
+    const rect& work = target.workArea;
+    std::int32_t y = widthOnly ? window.Top : work.Top;
+    std::int32_t height = widthOnly ? difference32(window.Bottom, window.Top) : difference32(work.Bottom, work.Top);
+    moveWindow(target.window, work.Left, y, difference32(work.Right, work.Left), height);
+  }
   if (spokenCues) speakAsync(widthOnly ? "Horizontal width maximized" : "Full screen");
 }
 
@@ -168,6 +184,7 @@ void restoreStage() {
   bool wasOptical;
   bool spokenCues;
   std::map<windowHandle, SavedRect> saved;
+  std::unique_lock moves(windowMoveMutex());
   {
     // The push lock keeps any tick that saw the stage on from reaching the
     // magnifier after the reset below.
@@ -186,10 +203,11 @@ void restoreStage() {
       magnifierSetColorEffect(colorMatrixFor("normal"));
     }
   }
-  if (wasOptical) notifyOpticalStageChanged();
   for (const auto& [window, r] : saved) {
     moveWindow(window, r.Left, r.Top, difference32(r.Right, r.Left), difference32(r.Bottom, r.Top));
   }
+  moves.unlock();
+  if (wasOptical) notifyOpticalStageChanged();
   if (spokenCues) speakAsync("Restored");
 }
 

@@ -164,6 +164,11 @@ void SimDesktop::chooseOnNextMenu(std::uintptr_t id) {
   nextMenuChoice_ = id;
 }
 
+void SimDesktop::setCursorReadHook(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  cursorReadHook_ = std::move(hook);
+}
+
 void SimDesktop::captureOutput() {
   std::lock_guard lock(mutex_);
   captureOutput_ = true;
@@ -381,9 +386,14 @@ bool SimDesktop::PostMessageW(windowHandle window, std::uint32_t message, std::u
 // --- Cursor, keys and geometry ---
 
 bool SimDesktop::GetCursorPos(point* position) {
-  std::lock_guard lock(mutex_);
-  log("GetCursorPos()");
-  *position = cursor_;
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    log("GetCursorPos()");
+    *position = cursor_;
+    hook = cursorReadHook_;
+  }
+  if (hook) hook();
   return true;
 }
 

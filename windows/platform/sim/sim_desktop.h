@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,9 @@ class SimDesktop : public Platform {
   // The next TrackPopupMenu posts WM_COMMAND with this identifier to its
   // owner (0: the menu is dismissed).
   void chooseOnNextMenu(std::uintptr_t id);
+  // Runs hook (with no lock held) at every GetCursorPos before it returns;
+  // tests use it to hold a thread at a chosen point.
+  void setCursorReadHook(std::function<void()> hook);
   // Captures standard output and error instead of writing them.
   void captureOutput();
 
@@ -204,6 +208,7 @@ class SimDesktop : public Platform {
   bool captureOutput_ GUARDED_BY(mutex_) = false;
   std::string stdout_ GUARDED_BY(mutex_);
   std::string stderr_ GUARDED_BY(mutex_);
+  std::function<void()> cursorReadHook_ GUARDED_BY(mutex_);
   std::size_t failNextReplaceAfter_ GUARDED_BY(mutex_) = static_cast<std::size_t>(-1);
 };
 
