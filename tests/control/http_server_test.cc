@@ -1,1 +1,178 @@
-#include "tests/sim_fixture.h"
+#include "windows/control/http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/control/http_client.h"
+#include "tests/stage/stage_fixture.h"
+#include "windows/control/api.h"
+#include "windows/control/request_policy.h"
+
+namespace vistrel {
+namespace {
+
+using testing::Connection;
+using testing::request;
+
+class HttpServerTest : public StageTest {
+ protected:
+  void SetUp() override {
+    ControlServerLimits limits;
+    limits.requestDeadline = std::chrono::milliseconds(500);
+    limits.maxConnections = 8;
+    port = startHTTPServer(limits);
+    ASSERT_GT(port, 0);
+  }
+  std::string origin() { return "http://127.0.0.1:" + std::to_string(port); }
+  int port = 0;
+};
+
+TEST_F(HttpServerTest, RoutesByPathForAnyMethod) {
+  testing::Reply status = request(port, "GET", "/api/status");
+  EXPECT_EQ(status.status, 200);
+  EXPECT_EQ(status.contentType, "application/json");
+  EXPECT_EQ(status.body, statusReplyBody());
+  EXPECT_EQ(request(port, "DELETE", "/api/status?x=1").body, statusReplyBody());
+
+  for (const char* page : {"/", "/index.html", "/api", "/api/status/"}) {
+    testing::Reply reply = request(port, "GET", page);
+    EXPECT_EQ(reply.status, 200) << page;
+    EXPECT_EQ(reply.contentType, "text/html; charset=utf-8") << page;
+    EXPECT_EQ(reply.body, embeddedUiHtml()) << page;
+    EXPECT_TRUE(reply.nosniff);
+  }
+}
+
+TEST_F(HttpServerTest, ActionsAnswerTheSameElevenBytesAfterRunning) {
+  testing::Reply reply = request(port, "POST", "/api/action", R"({"action":"toggleFull","value":""})",
+                                 "Content-Type: application/json\r\n");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "{\"ok\":true}");
+  EXPECT_EQ(reply.contentType, "application/json");
+  EXPECT_TRUE(magActive()) << "the action has run when the reply arrives";
+  EXPECT_EQ(request(port, "GET", "/api/action").body, "{\"ok\":true}");
+  EXPECT_EQ(request(port, "POST", "/api/action", "garbage").body, "{\"ok\":true}");
+  EXPECT_TRUE(magActive());
+}
+
+TEST_F(HttpServerTest, PersistentConnectionsServeRequestsInTurn) {
+  Connection connection(port);
+  testing::Reply first = connection.request("POST", "/api/action", R"({"action":"toggleFull"})");
+  EXPECT_TRUE(first.keepAlive);
+  testing::Reply second = connection.request("POST", "/api/action", R"({"action":"toggleFull"})");
+  EXPECT_EQ(second.status, 200);
+  EXPECT_FALSE(magActive());
+  EXPECT_EQ(connection.request("GET", "/api/status").status, 200);
+}
+
+TEST_F(HttpServerTest, Http10WithoutHostIsServed) {
+  Connection connection(port);
+  connection.sendRaw("GET /api/status HTTP/1.0\r\n\r\n");
+  testing::Reply reply = connection.read();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, statusReplyBody());
+}
+
+TEST_F(HttpServerTest, RefusesForeignHostsAndCrossSiteActions) {
+  struct Case {
+    const char* why;
+    std::string target, host, headers;
+    int status;
+  };
+  std::string local = "127.0.0.1:" + std::to_string(port);
+  std::vector<Case> cases = {
+      {"rebinding host", "/api/status", "evil.example:" + std::to_string(port), "", 403},
+      {"host without port", "/api/status", "127.0.0.1", "", 403},
+      {"other port", "/", "127.0.0.1:1", "", 403},
+      {"localhost", "/api/status", "LOCALHOST:" + std::to_string(port), "", 200},
+      {"foreign origin", "/api/action", local, "Origin: http://evil.example\r\n", 403},
+      {"null origin", "/api/action", local, "Origin: null\r\n", 403},
+      {"https origin", "/api/action", local, "Origin: https://127.0.0.1:" + std::to_string(port) + "\r\n", 403},
+      {"cross-site fetch", "/api/action", local, "Sec-Fetch-Site: cross-site\r\n", 403},
+      {"same-site fetch", "/api/action", local, "Sec-Fetch-Site: same-site\r\n", 403},
+      {"the page itself", "/api/action", local, "Origin: " + origin() + "\r\nSec-Fetch-Site: same-origin\r\n", 200},
+      {"localhost page", "/api/action", local, "Origin: http://localhost:" + std::to_string(port) + "\r\n", 200},
+      {"a local tool", "/api/action", local, "", 200},
+      {"foreign origin reading status", "/api/status", local, "Origin: http://evil.example\r\n", 200},
+  };
+  for (const Case& c : cases) {
+    Connection connection(port);
+    testing::Reply reply = connection.request("POST", c.target, R"({"action":"zoomIn"})", c.headers, c.host);
+    EXPECT_EQ(reply.status, c.status) << c.why;
+    EXPECT_TRUE(reply.nosniff) << c.why;
+    EXPECT_FALSE(reply.allowOrigin) << c.why;
+  }
+  EXPECT_EQ(zoom(), 2.5) << "only the three allowed actions ran";
+}
+
+TEST_F(HttpServerTest, OversizedAndMalformedRequestsAreRefusedAndClosed) {
+  {
+    Connection connection(port);
+    std::string big(70 * 1024, ' ');
+    connection.sendRaw("POST /api/action HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                       "\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n");
+    EXPECT_EQ(connection.read().status, 413);
+    EXPECT_TRUE(connection.closedByServer());
+  }
+  {
+    Connection connection(port);
+    connection.sendRaw("NOT HTTP AT ALL\r\n\r\n");
+    EXPECT_EQ(connection.read().status, 400);
+    EXPECT_TRUE(connection.closedByServer());
+  }
+  {
+    Connection connection(port);
+    connection.sendRaw("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Big: " +
+                       std::string(20000, 'a') + "\r\n\r\n");
+    EXPECT_EQ(connection.read().status, 431);
+  }
+  {
+    Connection connection(port);
+    connection.sendRaw("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nHost: evil\r\n\r\n");
+    EXPECT_EQ(connection.read().status, 400);
+  }
+  EXPECT_FALSE(magActive());
+}
+
+TEST_F(HttpServerTest, ATricklingClientIsCutOffAtTheDeadline) {
+  Connection slow(port);
+  auto start = std::chrono::steady_clock::now();
+  // A byte every 100 ms never completes a request within the 500 ms deadline.
+  bool closed = false;
+  for (int i = 0; i < 30 && !closed; ++i) {
+    try {
+      slow.sendRaw("G");
+    } catch (const std::exception&) {
+      closed = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(closed || slow.closedByServer());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST_F(HttpServerTest, ConnectionsBeyondTheCapAreClosed) {
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < 8; ++i) idle.push_back(std::make_unique<Connection>(port));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the server accept them
+  Connection extra(port);
+  EXPECT_TRUE(extra.closedByServer());
+  idle.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(request(port, "GET", "/api/status").status, 200) << "room again once they are gone";
+}
+
+TEST(RequestPolicy, RoutesAndVerdicts) {
+  EXPECT_EQ(routeFor("/api/status"), Route::kStatus);
+  EXPECT_EQ(routeFor("/api/action?x"), Route::kAction);
+  EXPECT_EQ(routeFor("/api/action/"), Route::kPage);
+  RequestView view;
+  view.target = "/api/action";
+  EXPECT_EQ(checkRequest(view, 80), RequestVerdict::kAllowed);
+  view.hostHeaders = 2;
+  EXPECT_EQ(checkRequest(view, 80), RequestVerdict::kBadRequest);
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -35,15 +35,17 @@ void setDpiAwareness() {
 
 // The message loop can end with an optical stage on (WM_DESTROY, the session
 // ending). The magnifier keeps its last view after the program is gone, so
-// the screen is put back to factor 1 and the identity matrix first.
-void resetMagnifierIfStaged() {
+// the optical stage is ended and the screen put back to factor 1 and the
+// identity matrix first. Natively resized windows stay as they are.
+void endOpticalStageForShutdown() {
   std::lock_guard push(magnifierPushMutex());
   bool staged;
   {
     std::lock_guard lock(g_stage.mutex);
     staged = g_stage.magActive;
+    g_stage.magActive = false;  // no tick from a server thread follows
   }
-  if (!staged) return;
+  if (!staged || !g_stage.magReady) return;
   magnifierSetTransform(1.0f, 0, 0);
   magnifierSetColorEffect(colorMatrixFor("normal"));
 }
@@ -74,12 +76,11 @@ int runTray(const CommandLine& options) {
 
   runMessageLoop();
 
+  stopDoubleTapCtrlWatcher();
   unregisterHotkeys(hidden.window);
   deleteTrayIcon();
-  if (g_stage.magReady) {
-    resetMagnifierIfStaged();
-    magnifierUninitialize();
-  }
+  endOpticalStageForShutdown();
+  if (g_stage.magReady) magnifierUninitialize();
   return 0;
 }
 

@@ -22,6 +22,7 @@ class MagnifierGate {
  public:
   bool initialize() {
     std::lock_guard lock(mutex_);
+    closed_ = false;
     bool ready = platform().MagInitialize();
     if (ready) {
       owner_ = std::this_thread::get_id();
@@ -32,14 +33,18 @@ class MagnifierGate {
 
   void uninitialize() {
     std::lock_guard lock(mutex_);
-    drainLocked();
+    // The program's last view was set on this thread before it got here;
+    // whatever other threads queued since would only re-magnify the screen
+    // as the program leaves, so it is dropped, and so is anything later.
+    queue_.clear();
     platform().MagUninitialize();
-    hasOwner_ = false;
+    closed_ = true;
     window_ = 0;
   }
 
   void submit(const MagnifierCall& call) {
     std::lock_guard lock(mutex_);
+    if (closed_) return;
     if (!hasOwner_ || std::this_thread::get_id() == owner_) {
       // Whatever other threads queued came first and must reach the
       // magnifier first.
@@ -72,6 +77,7 @@ class MagnifierGate {
     std::lock_guard lock(mutex_);
     queue_.clear();
     hasOwner_ = false;
+    closed_ = false;
     window_ = 0;
     drainPosted_ = false;
   }
@@ -100,6 +106,7 @@ class MagnifierGate {
   bool hasOwner_ GUARDED_BY(mutex_) = false;
   windowHandle window_ GUARDED_BY(mutex_) = 0;
   bool drainPosted_ GUARDED_BY(mutex_) = false;
+  bool closed_ GUARDED_BY(mutex_) = false;  // after MagUninitialize
 };
 
 MagnifierGate& gate() {

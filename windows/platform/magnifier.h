@@ -20,7 +20,8 @@ inline constexpr std::uint32_t kMagnifierDrainMessage = WM_APP + 1;
 // Returns true iff the magnifier is ready.
 bool magnifierInitialize();
 
-// Runs whatever is queued, then MagUninitialize. Magnifier's thread only.
+// MagUninitialize. Calls other threads queued since this thread's last call,
+// and any made afterwards, are dropped. Magnifier's thread only.
 void magnifierUninitialize();
 
 // Results are not reported: the magnifier keeps the last call that reached it.

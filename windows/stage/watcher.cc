@@ -1,10 +1,12 @@
 #include "windows/stage/watcher.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "windows/platform/platform.h"
+#include "windows/platform/thread_annotations.h"
 #include "windows/platform/win_constants.h"
 #include "windows/stage/stage_state.h"
 #include "windows/stage/toggle.h"
@@ -43,15 +45,51 @@ void runWatcherPass(DoubleTapDetector& detector, const std::function<WatcherCloc
   if (detector.poll(controlDown, now)) toggleStage(fitMode);
 }
 
+namespace {
+
+struct WatcherThread {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stopping GUARDED_BY(mutex) = false;
+  std::thread thread GUARDED_BY(mutex);
+};
+
+WatcherThread& watcherThread() {
+  static WatcherThread instance;
+  return instance;
+}
+
+}  // namespace
+
 void startDoubleTapCtrlWatcher() {
-  std::thread([] {
+  WatcherThread& w = watcherThread();
+  std::lock_guard lock(w.mutex);
+  if (w.thread.joinable()) return;
+  w.stopping = false;
+  w.thread = std::thread([&w] {
     DoubleTapDetector detector;
     auto now = [] { return WatcherClock::now(); };
     for (;;) {
-      std::this_thread::sleep_for(kWatcherPeriod);
+      {
+        // The sleep after each pass, cut short only by a stop.
+        std::unique_lock sleep(w.mutex);
+        if (w.wake.wait_for(sleep, kWatcherPeriod, [&w]() REQUIRES(w.mutex) { return w.stopping; })) return;
+      }
       runWatcherPass(detector, now);
     }
-  }).detach();
+  });
+}
+
+void stopDoubleTapCtrlWatcher() {
+  WatcherThread& w = watcherThread();
+  std::thread thread;
+  {
+    std::lock_guard lock(w.mutex);
+    w.stopping = true;
+    thread = std::move(w.thread);
+  }
+  w.wake.notify_all();
+  if (thread.joinable()) thread.join();
 }
 
 }  // namespace vistrel

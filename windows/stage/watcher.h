@@ -33,7 +33,11 @@ class DoubleTapDetector {
 // on a double tap. The clock is a parameter so tests can drive it.
 void runWatcherPass(DoubleTapDetector& detector, const std::function<WatcherClock::time_point()>& now);
 
-// Starts the watcher thread and returns at once; it runs until the process ends.
+// Starts the watcher thread and returns at once.
 void startDoubleTapCtrlWatcher();
+
+// Stops the watcher thread and waits for its pass in progress, if any, to
+// end. Shutdown calls it so no tick can follow the magnifier's reset.
+void stopDoubleTapCtrlWatcher();
 
 }  // namespace vistrel
