@@ -6,7 +6,7 @@ set -euo pipefail
 want=${1:-all}
 host_pkgs=(cmake ninja-build g++ make libboost1.81-dev libgtest-dev libgmock-dev googletest libbenchmark-dev)
 win_pkgs=(g++-mingw-w64-x86-64-posix mingw-w64-tools)
-e2e_pkgs=(wine64 wine xvfb xdotool x11-utils curl procps)
+e2e_pkgs=(wine64 wine xvfb xdotool x11-utils curl procps python3)
 browser_pkgs=(chromium)
 # The machine image may ship its own Node.js (which conflicts with Debian's npm); take Debian's only when absent.
 command -v npm >/dev/null 2>&1 || browser_pkgs+=(nodejs npm)

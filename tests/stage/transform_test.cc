@@ -17,6 +17,8 @@ struct TransformCase {
   MagTransform expected;
 };
 
+void PrintTo(const TransformCase& c, std::ostream* out) { *out << c.name; }
+
 class TransformTable : public ::testing::TestWithParam<TransformCase> {};
 
 TEST_P(TransformTable, ComputesTheView) {

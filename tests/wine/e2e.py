@@ -1,0 +1,529 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Windows program, run under Wine on a virtual display.
+
+The program is driven as a user would: xdotool for keys and the mouse, real
+HTTP for the API. Wine has no magnification.dll and no PowerShell, so the
+suite installs recording stand-ins (built with the same cross compiler):
+magnification.dll in the prefix's system directory, and powershell.exe and
+rundll32.exe first on the program's PATH. Every process it starts (Xvfb, the
+wineserver of its own prefix, the programs) is ended when it finishes.
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+import traceback
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.path.join(ROOT, "build-win")
+EXE = os.path.join(BUILD, "vistrel.exe")
+WORK = os.path.join(BUILD, "e2e")
+SCREEN = (1280, 800)
+FIGURES = {}
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(condition, what, timeout=15.0, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Desktop:
+    """A virtual display, a Wine prefix of its own and the stand-ins."""
+
+    def __init__(self):
+        shutil.rmtree(WORK, ignore_errors=True)
+        os.makedirs(WORK)
+        self.display = self._start_xvfb()
+        self.prefix = os.path.join(WORK, "prefix")
+        self.mag_log = os.path.join(WORK, "magnification.log")
+        self.record_log = os.path.join(WORK, "recorded.log")
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": self.display,
+            "WINEPREFIX": self.prefix,
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",  # no Mono or Gecko installer prompts
+            "WINEPATH": "C:\\standins",
+            "VISTREL_MAG_LOG": self.mag_log,
+            "VISTREL_RECORD_LOG": "Z:" + self.record_log.replace("/", "\\"),
+        })
+        subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=180, check=True)
+        self.system32 = os.path.join(self.prefix, "drive_c", "windows", "system32")
+        standins = os.path.join(self.prefix, "drive_c", "standins")
+        os.makedirs(standins)
+        for name in ("powershell.exe", "rundll32.exe", "post-message.exe"):
+            shutil.copy(os.path.join(BUILD, "standins", name), standins)
+        self.settings = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER", "root"), ".config",
+                                     "vistrel", "config.json")
+        self.processes = []
+
+    def _start_xvfb(self):
+        for number in range(90, 140):
+            if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", ":%d" % number, "-screen", "0", "%dx%dx24" % SCREEN, "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), "the virtual display", timeout=10)
+            return ":%d" % number
+        raise Failure("no free display number")
+
+    def install_magnifier(self, present=True):
+        target = os.path.join(self.system32, "magnification.dll")
+        if present:
+            shutil.copy(os.path.join(BUILD, "magnification.dll"), target)
+        elif os.path.exists(target):
+            os.remove(target)
+
+    def wine(self, *args, timeout=60):
+        return subprocess.run(["wine", EXE] + list(args), env=self.env, capture_output=True, timeout=timeout)
+
+    def start(self, *args):
+        process = subprocess.Popen(["wine", EXE] + list(args), env=self.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.processes.append(process)
+        return process
+
+    def start_notepad(self):
+        process = subprocess.Popen(["wine", "notepad"], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        window = wait_for(lambda: self.find_window("Notepad"), "Notepad's window")
+        return process, window
+
+    def find_window(self, name):
+        out = self.x(["xdotool", "search", "--onlyvisible", "--name", name], check=False)
+        ids = out.split()
+        return ids[0] if ids else None
+
+    def geometry(self, window):
+        out = self.x(["xwininfo", "-id", window])
+        field = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+    def x(self, command, check=True):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=20)
+        if check and result.returncode != 0:
+            raise Failure("%s failed: %s" % (" ".join(command), result.stderr.strip()))
+        return result.stdout
+
+    def key(self, *keys):
+        self.x(["xdotool", "key", "--clearmodifiers"] + list(keys))
+
+    def hold(self, key, seconds):
+        self.x(["xdotool", "keydown", key])
+        time.sleep(seconds)
+        self.x(["xdotool", "keyup", key])
+
+    def mouse(self, x, y):
+        self.x(["xdotool", "mousemove", str(x), str(y)])
+
+    def post(self, message, wparam=0, lparam=0):
+        result = subprocess.run(["wine", "C:\\standins\\post-message.exe", str(message), str(wparam), str(lparam)],
+                                env=self.env, capture_output=True, timeout=30)
+        check(result.returncode == 0, "could not post to the hidden window")
+
+    def mag_calls(self):
+        """(microseconds, thread, call) for every line the stand-in logged."""
+        if not os.path.exists(self.mag_log):
+            return []
+        calls = []
+        with open(self.mag_log) as log:
+            for line in log:
+                stamp, thread, call = line.rstrip("\n").split(" ", 2)
+                calls.append((int(stamp), thread, call))
+        return calls
+
+    def recorded(self):
+        """(program, command line, VL_SAY or None) for every stand-in run."""
+        if not os.path.exists(self.record_log):
+            return []
+        runs = []
+        with open(self.record_log, encoding="utf-8") as log:
+            for line in log:
+                name, command, say = line.rstrip("\n").split("\t")
+                unescape = lambda text: re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t", "r": "\r"}.get(
+                    m.group(1), m.group(1)), text)
+                runs.append((name, unescape(command), unescape(say[7:]) if say.startswith("VL_SAY=") else None))
+        return runs
+
+    def stop_programs(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+            process.wait(timeout=10)
+        self.processes = []
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=30)
+
+    def close(self):
+        self.stop_programs()
+        self.xvfb.send_signal(signal.SIGTERM)
+        self.xvfb.wait(timeout=10)
+
+
+class Program:
+    """The tray program in run mode, found through the recorded rundll32 call."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.before = len(desktop.recorded())
+        self.process = desktop.start("-gui")
+        url = wait_for(self._opened_url, "the control page to be opened")
+        self.port = int(url.rsplit(":", 1)[1])
+
+    def _opened_url(self):
+        for name, command, _ in self.desktop.recorded()[self.before:]:
+            match = re.search(r"url\.dll,FileProtocolHandler (http://127\.0\.0\.1:\d+)$", command)
+            if name.lower() == "rundll32.exe" and match:
+                return match.group(1)
+        return None
+
+    def get(self, path):
+        with urllib.request.urlopen("http://127.0.0.1:%d%s" % (self.port, path), timeout=10) as reply:
+            return reply.status, reply.headers.get("Content-Type"), reply.read()
+
+    def status(self):
+        return json.loads(self.get("/api/status")[2])
+
+    def action(self, action, value=""):
+        body = json.dumps({"action": action, "value": value}).encode()
+        request = urllib.request.Request("http://127.0.0.1:%d/api/action" % self.port, data=body, method="POST",
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            check(reply.read() == b'{"ok":true}', "action reply")
+
+    def wait_exit(self, timeout=20):
+        return self.process.wait(timeout=timeout)
+
+
+SELF_TEST = ('{\n  "arch": "amd64",\n  "magReady": %s,\n  "ok": true,\n  "os": "windows",\n'
+             '  "product": "Vistrel",\n  "user32Loaded": true,\n  "version": "0.1.0"\n}')
+STATUS = ('{\n  "config": {\n    "engineMode": "opticalStage",\n    "fitMode": "fitScreen",\n'
+          '    "filterMode": "normal",\n    "lowVisionProfile": false,\n    "doubleTapCtrl": false,\n'
+          '    "spokenCues": false\n  },\n  "magReady": true,\n  "ok": true,\n  "version": "0.1.0"\n}')
+IDENTITY = "MagSetFullscreenColorEffect " + " ".join("1" if r == c else "0" for r in range(5) for c in range(5))
+
+
+def test_reports(desktop):
+    desktop.install_magnifier(False)
+    result = desktop.wine("-self-test")
+    check(result.returncode == 0, "self-test exit status %d" % result.returncode)
+    check(result.stdout.decode() == SELF_TEST % "false" + "\n", "self-test without the DLL: %r" % result.stdout)
+
+    desktop.install_magnifier(True)
+    result = desktop.wine("-self-test")
+    check(result.stdout.decode() == SELF_TEST % "true" + "\n", "self-test with the DLL: %r" % result.stdout)
+
+    out = os.path.join(WORK, "status.json")
+    result = desktop.wine("--status", "-out", "Z:" + out.replace("/", "\\"))
+    check(result.returncode == 0 and result.stdout.decode() == STATUS + "\n", "status: %r" % result.stdout)
+    with open(out) as report:
+        check(report.read() == STATUS, "the -out file holds the report with no final newline")
+
+    result = desktop.wine("-zoom")
+    usage = re.sub(r"^Usage of .*vistrel\.exe:\n", "", result.stderr.decode().split("\n", 1)[1])
+    check(result.returncode == 2, "bad flag exit status %d" % result.returncode)
+    check(result.stderr.decode().startswith("flag provided but not defined: -zoom\nUsage of "), "bad flag message")
+    check(usage == "  -background\n    \tStart silently in tray\n  -gui\n    \tOpen browser control UI on launch\n"
+                   "  -out string\n    \tWrite self-test or status JSON to file path\n"
+                   "  -self-test\n    \tVerify Magnification.dll and User32 bindings and exit\n"
+                   "  -status\n    \tPrint status JSON and exit\n", "usage text: %r" % usage)
+    result = desktop.wine("-h")
+    check(result.returncode == 0 and result.stderr.decode().startswith("Usage of "), "-h prints the usage")
+    check(not os.path.exists(desktop.settings), "reports write no settings")
+
+
+def test_run_mode(desktop, program):
+    status, content_type, body = program.get("/api/status")
+    check(status == 200 and content_type == "application/json", "status route")
+    reply = json.loads(body)
+    check(reply["magReady"] is True and reply["lastMessage"] == "Ready", "fresh status %r" % reply)
+    check(len(body) == 291 and body.endswith(b"}\n"), "291-byte status reply, got %d" % len(body))
+    status, content_type, page = program.get("/")
+    check(status == 200 and content_type == "text/html; charset=utf-8", "page route")
+    check(b"<title>Vistrel Controls</title>" in page, "the control page is served")
+
+
+def stage_geometry_checks(desktop, program, window):
+    """F3 fills the work area, F3 again restores, Shift+F3 spans the width."""
+    original = desktop.geometry(window)
+    x, y, width, height = original
+    desktop.mouse(x + width // 2, y + height // 2)
+    time.sleep(0.2)
+    started = time.monotonic()
+    desktop.key("F3")
+    staged = wait_for(lambda: desktop.geometry(window) != original and desktop.geometry(window), "the native stage")
+    FIGURES["hotkey to resize (ms)"] = round((time.monotonic() - started) * 1000)
+    sx, sy, sw, sh = staged
+    # The X window is the client area inside Wine's own frame: side and
+    # bottom insets are equal, so the frame fills the whole screen.
+    check(sw + 2 * sx == SCREEN[0] and sy + sh + sx == SCREEN[1], "staged to the work area: %r" % (staged,))
+    desktop.key("F3")
+    wait_for(lambda: desktop.geometry(window) == original, "the window back at its exact rectangle")
+    desktop.key("shift+F3")
+    wide = wait_for(lambda: desktop.geometry(window) != original and desktop.geometry(window), "the full-width stage")
+    check(wide[2] + 2 * wide[0] == SCREEN[0] and wide[1] == y and wide[3] == height,
+          "full width keeping top and height: %r from %r" % (wide, original))
+    desktop.key("shift+F3")
+    wait_for(lambda: desktop.geometry(window) == original, "the window back after the full-width stage")
+    return original
+
+
+def test_native_stage(desktop, program, window):
+    program.action("engine", "smartHybrid")
+    stage_geometry_checks(desktop, program, window)
+    check(program.status()["lastMessage"] == "Restored native window", "status after the native restore")
+
+
+def last_transform(desktop):
+    """The factor and offsets of the last transform the magnifier got."""
+    for _, _, call in reversed(desktop.mag_calls()):
+        if call.startswith("MagSetFullscreenTransform"):
+            _, factor, x, y = call.split()
+            return float(factor), int(x), int(y)
+    return None
+
+
+def fresh(program):
+    """Ends every stage and puts the settings back to the defaults."""
+    program.action("restore")
+    for action, value in (("engine", "opticalStage"), ("filter", "normal"), ("spokenCues", "off"),
+                          ("doubleTapCtrl", "off")):
+        program.action(action, value)
+
+
+def test_optical_stage(desktop, program, window):
+    program.action("engine", "opticalStage")
+    program.action("filter", "yellowOnBlack")
+    x, y, width, height = desktop.geometry(window)
+    desktop.mouse(x + 10, y + 10)
+    time.sleep(0.2)
+    mark = len(desktop.mag_calls())
+    desktop.key("F3")
+    wait_for(lambda: len(desktop.mag_calls()) > mark + 40, "the watcher's transforms")
+    calls = desktop.mag_calls()[mark:]
+    check(calls[0][2].startswith("MagSetFullscreenColorEffect -0.300000012 -0.300000012 0"),
+          "the stage pushes its filter first: %s" % calls[0][2])
+    transforms = [c for c in calls if c[2].startswith("MagSetFullscreenTransform")]
+    stamps = [c[0] for c in transforms]
+    gaps = sorted((b - a) / 1000.0 for a, b in zip(stamps, stamps[1:]))
+    FIGURES["tick interval median (ms)"] = round(statistics.median(gaps), 1)
+    FIGURES["tick interval p99 (ms)"] = round(gaps[min(len(gaps) - 1, int(len(gaps) * 0.99))], 1)
+    check(15 <= statistics.median(gaps) <= 40, "ticks about every 18 ms: median %.1f ms" % statistics.median(gaps))
+
+    factor = float(transforms[-1][2].split()[1])
+    desktop.key("ctrl+equal")
+    wait_for(lambda: abs(last_transform(desktop)[0] - factor * 1.5) < 1e-3, "the factor raised by the user zoom")
+    # Zoomed in, the view pans after the cursor.
+    before = last_transform(desktop)
+    desktop.mouse(x + width - 10, y + height - 10)
+    wait_for(lambda: last_transform(desktop)[1:] != before[1:], "the view to follow the cursor")
+    desktop.key("Escape")
+    wait_for(lambda: program.status()["magActive"] is False, "Esc to end the stage")
+    time.sleep(0.3)
+    tail = [c[2] for c in desktop.mag_calls()]
+    check(tail[-2:] == ["MagSetFullscreenTransform 1 0 0", IDENTITY], "the stage ends unmagnified: %r" % tail[-2:])
+    check(not any("REFUSED" in c for c in tail), "no magnifier call from another thread")
+    threads = {c[1] for c in desktop.mag_calls()[mark:]}
+    check(len(threads) == 1, "every magnifier call on one thread: %r" % threads)
+
+
+def test_double_tap(desktop, program, window):
+    program.action("doubleTapCtrl", "on")
+    x, y, width, height = desktop.geometry(window)
+    desktop.mouse(x + width // 2, y + height // 2)
+
+    def double_tap():
+        desktop.hold("Control_L", 0.06)
+        time.sleep(0.08)
+        desktop.hold("Control_L", 0.06)
+
+    double_tap()
+    wait_for(lambda: program.status()["magActive"], "a double tap to latch the stage")
+    time.sleep(0.5)  # a new pair
+    double_tap()
+    wait_for(lambda: not program.status()["magActive"], "a double tap to release the stage")
+
+
+def test_speech(desktop, program, window):
+    program.action("spokenCues", "on")
+    program.action("engine", "smartHybrid")
+    x, y, width, height = desktop.geometry(window)
+    desktop.mouse(x + width // 2, y + height // 2)
+    mark = len(desktop.recorded())
+    desktop.key("F3")
+    wait_for(lambda: len(desktop.recorded()) >= mark + 1, "the first cue")
+    desktop.key("F3")
+    wait_for(lambda: len(desktop.recorded()) >= mark + 2, "the second cue")
+    desktop.key("ctrl+shift+i")
+    wait_for(lambda: len(desktop.recorded()) >= mark + 3, "the filter cue")
+    cues = [run for run in desktop.recorded()[mark:] if run[0].lower() == "powershell.exe"]
+    check([c[2] for c in cues] == ["Full screen", "Restored", "Filter smartInvert"], "spoken cues %r" % cues)
+    expected = ('C:\\standins\\powershell.exe -NoProfile -WindowStyle Hidden -Command "Add-Type -AssemblyName '
+                'System.Speech; $s = New-Object System.Speech.Synthesis.SpeechSynthesizer; $s.Rate = 2; '
+                '$s.Speak($env:VL_SAY)"')
+    check(all(c[1] == expected for c in cues), "cue command line %r" % cues[0][1])
+
+    desktop.mouse(321, 234)
+    mark = len(desktop.recorded())
+    desktop.key("ctrl+shift+s")
+    run = wait_for(lambda: desktop.recorded()[mark:] and desktop.recorded()[mark], "speak under cursor")
+    check(run[2] is None, "speak-under-cursor passes no VL_SAY")
+    check("$pt = New-Object System.Windows.Point(321, 234)\n" in run[1], "the cursor's coordinates: %r" % run[1])
+
+
+def test_settings_persist(desktop, program):
+    with open(desktop.settings, "rb") as settings:
+        text = settings.read()
+    check(len(text) == 164 and text.endswith(b"}"), "164 bytes for the defaults, got %d" % len(text))
+    desktop.key("ctrl+shift+i")
+    wait_for(lambda: os.path.getsize(desktop.settings) == 169, "169 bytes after one filter step")
+
+
+def test_quit_restores(desktop, program, window):
+    program.action("engine", "smartHybrid")
+    original = desktop.geometry(window)
+    x, y, width, height = original
+    desktop.mouse(x + width // 2, y + height // 2)
+    desktop.key("F3")
+    wait_for(lambda: desktop.geometry(window) != original, "the native stage")
+    desktop.post(0x0111, 1008)  # the tray menu's Quit Vistrel
+    check(program.wait_exit() == 0, "exit status 0 after quit")
+    check(desktop.geometry(window) == original, "quit put the window back")
+
+
+def test_destroy_resets_magnifier(desktop, program, window):
+    program.action("engine", "opticalStage")
+    x, y, width, height = desktop.geometry(window)
+    desktop.mouse(x + 20, y + 20)
+    desktop.key("F3")
+    wait_for(lambda: program.status()["magActive"], "the optical stage")
+    time.sleep(0.2)
+    desktop.post(0x0002)  # WM_DESTROY
+    check(program.wait_exit() == 0, "exit status 0 after WM_DESTROY")
+    calls = [c[2] for c in desktop.mag_calls()]
+    check(calls[-3:] == ["MagSetFullscreenTransform 1 0 0", IDENTITY, "MagUninitialize"],
+          "the magnifier is reset before it is released: %r" % calls[-3:])
+
+
+def test_load(desktop, program):
+    pid = int(subprocess.run(["pgrep", "-f", "vistrel.exe -gui"], capture_output=True, text=True).stdout.split()[0])
+
+    def rss():
+        with open("/proc/%d/status" % pid) as status:
+            return int(re.search(r"VmRSS:\s+(\d+)", status.read()).group(1))
+
+    program.action("engine", "opticalStage")
+    program.action("toggleFull")  # the watcher ticks throughout
+    failures = []
+    counts = [0]
+    lock = threading.Lock()
+
+    def client(index):
+        for i in range(250):
+            try:
+                if i % 2:
+                    program.status()
+                else:
+                    program.action(["zoomIn", "zoomOut", "filter", "spokenCues"][(i // 2) % 4], "off")
+                with lock:
+                    counts[0] += 1
+            except Exception as error:  # noqa: BLE001 - every failure counts
+                failures.append(repr(error))
+
+    def round_of_load():
+        threads = [threading.Thread(target=client, args=(n,)) for n in range(8)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(timeout=120)
+
+    round_of_load()
+    first = rss()
+    started = time.monotonic()
+    round_of_load()
+    FIGURES["load: 2,000 requests, 8 clients (s)"] = round(time.monotonic() - started, 2)
+    second = rss()
+    FIGURES["load: resident memory after rounds 1 and 2 (KiB)"] = "%d, %d" % (first, second)
+    check(not failures, "failed requests: %r" % failures[:3])
+    check(counts[0] == 4000, "every request answered: %d" % counts[0])
+    check(second - first < 8 * 1024, "memory steady across rounds: %d KiB then %d KiB" % (first, second))
+
+
+def main():
+    desktop = Desktop()
+    passed, failed = 0, 0
+
+    def run(name, function, *args):
+        nonlocal passed, failed
+        started = time.monotonic()
+        try:
+            function(*args)
+            passed += 1
+            print("ok   %-28s %.1fs" % (name, time.monotonic() - started), flush=True)
+        except Exception as error:  # noqa: BLE001 - report and go on
+            failed += 1
+            print("FAIL %-28s %s" % (name, error), flush=True)
+            if not isinstance(error, Failure):
+                traceback.print_exc()
+
+    try:
+        run("reports", test_reports, desktop)
+        desktop.install_magnifier(True)
+        _, window = desktop.start_notepad()
+        program = Program(desktop)
+        run("run mode", test_run_mode, desktop, program)
+        for name, test in (("native stage", test_native_stage), ("optical stage", test_optical_stage),
+                           ("double tap", test_double_tap), ("speech", test_speech)):
+            fresh(program)
+            run(name, test, desktop, program, window)
+        fresh(program)
+        run("load", test_load, desktop, program)
+        fresh(program)
+        run("settings persist", test_settings_persist, desktop, program)
+        fresh(program)
+        run("quit restores", test_quit_restores, desktop, program, window)
+        if program.process.poll() is None:
+            program.process.kill()
+            program.process.wait(timeout=10)
+        with open(desktop.settings) as settings:
+            saved = json.load(settings)
+        program = Program(desktop)  # a restart reads the saved settings
+        run("settings after restart",
+            lambda: check(program.status()["config"] == saved, "settings after a restart"))
+        run("destroy resets magnifier", test_destroy_resets_magnifier, desktop, program, window)
+    finally:
+        desktop.close()
+    for name, value in FIGURES.items():
+        print("figure: %s = %s" % (name, value))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
