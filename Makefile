@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-tsan build-win test test-host test-tsan test-wine test-browser bench run clean
+.PHONY: all deps build build-tsan build-win test test-host test-tsan test-wine test-browser bench bench-http run clean
 
 all: build build-win
 
@@ -43,6 +43,10 @@ test: deps
 
 bench: build
 	@build/tests/vistrel_bench
+
+bench-http: build
+	@bash scripts/install-deps.sh bench
+	@bash scripts/bench-http.sh
 
 run:
 	@bash scripts/install-deps.sh win

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, skipping those already present.
-# Usage: scripts/install-deps.sh [host|win|e2e|browser|all]   (default: all)
+# Usage: scripts/install-deps.sh [host|win|e2e|browser|bench|all]   (default: all)
 set -euo pipefail
 
 want=${1:-all}
@@ -11,12 +11,15 @@ browser_pkgs=(chromium)
 # The machine image may ship its own Node.js (which conflicts with Debian's npm); take Debian's only when absent.
 command -v npm >/dev/null 2>&1 || browser_pkgs+=(nodejs npm)
 
+bench_pkgs=(wrk curl)
+
 pkgs=()
 case "$want" in
   host) pkgs=("${host_pkgs[@]}") ;;
   win) pkgs=("${win_pkgs[@]}") ;;
   e2e) pkgs=("${e2e_pkgs[@]}") ;;
   browser) pkgs=("${browser_pkgs[@]}") ;;
+  bench) pkgs=("${bench_pkgs[@]}") ;;
   all) pkgs=("${host_pkgs[@]}" "${win_pkgs[@]}" "${e2e_pkgs[@]}" "${browser_pkgs[@]}") ;;
   *) echo "unknown package set: $want" >&2; exit 2 ;;
 esac

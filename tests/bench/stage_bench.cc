@@ -1,1 +1,108 @@
-int main(){}
+// Costs of the stage engine's hot paths on the simulated desktop (call log
+// off, so the figures are the engine's own plus the desktop's bookkeeping).
+#include <benchmark/benchmark.h>
+
+#include "windows/platform/magnifier.h"
+#include "windows/platform/sim/sim_desktop.h"
+#include "windows/platform/win_constants.h"
+#include "windows/stage/stage_state.h"
+#include "windows/stage/toggle.h"
+#include "windows/stage/transform.h"
+#include "windows/stage/watcher.h"
+
+namespace vistrel {
+namespace {
+
+class Desktop {
+ public:
+  Desktop() {
+    resetStageStateForTesting();
+    magnifierResetForTesting();
+    sim.setLogging(false);
+    sim.setEnv("PATH", "");
+    sim.addMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    window = sim.addWindow({200, 150, 1000, 750}, WS_THICKFRAME);
+    sim.setCursor({600, 450});
+    setPlatform(&sim);
+    g_stage.magReady = magnifierInitialize();
+  }
+  ~Desktop() { setPlatform(nullptr); }
+
+  void opticalStage(bool on) {
+    std::lock_guard lock(g_stage.mutex);
+    g_stage.magActive = on;
+    g_stage.targetRect = {200, 150, 1000, 750};
+    g_stage.monitorRect = {0, 0, 1920, 1080};
+    g_stage.extraZoom = 2.0;
+  }
+
+  SimDesktop sim;
+  windowHandle window = 0;
+};
+
+void BM_ComputeTransform(benchmark::State& state) {
+  rect window{200, 150, 1000, 750}, monitor{0, 0, 1920, 1080};
+  point cursor{600, 450};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(computeTransform(window, monitor, 2.0, "fitScreen", cursor));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ComputeTransform);
+
+void BM_TransformTick(benchmark::State& state) {
+  Desktop desktop;
+  desktop.opticalStage(true);
+  for (auto _ : state) applyMagnificationTick();
+}
+BENCHMARK(BM_TransformTick);
+
+void BM_WatcherPassIdle(benchmark::State& state) {
+  Desktop desktop;
+  DoubleTapDetector detector;
+  auto now = [] { return WatcherClock::now(); };
+  for (auto _ : state) runWatcherPass(detector, now);
+}
+BENCHMARK(BM_WatcherPassIdle);
+
+void BM_WatcherPassOpticalStage(benchmark::State& state) {
+  Desktop desktop;
+  desktop.opticalStage(true);
+  {
+    std::lock_guard lock(g_stage.mutex);
+    g_stage.config.DoubleTapCtrl = true;
+  }
+  DoubleTapDetector detector;
+  auto now = [] { return WatcherClock::now(); };
+  for (auto _ : state) runWatcherPass(detector, now);
+}
+BENCHMARK(BM_WatcherPassOpticalStage);
+
+// A native stage and its restore: two toggles per iteration.
+void BM_ToggleStageNativePair(benchmark::State& state) {
+  Desktop desktop;
+  {
+    std::lock_guard lock(g_stage.mutex);
+    g_stage.config.EngineMode = "smartHybrid";
+  }
+  for (auto _ : state) {
+    toggleStage("fitScreen");
+    toggleStage("fitScreen");
+  }
+}
+BENCHMARK(BM_ToggleStageNativePair);
+
+// An optical stage started and ended: two toggles per iteration.
+void BM_ToggleStageOpticalPair(benchmark::State& state) {
+  Desktop desktop;
+  for (auto _ : state) {
+    toggleStage("fitScreen");
+    toggleStage("fitScreen");
+  }
+}
+BENCHMARK(BM_ToggleStageOpticalPair);
+
+}  // namespace
+}  // namespace vistrel
+
+BENCHMARK_MAIN();

@@ -152,15 +152,14 @@ TEST_F(HttpServerTest, ATricklingClientIsCutOffAtTheDeadline) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
-TEST_F(HttpServerTest, ConnectionsBeyondTheCapAreClosed) {
+TEST_F(HttpServerTest, ClientsBeyondTheCapWaitForAFreeConnection) {
   std::vector<std::unique_ptr<Connection>> idle;
   for (int i = 0; i < 8; ++i) idle.push_back(std::make_unique<Connection>(port));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the server accept them
-  Connection extra(port);
-  EXPECT_TRUE(extra.closedByServer());
-  idle.clear();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(request(port, "GET", "/api/status").status, 200) << "room again once they are gone";
+  auto start = std::chrono::steady_clock::now();
+  // Served once the idle connections reach their deadline and free a place.
+  EXPECT_EQ(request(port, "GET", "/api/status").status, 200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  for (auto& connection : idle) EXPECT_TRUE(connection->closedByServer());
 }
 
 TEST(RequestPolicy, RoutesAndVerdicts) {

@@ -1,9 +1,12 @@
 #include "windows/control/http_server.h"
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -15,6 +18,7 @@
 #include "windows/control/api.h"
 #include "windows/control/request_policy.h"
 #include "windows/platform/listener.h"
+#include "windows/platform/thread_annotations.h"
 
 namespace vistrel {
 namespace {
@@ -24,10 +28,34 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
+// What the listener and its connections share. Past maxConnections the
+// listener stops accepting, so further clients wait in the system's backlog
+// until a connection ends, and resumes as soon as one does.
 struct ServerShared {
   ControlServerLimits limits;
   int port = 0;
-  std::atomic<std::size_t> connections{0};
+  std::mutex mutex;
+  std::size_t connections GUARDED_BY(mutex) = 0;
+  bool acceptPaused GUARDED_BY(mutex) = false;
+  std::function<void()> resumeAccept;  // set once before the first accept
+
+  // Counts a new connection; returns true iff the listener may accept another.
+  bool opened() {
+    std::lock_guard lock(mutex);
+    acceptPaused = ++connections >= limits.maxConnections;
+    return !acceptPaused;
+  }
+
+  void closed() {
+    bool resume;
+    {
+      std::lock_guard lock(mutex);
+      --connections;
+      resume = acceptPaused;
+      acceptPaused = false;
+    }
+    if (resume) resumeAccept();
+  }
 };
 
 using Response = http::response<http::string_body>;
@@ -84,7 +112,7 @@ class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<ServerShared> shared)
       : stream_(std::move(socket)), shared_(std::move(shared)) {}
-  ~Session() { --shared_->connections; }
+  ~Session() { shared_->closed(); }
 
   void start() { readRequest(); }
 
@@ -155,16 +183,10 @@ class Server {
 
   void accept() {
     acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code error, tcp::socket socket) {
-      if (!error) {
-        if (++shared_->connections > shared_->limits.maxConnections) {
-          --shared_->connections;
-          beast::error_code ignored;
-          socket.close(ignored);
-        } else {
-          std::make_shared<Session>(std::move(socket), shared_)->start();
-        }
-      }
-      accept();
+      if (error) return accept();
+      bool more = shared_->opened();
+      std::make_shared<Session>(std::move(socket), shared_)->start();
+      if (more) accept();
     });
   }
 
@@ -197,6 +219,7 @@ int startHTTPServer(const ControlServerLimits& limits) {
   shared->limits = limits;
   shared->port = acceptor.local_endpoint().port();
   auto* server = new Server(*io, std::move(acceptor), shared);
+  shared->resumeAccept = [server, io] { net::post(*io, [server] { server->accept(); }); };
   server->accept();
   auto* work = new net::executor_work_guard<net::io_context::executor_type>(io->get_executor());
   (void)work;

@@ -8,7 +8,7 @@
 namespace vistrel {
 
 struct ControlServerLimits {
-  std::size_t maxConnections = 64;     // further connections are closed at once
+  std::size_t maxConnections = 128;    // further clients wait until one ends
   std::size_t headerLimit = 8 * 1024;  // bytes; more gets 431
   std::size_t bodyLimit = 64 * 1024;   // bytes; more gets 413 and runs nothing
   // Time a connection has to deliver one whole request (and to take its

@@ -69,6 +69,7 @@ SimDesktop::SimDesktop() {
 }
 
 void SimDesktop::log(std::string entry) {
+  if (!logging_) return;
   log_.push_back(std::move(entry));
   if (log_.size() > kMaxLogEntries) log_.pop_front();
 }
@@ -242,6 +243,11 @@ std::vector<std::string> SimDesktop::callsStartingWith(const std::string& prefix
     if (entry.compare(0, prefix.size(), prefix) == 0) out.push_back(entry);
   }
   return out;
+}
+
+void SimDesktop::setLogging(bool on) {
+  std::lock_guard lock(mutex_);
+  logging_ = on;
 }
 
 void SimDesktop::clearCalls() {

@@ -98,6 +98,8 @@ class SimDesktop : public Platform {
   std::vector<std::string> calls();
   std::vector<std::string> callsStartingWith(const std::string& prefix);
   void clearCalls();
+  // Turns the call log on or off (on by default); benchmarks turn it off.
+  void setLogging(bool on);
 
   // --- Platform ---
   std::uintptr_t GetStdHandle(std::int32_t which) override;
@@ -183,6 +185,7 @@ class SimDesktop : public Platform {
   std::mutex mutex_;
   std::condition_variable messageArrived_;
   std::deque<std::string> log_ GUARDED_BY(mutex_);
+  bool logging_ GUARDED_BY(mutex_) = true;
   std::vector<Monitor> monitors_ GUARDED_BY(mutex_);
   std::map<windowHandle, Window> windows_ GUARDED_BY(mutex_);
   std::vector<windowHandle> zOrder_ GUARDED_BY(mutex_);  // last is topmost
