@@ -1,18 +1,10 @@
 #include "windows/control/request_policy.h"
 
 #include <string>
+#include "windows/platform/ascii.h"
 
 namespace vistrel {
 namespace {
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool isLoopbackAuthority(std::string_view value, std::string_view prefix, int port) {
   std::string suffix = ":" + std::to_string(port);

@@ -3,19 +3,9 @@
 // Boost.JSON, header-only: its sources are compiled into this file alone.
 #include <boost/json/src.hpp>
 
+#include "windows/platform/ascii.h"
+
 namespace vistrel {
-namespace {
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<boost::json::value> parseWholeJson(std::string_view text) {
   boost::system::error_code error;

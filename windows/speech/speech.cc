@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "windows/platform/ascii.h"
 #include "windows/platform/platform.h"
 #include "windows/speech/trim.h"
 
@@ -71,13 +72,10 @@ void startTask(Task task) {
   }).detach();
 }
 
-bool sameNameIgnoringCase(const std::string& entry, const std::string& name) {
-  if (entry.size() <= name.size() || entry[name.size()] != '=') return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(entry[i]) != lower(name[i])) return false;
-  }
-  return true;
+// Environment names are compared without regard to letter case, as Windows does.
+bool sameNameIgnoringCase(const std::string& entry, std::string_view name) {
+  return entry.size() > name.size() && entry[name.size()] == '=' &&
+         equalIgnoringAsciiCase(std::string_view(entry).substr(0, name.size()), name);
 }
 
 }  // namespace
