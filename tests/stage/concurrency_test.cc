@@ -38,6 +38,14 @@ TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
   };
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) threads.emplace_back(worker, t);
+  // The filter changes under the stages, as the API's "filter" action does,
+  // so optical stages push a colour that a restore must clear.
+  threads.emplace_back([] {
+    for (int i = 0; i < 300; ++i) {
+      std::lock_guard lock(g_stage.mutex);
+      g_stage.config.FilterMode = (i % 2) ? "grayscale" : "normal";
+    }
+  });
   for (int i = 0; i < 200; ++i) {
     sim.setCursor({(i % 2) ? 400 : 800, 200});  // over either window
     magnifierDrain();                           // the window thread's share

@@ -104,18 +104,24 @@ void stageOptically(const StageTarget& target, const std::string& mode, const st
       static_cast<double>(difference32(monitor.Bottom, monitor.Top)) /
           std::max(1.0, static_cast<double>(difference32(target.bounds.Bottom, target.bounds.Top))));
   {
-    std::lock_guard lock(g_stage.mutex);
-    if (mode == "fitScreen" && fit < kNearlyFullScreen && g_stage.extraZoom <= kNeutralZoomLimit) {
-      g_stage.extraZoom = kRaisedZoom;
+    // With the push lock held from here to the filter's push, a restore on
+    // another thread comes wholly before this stage or wholly after its
+    // filter, never between: the screen is not left recoloured with no stage.
+    std::lock_guard push(magnifierPushMutex());
+    {
+      std::lock_guard lock(g_stage.mutex);
+      if (mode == "fitScreen" && fit < kNearlyFullScreen && g_stage.extraZoom <= kNeutralZoomLimit) {
+        g_stage.extraZoom = kRaisedZoom;
+      }
+      g_stage.magActive = true;
+      g_stage.targetRect = target.bounds;
+      g_stage.monitorRect = monitor;
+      g_stage.fitMode = mode;
+      g_stage.lastMessage = "Optical Stage active (" + mode + ")";
     }
-    g_stage.magActive = true;
-    g_stage.targetRect = target.bounds;
-    g_stage.monitorRect = monitor;
-    g_stage.fitMode = mode;
-    g_stage.lastMessage = "Optical Stage active (" + mode + ")";
+    applyColorFilter(filter);
   }
-  applyColorFilter(filter);
-  applyMagnificationTick();
+  applyMagnificationTick();  // pushes only if the stage is still on
   notifyOpticalStageChanged();
   if (spokenCues) speakAsync(mode == "fitHorizontalWidth" ? "Optical horizontal width stage" : "Optical full screen stage");
 }
