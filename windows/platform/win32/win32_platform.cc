@@ -1,4 +1,4 @@
-// The Platform on Windows: each Part 7.1 procedure resolved at run time from
+// The Platform on Windows: each Windows procedure resolved at run time from
 // its system DLL (win32_procs.h), with the program's mirror records passed
 // where Windows expects its own structures. The layouts are checked against
 // the Windows headers below.
