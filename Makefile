@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-tsan build-win test test-host test-tsan test-wine test-browser bench bench-http run clean
+.PHONY: all deps build build-tsan build-asan build-win test test-host test-tsan test-asan test-wine test-browser bench bench-http run clean
 
 all: build build-win
 
@@ -19,6 +19,10 @@ build-tsan:
 	@cmake -S . -B build-tsan $(CMAKE_FLAGS) -DVISTREL_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target vistrel_tests
 
+build-asan:
+	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DVISTREL_ASAN=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS) --target vistrel_tests
+
 build-win:
 	@cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
 	@cmake --build build-win -j $(JOBS)
@@ -28,6 +32,9 @@ test-host: build
 
 test-tsan: build-tsan
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 test-wine: build-win
 	@bash tests/wine/run.sh
@@ -55,4 +62,4 @@ run:
 	@bash scripts/run.sh
 
 clean:
-	rm -rf build build-tsan build-win
+	rm -rf build build-tsan build-asan build-win

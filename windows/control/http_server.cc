@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "windows/control/api.h"
 #include "windows/control/request_policy.h"
@@ -196,13 +197,30 @@ class Server {
   std::shared_ptr<ServerShared> shared_;
 };
 
+// Everything one server needs for the rest of the process.
+struct RunningServer {
+  explicit RunningServer(int threads) : io(threads), work(io.get_executor()) {}
+  net::io_context io;
+  net::executor_work_guard<net::io_context::executor_type> work;  // run() never runs out of work
+  std::unique_ptr<Server> server;
+};
+
+// Servers are never stopped: their threads run until the process ends, so
+// they are kept here and never destroyed.
+void keepForever(std::unique_ptr<RunningServer> running) {
+  static std::mutex mutex;
+  static auto* servers = new std::vector<std::unique_ptr<RunningServer>>();
+  std::lock_guard lock(mutex);
+  servers->push_back(std::move(running));
+}
+
 }  // namespace
 
 int startHTTPServer(const ControlServerLimits& limits) {
-  // The server lives until the process ends: nothing here is ever freed.
-  auto* io = new net::io_context(limits.threads);
+  auto running = std::make_unique<RunningServer>(limits.threads);
+  net::io_context& io = running->io;
   beast::error_code error;
-  tcp::acceptor acceptor(*io);
+  tcp::acceptor acceptor(io);
   tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), 0);
   acceptor.open(endpoint.protocol(), error);
   // No SO_REUSEADDR: another process must not be able to share the port.
@@ -211,23 +229,20 @@ int startHTTPServer(const ControlServerLimits& limits) {
   }
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
-  if (error) {
-    delete io;
-    return 0;
-  }
+  if (error) return 0;
+
   auto shared = std::make_shared<ServerShared>();
   shared->limits = limits;
   shared->port = acceptor.local_endpoint().port();
-  auto* server = new Server(*io, std::move(acceptor), shared);
-  shared->resumeAccept = [server, io] { net::post(*io, [server] { server->accept(); }); };
+  running->server = std::make_unique<Server>(io, std::move(acceptor), shared);
+  Server* server = running->server.get();
+  shared->resumeAccept = [server, &io] { net::post(io, [server] { server->accept(); }); };
   server->accept();
-  auto* work = new net::executor_work_guard<net::io_context::executor_type>(io->get_executor());
-  (void)work;
   for (int i = 0; i < limits.threads; ++i) {
-    std::thread([io] {
+    std::thread([&io] {
       for (;;) {
         try {
-          io->run();
+          io.run();
           return;
         } catch (...) {
           // A handler that throws (out of memory) must not end the server.
@@ -235,6 +250,7 @@ int startHTTPServer(const ControlServerLimits& limits) {
       }
     }).detach();
   }
+  keepForever(std::move(running));
   return shared->port;
 }
 
