@@ -133,6 +133,8 @@ TEST_F(ShellTest, RightClickShowsTheMenuAtTheCursor) {
     return std::find_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
   };
   EXPECT_LT(at("SetForegroundWindow(" + std::to_string(hidden.window)), at("TrackPopupMenu"));
+  EXPECT_LT(at("TrackPopupMenu"), at("PostMessageW(" + std::to_string(hidden.window) + ", 0x0, 0, 0)"));
+  EXPECT_LT(at("PostMessageW"), at("DestroyMenu"));
 }
 
 TEST_F(ShellTest, OtherTrayMouseMessagesDoNothing) {

@@ -6,6 +6,7 @@
 namespace vistrel {
 
 // Messages.
+inline constexpr std::uint32_t WM_NULL = 0x0000;
 inline constexpr std::uint32_t WM_DESTROY = 0x0002;
 inline constexpr std::uint32_t WM_CLOSE = 0x0010;
 inline constexpr std::uint32_t WM_QUIT = 0x0012;

@@ -49,6 +49,10 @@ void showTrayMenu(windowHandle owner) {
   // The menu only closes on a click elsewhere when its owner is in front.
   os.SetForegroundWindow(owner);
   os.TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_BOTTOMALIGN, cursor.X, cursor.Y, owner);
+  // Without a message to the owner after the menu closes, the next right
+  // click's menu can fail to appear or to close (a long-standing quirk of
+  // notification-area menus); WM_NULL does nothing else.
+  os.PostMessageW(owner, WM_NULL, 0, 0);
   os.DestroyMenu(menu);
 }
 

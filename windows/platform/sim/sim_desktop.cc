@@ -383,6 +383,7 @@ void SimDesktop::PostQuitMessage(std::int32_t exitCode) {
 bool SimDesktop::PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
                               std::uintptr_t lParam) {
   std::lock_guard lock(mutex_);
+  log(call("PostMessageW", window, hex(message), wParam, lParam));
   if (windows_.find(window) == windows_.end()) return false;
   queue_.push_back(msg{window, message, wParam, lParam, 0, cursor_});
   messageArrived_.notify_all();
