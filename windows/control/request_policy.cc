@@ -6,10 +6,13 @@
 namespace vistrel {
 namespace {
 
+// True iff value is prefix, a loopback name, ':' and the port, exactly
+// (letter case aside): no other spelling of the address is taken.
 bool isLoopbackAuthority(std::string_view value, std::string_view prefix, int port) {
-  std::string suffix = ":" + std::to_string(port);
   for (std::string_view host : {"127.0.0.1", "localhost"}) {
-    if (equalIgnoringAsciiCase(value, std::string(prefix) + std::string(host) + suffix)) return true;
+    std::string expected(prefix);
+    expected.append(host).append(1, ':').append(std::to_string(port));
+    if (equalIgnoringAsciiCase(value, expected)) return true;
   }
   return false;
 }
