@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <sstream>
 
-#include "windows/platform/command_line_quote.h"
 #include "windows/platform/posix/posix_system.h"
+#include "windows/platform/sim/sim_log_format.h"
 #include "windows/platform/win_constants.h"
 
 namespace vistrel {
@@ -19,27 +18,9 @@ std::string shortestFloat(float value) {
 
 namespace {
 
-std::string hex(std::uint64_t value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "0x%llX", static_cast<unsigned long long>(value));
-  return buffer;
-}
-
-template <typename... Args>
-std::string call(const char* name, const Args&... args) {
-  std::ostringstream out;
-  out << name << '(';
-  bool first = true;
-  ((out << (first ? "" : ", ") << args, first = false), ...);
-  out << ')';
-  return out.str();
-}
-
-std::string utf16ToAscii(const char16_t* text) {
-  std::string out;
-  for (; text && *text; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
-  return out;
-}
+using sim::call;
+using sim::hex;
+using sim::utf16ToAscii;
 
 bool contains(const rect& r, point p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
 
@@ -507,192 +488,6 @@ std::int16_t SimDesktop::GetAsyncKeyState(std::int32_t key) {
   std::lock_guard lock(mutex_);
   log(call("GetAsyncKeyState", hex(static_cast<std::uint32_t>(key))));
   return keysDown_.count(key) ? static_cast<std::int16_t>(0x8000) : 0;
-}
-
-// --- Menus and the tray ---
-
-menuHandle SimDesktop::CreatePopupMenu() {
-  std::lock_guard lock(mutex_);
-  log("CreatePopupMenu()");
-  menuHandle handle = 0x20000 + menus_.size() + 1;
-  while (menus_.count(handle)) ++handle;
-  menus_[handle] = {};
-  return handle;
-}
-
-bool SimDesktop::AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_t id, const char16_t* label) {
-  std::lock_guard lock(mutex_);
-  log(call("AppendMenuW", menu, hex(flags), id, label ? utf16ToAscii(label) : std::string("null")));
-  auto it = menus_.find(menu);
-  if (it == menus_.end()) return false;
-  it->second.push_back(MenuItem{flags, id, label ? std::u16string(label) : std::u16string()});
-  return true;
-}
-
-bool SimDesktop::TrackPopupMenu(menuHandle menu, std::uint32_t flags, std::int32_t x, std::int32_t y,
-                                windowHandle owner) {
-  std::lock_guard lock(mutex_);
-  log(call("TrackPopupMenu", menu, hex(flags), x, y, owner));
-  auto it = menus_.find(menu);
-  if (it == menus_.end()) return false;
-  lastShownMenu_ = ShownMenu{it->second, flags, point{x, y}, owner, false};
-  std::uintptr_t choice = nextMenuChoice_;
-  nextMenuChoice_ = 0;
-  if (choice == 0) return false;
-  // Without TPM_RETURNCMD the chosen item reaches the owner as WM_COMMAND.
-  queue_.push_back(msg{owner, WM_COMMAND, choice, 0, 0, cursor_});
-  messageArrived_.notify_all();
-  return true;
-}
-
-bool SimDesktop::DestroyMenu(menuHandle menu) {
-  std::lock_guard lock(mutex_);
-  log(call("DestroyMenu", menu));
-  if (menus_.erase(menu) == 0) return false;
-  if (lastShownMenu_) lastShownMenu_->destroyed = true;
-  return true;
-}
-
-bool SimDesktop::Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) {
-  std::lock_guard lock(mutex_);
-  log(call("Shell_NotifyIconW", message, data.CbSize, data.HWnd, data.UID, data.UFlags, data.UCallbackMessage));
-  if (message == NIM_ADD) {
-    if (trayIcon_) return false;
-    trayIcon_ = data;
-    return true;
-  }
-  if (message == NIM_DELETE) {
-    bool had = trayIcon_.has_value();
-    trayIcon_.reset();
-    return had;
-  }
-  return false;
-}
-
-// --- The magnifier ---
-
-bool SimDesktop::magnifierCallAllowed() {
-  if (!magnifier_.initialized) return false;
-  // The full-screen magnifier refuses calls from other threads than the one
-  // that initialised it.
-  if (std::this_thread::get_id() != magnifierThread_) {
-    ++magnifier_.wrongThreadCalls;
-    return false;
-  }
-  return true;
-}
-
-bool SimDesktop::MagInitialize() {
-  std::lock_guard lock(mutex_);
-  log("MagInitialize()");
-  ++magnifier_.initializeCalls;
-  if (!magnifierAvailable_) return false;
-  magnifier_.initialized = true;
-  magnifierThread_ = std::this_thread::get_id();
-  return true;
-}
-
-bool SimDesktop::MagUninitialize() {
-  std::lock_guard lock(mutex_);
-  log("MagUninitialize()");
-  ++magnifier_.uninitializeCalls;
-  bool was = magnifier_.initialized;
-  magnifier_.initialized = false;
-  return was;
-}
-
-bool SimDesktop::MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) {
-  std::lock_guard lock(mutex_);
-  log(call("MagSetFullscreenTransform", shortestFloat(factor), xOffset, yOffset));
-  if (!magnifierCallAllowed()) return false;
-  ++magnifier_.transformCalls;
-  magnifier_.factor = factor;
-  magnifier_.x = xOffset;
-  magnifier_.y = yOffset;
-  return true;
-}
-
-bool SimDesktop::MagSetFullscreenColorEffect(const magColorEffect& effect) {
-  std::lock_guard lock(mutex_);
-  std::string values;
-  for (int r = 0; r < 5; ++r) {
-    for (int c = 0; c < 5; ++c) values += (values.empty() ? "" : " ") + shortestFloat(effect.Transform[r][c]);
-  }
-  log(call("MagSetFullscreenColorEffect", values));
-  if (!magnifierCallAllowed()) return false;
-  ++magnifier_.colorEffectCalls;
-  magnifier_.effect = effect;
-  return true;
-}
-
-// --- Environment, processes, files, output: real ---
-
-std::string SimDesktop::getEnv(const std::string& name) {
-  std::lock_guard lock(mutex_);
-  std::string prefix = name + "=";
-  for (const std::string& entry : env_) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) return entry.substr(prefix.size());
-  }
-  return "";
-}
-
-std::vector<std::string> SimDesktop::environment() {
-  std::lock_guard lock(mutex_);
-  return env_;
-}
-
-std::optional<std::string> SimDesktop::findOnSearchPath(const std::string& program) {
-  return posix::findOnSearchPath(program, getEnv("PATH"));
-}
-
-bool SimDesktop::launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                               const std::vector<std::string>& environment, bool wait) {
-  {
-    std::lock_guard lock(mutex_);
-    // Logged as the Windows command line the Win32 build would pass.
-    log(call("CreateProcessW", joinWindowsCommandLine(programPath, args)));
-  }
-  return posix::launchProcess(programPath, args, environment, wait);
-}
-
-char SimDesktop::pathSeparator() { return '/'; }
-
-bool SimDesktop::readFile(const std::string& path, std::string* contents) { return posix::readFile(path, contents); }
-
-void SimDesktop::createDirectories(const std::string& path) { posix::createDirectories(path); }
-
-bool SimDesktop::writeFile(const std::string& path, const std::string& contents) {
-  return posix::writeFile(path, contents);
-}
-
-bool SimDesktop::replaceFileAtomically(const std::string& path, const std::string& contents) {
-  std::size_t failAfter;
-  {
-    std::lock_guard lock(mutex_);
-    failAfter = failNextReplaceAfter_;
-    failNextReplaceAfter_ = static_cast<std::size_t>(-1);
-  }
-  return posix::replaceFileAtomically(path, contents, failAfter);
-}
-
-void SimDesktop::writeStdout(const std::string& text) {
-  std::lock_guard lock(mutex_);
-  if (captureOutput_) {
-    stdout_ += text;
-    return;
-  }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
-void SimDesktop::writeStderr(const std::string& text) {
-  std::lock_guard lock(mutex_);
-  if (captureOutput_) {
-    stderr_ += text;
-    return;
-  }
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
 }
 
 }  // namespace vistrel
