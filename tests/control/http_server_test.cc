@@ -123,8 +123,8 @@ TEST_F(HttpServerTest, OversizedAndMalformedRequestsAreRefusedAndClosed) {
   }
   {
     Connection connection(port);
-    connection.sendRaw("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Big: " +
-                       std::string(20000, 'a') + "\r\n\r\n");
+    connection.sendRaw("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                       "\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n");
     EXPECT_EQ(connection.read().status, 431);
   }
   {

@@ -106,7 +106,8 @@ TEST_F(AppTest, HelpGoesToStandardErrorWithStatusZero) {
 TEST_F(AppTest, DpiAwarenessFallsBackOnlyWhenTheContextCallIsMissing) {
   sim.setDpiContextAvailable(true, false);
   run({"-status"});
-  EXPECT_EQ(sim.callsStartingWith("SetProcessDpiAwarenessContext"), std::vector<std::string>{"SetProcessDpiAwarenessContext(-4)"});
+  EXPECT_EQ(sim.callsStartingWith("SetProcessDpiAwarenessContext"),
+            std::vector<std::string>{"SetProcessDpiAwarenessContext(-4)"});
   EXPECT_TRUE(sim.callsStartingWith("SetProcessDPIAware").empty());
   sim.setDpiContextAvailable(false, false);
   run({"-status"});

@@ -27,18 +27,24 @@ class ShellTest : public StageTest {
 
 TEST_F(ShellTest, HiddenWindowAndTheTenHotkeysInOrder) {
   EXPECT_EQ(g_stage.hiddenWindow.load(), hidden.window);
-  EXPECT_EQ(sim.callsStartingWith("RegisterClassExW"), std::vector<std::string>{"RegisterClassExW(VistrelHiddenWindow, 80)"});
+  EXPECT_EQ(sim.callsStartingWith("RegisterClassExW"),
+            std::vector<std::string>{"RegisterClassExW(VistrelHiddenWindow, 80)"});
   EXPECT_EQ(sim.callsStartingWith("CreateWindowExW"),
             std::vector<std::string>{"CreateWindowExW(0, VistrelHiddenWindow, VistrelHiddenWindow, 0, 0, 0, 0, 0, 0)"});
   sim.clearCalls();
   registerHotkeys(hidden.window);
   std::string h = std::to_string(hidden.window);
   EXPECT_EQ(sim.calls(), (std::vector<std::string>{
-                             "RegisterHotKey(" + h + ", 1, 0x4002, 0xC0)", "RegisterHotKey(" + h + ", 2, 0x4001, 0xC0)",
-                             "RegisterHotKey(" + h + ", 3, 0x4006, 0xC0)", "RegisterHotKey(" + h + ", 10, 0x4000, 0x72)",
-                             "RegisterHotKey(" + h + ", 11, 0x4004, 0x72)", "RegisterHotKey(" + h + ", 4, 0x4002, 0xBB)",
-                             "RegisterHotKey(" + h + ", 5, 0x4002, 0xBD)", "RegisterHotKey(" + h + ", 6, 0x4002, 0x30)",
-                             "RegisterHotKey(" + h + ", 7, 0x4006, 0x49)", "RegisterHotKey(" + h + ", 8, 0x4006, 0x53)",
+                             "RegisterHotKey(" + h + ", 1, 0x4002, 0xC0)",
+                             "RegisterHotKey(" + h + ", 2, 0x4001, 0xC0)",
+                             "RegisterHotKey(" + h + ", 3, 0x4006, 0xC0)",
+                             "RegisterHotKey(" + h + ", 10, 0x4000, 0x72)",
+                             "RegisterHotKey(" + h + ", 11, 0x4004, 0x72)",
+                             "RegisterHotKey(" + h + ", 4, 0x4002, 0xBB)",
+                             "RegisterHotKey(" + h + ", 5, 0x4002, 0xBD)",
+                             "RegisterHotKey(" + h + ", 6, 0x4002, 0x30)",
+                             "RegisterHotKey(" + h + ", 7, 0x4006, 0x49)",
+                             "RegisterHotKey(" + h + ", 8, 0x4006, 0x53)",
                          }));
   sim.clearCalls();
   unregisterHotkeys(hidden.window);
@@ -82,7 +88,8 @@ TEST_F(ShellTest, ForeignHotkeyIdentifiersAndUnknownMessages) {
   }
   EXPECT_TRUE(sim.calls().empty());
   send(0x0400 + 7, 1, 2);
-  EXPECT_EQ(sim.calls(), std::vector<std::string>{"DefWindowProcW(" + std::to_string(hidden.window) + ", 0x407, 1, 2)"});
+  EXPECT_EQ(sim.calls(),
+            std::vector<std::string>{"DefWindowProcW(" + std::to_string(hidden.window) + ", 0x407, 1, 2)"});
   send(WM_DESTROY, 0);
   EXPECT_EQ(sim.calls().back(), "PostQuitMessage(0)");
 }
@@ -119,13 +126,12 @@ TEST_F(ShellTest, RightClickShowsTheMenuAtTheCursor) {
     labels.push_back(item.label);
   }
   EXPECT_EQ(ids, (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1005, 1006, 1004, 1007, 0, 1008}));
-  EXPECT_EQ(labels, (std::vector<std::u16string>{u"Open Vistrel Controls...", u"",
-                                                 u"Latch Zoom In / Out (F3 or Ctrl+~)",
-                                                 u"Maximize Horizontal Width (Shift+F3 or Ctrl+Shift+~)",
-                                                 u"Cycle Low-Vision Filter (Ctrl+Shift+I)",
-                                                 u"Speak Under Cursor (Ctrl+Shift+S)",
-                                                 u"Toggle Ulvo / Low-Vision Comfort Mode",
-                                                 u"Restore Window / Exit Zoom (Esc)", u"", u"Quit Vistrel"}));
+  EXPECT_EQ(labels,
+            (std::vector<std::u16string>{u"Open Vistrel Controls...", u"", u"Latch Zoom In / Out (F3 or Ctrl+~)",
+                                         u"Maximize Horizontal Width (Shift+F3 or Ctrl+Shift+~)",
+                                         u"Cycle Low-Vision Filter (Ctrl+Shift+I)",
+                                         u"Speak Under Cursor (Ctrl+Shift+S)", u"Toggle Ulvo / Low-Vision Comfort Mode",
+                                         u"Restore Window / Exit Zoom (Esc)", u"", u"Quit Vistrel"}));
   EXPECT_EQ(menu->items[1].flags, MF_SEPARATOR);
   // SetForegroundWindow on the owner comes before the menu is tracked.
   std::vector<std::string> calls = sim.calls();

@@ -29,7 +29,8 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
   EXPECT_EQ(trimWhiteSpace("  Full screen\n"), "Full screen");
   EXPECT_EQ(trimWhiteSpace(" \t\r\n\v\f"), "");
   EXPECT_EQ(trimWhiteSpace("\xC2\xA0\xC2\x85 a b \xE2\x80\xA8\xE3\x80\x80"), "a b");
-  EXPECT_EQ(trimWhiteSpace("\xE2\x80\x8B" "zero width"), "\xE2\x80\x8B" "zero width") << "U+200B is not white space";
+  const std::string zeroWidthSpace = "\xE2\x80\x8Bzero width";  // U+200B is not white space
+  EXPECT_EQ(trimWhiteSpace(zeroWidthSpace), zeroWidthSpace);
   EXPECT_EQ(trimWhiteSpace("caf\xC3\xA9 "), "caf\xC3\xA9");
   EXPECT_EQ(trimWhiteSpace("\xFF "), "\xFF");
 }

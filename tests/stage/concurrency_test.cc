@@ -30,7 +30,9 @@ TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
         case 2: adjustZoom(false, 0.5); break;
         case 3: adjustZoom(false, -0.5); break;
         case 4: applyMagnificationTick(); break;
-        case 5: if (i % 30 == 5) restoreStage(); break;
+        case 5:
+          if (i % 30 == 5) restoreStage();
+          break;
       }
       std::lock_guard lock(g_stage.mutex);
       if (g_stage.extraZoom < 1.0 || g_stage.extraZoom > 12.0) zoomOutOfRange = true;

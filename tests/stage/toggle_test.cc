@@ -70,8 +70,8 @@ TEST_F(ToggleTest, StagesOpticallyWhenTheNativeWayIsRuledOut) {
     EXPECT_TRUE(moves().empty());
     EXPECT_EQ(lastMessage(), "Optical Stage active (fitScreen)");
     EXPECT_EQ(sim.magnifier().effect, colorMatrixFor(c.filter));
-    EXPECT_EQ(sim.callsStartingWith("SetForegroundWindow"), std::vector<std::string>{
-                                                               "SetForegroundWindow(" + std::to_string(w) + ")"});
+    EXPECT_EQ(sim.callsStartingWith("SetForegroundWindow"),
+              std::vector<std::string>{"SetForegroundWindow(" + std::to_string(w) + ")"});
   }
 }
 
@@ -102,10 +102,10 @@ TEST_F(ToggleTest, NearlyFullScreenWindowGetsZoomTwoOnlyWithFitScreen) {
     double expectedZoom;
   };
   for (const Case& c : std::vector<Case>{
-           {{0, 0, 900, 500}, "fitScreen", 2.0},            // factor about 1.07
-           {{0, 0, 500, 400}, "fitScreen", 1.0},            // factor 1.35 exactly
-           {{0, 0, 900, 500}, "fitHorizontalWidth", 1.0},   // never raised
-           {{0, 0, 900, 500}, "someOtherMode", 1.0},        // needs exactly fitScreen
+           {{0, 0, 900, 500}, "fitScreen", 2.0},           // factor about 1.07
+           {{0, 0, 500, 400}, "fitScreen", 1.0},           // factor 1.35 exactly
+           {{0, 0, 900, 500}, "fitHorizontalWidth", 1.0},  // never raised
+           {{0, 0, 900, 500}, "someOtherMode", 1.0},       // needs exactly fitScreen
        }) {
     restoreStage();
     setConfig("opticalStage");

@@ -31,6 +31,7 @@ TEST_P(TransformTable, ComputesTheView) {
 constexpr rect kMonitor{0, 0, 960, 540};
 constexpr rect kWindow{50, 25, 550, 425};  // 500 x 400
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransformTable,
     ::testing::Values(
@@ -61,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{"MonitorAbovePrimary", {0, -540, 960, 0}, {50, -515, 550, -115}, 1, "fitScreen", {480, -270},
                       {1.35f, -56, -115}}),
     [](const ::testing::TestParamInfo<TransformCase>& info) { return info.param.name; });
+// clang-format on
 
 TEST(TransformSides, UnderTenPixelsPushesNothing) {
   EXPECT_FALSE(computeTransform({0, 0, 9, 100}, kMonitor, 1, "fitScreen", {}).has_value());

@@ -1,16 +1,16 @@
 #include "windows/control/http_server.h"
 
 #include <atomic>
-#include <functional>
-#include <mutex>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -87,20 +87,17 @@ Response handleRequest(const http::request<http::string_body>& request, int port
       return makeResponse(request, http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n");
     case RequestVerdict::kForbidden:
       return makeResponse(request, http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
-    case RequestVerdict::kAllowed:
-      break;
+    case RequestVerdict::kAllowed: break;
   }
   switch (routeFor(view.target)) {
-    case Route::kStatus:
-      return makeResponse(request, http::status::ok, "application/json", statusReplyBody());
+    case Route::kStatus: return makeResponse(request, http::status::ok, "application/json", statusReplyBody());
     case Route::kAction:
       runAction(decodeActionRequest(request.body()));
       return makeResponse(request, http::status::ok, "application/json", std::string(kActionReply));
     case Route::kPage: {
       std::string_view page = embeddedUiHtml();
       if (page.empty()) {
-        return makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8",
-                            "UI missing\n");
+        return makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8", "UI missing\n");
       }
       return makeResponse(request, http::status::ok, "text/html; charset=utf-8", std::string(page));
     }

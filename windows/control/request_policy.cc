@@ -1,6 +1,7 @@
 #include "windows/control/request_policy.h"
 
 #include <string>
+
 #include "windows/platform/ascii.h"
 
 namespace vistrel {

@@ -57,8 +57,8 @@ int runReport(const CommandLine& options) {
     config = g_stage.config;
   }
   bool magReady = g_stage.magReady;
-  std::string report = options.selfTest ? selfTestReport(magReady, platform().user32Loaded())
-                                        : statusReport(magReady, config);
+  std::string report =
+      options.selfTest ? selfTestReport(magReady, platform().user32Loaded()) : statusReport(magReady, config);
   emitReport(report, options.out);
   if (magReady) magnifierUninitialize();
   return 0;

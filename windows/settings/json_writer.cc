@@ -121,16 +121,10 @@ void JsonWriter::key(std::string_view name) {
   out_ += style_ == Style::kIndented ? ": " : ":";
 }
 
-void JsonWriter::string(std::string_view value) {
-  appendJsonString(out_, value);
-}
+void JsonWriter::string(std::string_view value) { appendJsonString(out_, value); }
 
-void JsonWriter::boolean(bool value) {
-  out_ += value ? "true" : "false";
-}
+void JsonWriter::boolean(bool value) { out_ += value ? "true" : "false"; }
 
-void JsonWriter::number(double value) {
-  out_ += formatJsonNumber(value);
-}
+void JsonWriter::number(double value) { out_ += formatJsonNumber(value); }
 
 }  // namespace vistrel

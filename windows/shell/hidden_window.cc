@@ -72,26 +72,13 @@ void runMessageLoop() {
 
 std::uintptr_t wndProc(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam) {
   switch (message) {
-    case WM_DESTROY:
-      platform().PostQuitMessage(0);
-      return 0;
-    case WM_HOTKEY:
-      runHotkeyCommand(wParam);
-      return 0;
-    case WM_COMMAND:
-      runMenuCommand(static_cast<std::uint16_t>(wParam & 0xFFFF));
-      return 0;
-    case kTrayCallbackMessage:
-      handleTrayCallback(window, lParam);
-      return 0;
-    case kMagnifierDrainMessage:
-      magnifierDrain();
-      return 0;
-    case kSyncEscHotkeyMessage:
-      syncEscHotkey(window);
-      return 0;
-    default:
-      return platform().DefWindowProcW(window, message, wParam, lParam);
+    case WM_DESTROY: platform().PostQuitMessage(0); return 0;
+    case WM_HOTKEY: runHotkeyCommand(wParam); return 0;
+    case WM_COMMAND: runMenuCommand(static_cast<std::uint16_t>(wParam & 0xFFFF)); return 0;
+    case kTrayCallbackMessage: handleTrayCallback(window, lParam); return 0;
+    case kMagnifierDrainMessage: magnifierDrain(); return 0;
+    case kSyncEscHotkeyMessage: syncEscHotkey(window); return 0;
+    default: return platform().DefWindowProcW(window, message, wParam, lParam);
   }
 }
 

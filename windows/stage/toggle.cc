@@ -95,14 +95,12 @@ void stageNatively(const StageTarget& target, const std::string& mode, bool spok
   if (spokenCues) speakAsync(widthOnly ? "Horizontal width maximized" : "Full screen");
 }
 
-void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
-                    bool spokenCues) {
+void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter, bool spokenCues) {
   rect monitor = monitorOf(target.window).RcMonitor;
-  double fit = std::min(
-      static_cast<double>(difference32(monitor.Right, monitor.Left)) /
-          std::max(1.0, static_cast<double>(difference32(target.bounds.Right, target.bounds.Left))),
-      static_cast<double>(difference32(monitor.Bottom, monitor.Top)) /
-          std::max(1.0, static_cast<double>(difference32(target.bounds.Bottom, target.bounds.Top))));
+  double fit = std::min(static_cast<double>(difference32(monitor.Right, monitor.Left)) /
+                            std::max(1.0, static_cast<double>(difference32(target.bounds.Right, target.bounds.Left))),
+                        static_cast<double>(difference32(monitor.Bottom, monitor.Top)) /
+                            std::max(1.0, static_cast<double>(difference32(target.bounds.Bottom, target.bounds.Top))));
   {
     // With the push lock held from here to the filter's push, a restore on
     // another thread comes wholly before this stage or wholly after its
@@ -123,7 +121,8 @@ void stageOptically(const StageTarget& target, const std::string& mode, const st
   }
   applyMagnificationTick();  // pushes only if the stage is still on
   notifyOpticalStageChanged();
-  if (spokenCues) speakAsync(mode == "fitHorizontalWidth" ? "Optical horizontal width stage" : "Optical full screen stage");
+  if (spokenCues)
+    speakAsync(mode == "fitHorizontalWidth" ? "Optical horizontal width stage" : "Optical full screen stage");
 }
 
 }  // namespace

@@ -22,10 +22,8 @@ double axisOffset(double windowStart, double windowSize, double viewSize, double
 }
 
 bool measurable(const rect& target, const rect& monitor) {
-  return difference32(target.Right, target.Left) >= kMinSide &&
-         difference32(target.Bottom, target.Top) >= kMinSide &&
-         difference32(monitor.Right, monitor.Left) >= kMinSide &&
-         difference32(monitor.Bottom, monitor.Top) >= kMinSide;
+  return difference32(target.Right, target.Left) >= kMinSide && difference32(target.Bottom, target.Top) >= kMinSide &&
+         difference32(monitor.Right, monitor.Left) >= kMinSide && difference32(monitor.Bottom, monitor.Top) >= kMinSide;
 }
 
 }  // namespace

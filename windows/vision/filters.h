@@ -9,8 +9,8 @@
 
 namespace vistrel {
 
-inline constexpr std::array<std::string_view, 5> kFilterCycle = {"normal", "smartInvert", "yellowOnBlack",
-                                                                "amberNight", "grayscale"};
+inline constexpr std::array<std::string_view, 5> kFilterCycle = {"normal", "smartInvert", "yellowOnBlack", "amberNight",
+                                                                 "grayscale"};
 
 // The filter's matrix; the identity for "normal" and every unknown name. Pure.
 magColorEffect colorMatrixFor(std::string_view name);

@@ -31,8 +31,10 @@ std::int64_t overlapArea(const rect& a, const rect& b) {
 }
 
 std::int64_t distance(const rect& a, const rect& b) {
-  std::int64_t dx = std::max<std::int64_t>({0, b.Left - static_cast<std::int64_t>(a.Right), a.Left - static_cast<std::int64_t>(b.Right)});
-  std::int64_t dy = std::max<std::int64_t>({0, b.Top - static_cast<std::int64_t>(a.Bottom), a.Top - static_cast<std::int64_t>(b.Bottom)});
+  std::int64_t dx = std::max<std::int64_t>(
+      {0, b.Left - static_cast<std::int64_t>(a.Right), a.Left - static_cast<std::int64_t>(b.Right)});
+  std::int64_t dy = std::max<std::int64_t>(
+      {0, b.Top - static_cast<std::int64_t>(a.Bottom), a.Top - static_cast<std::int64_t>(b.Bottom)});
   return dx * dx + dy * dy;
 }
 

@@ -121,8 +121,7 @@ class SimDesktop : public Platform {
   std::uintptr_t DefWindowProcW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                 std::uintptr_t lParam) override;
   void PostQuitMessage(std::int32_t exitCode) override;
-  bool PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                    std::uintptr_t lParam) override;
+  bool PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam) override;
   bool GetCursorPos(point* position) override;
   windowHandle WindowFromPoint(point position) override;
   windowHandle GetAncestor(windowHandle window, std::uint32_t flags) override;
@@ -130,8 +129,8 @@ class SimDesktop : public Platform {
   bool SetForegroundWindow(windowHandle window) override;
   bool GetWindowRect(windowHandle window, rect* bounds) override;
   std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) override;
-  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
-                    std::int32_t width, std::int32_t height, std::uint32_t flags) override;
+  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::uint32_t flags) override;
   monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) override;
   bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) override;
   std::int16_t GetAsyncKeyState(std::int32_t key) override;

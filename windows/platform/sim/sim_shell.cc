@@ -1,7 +1,6 @@
 // The simulated desktop's pop-up menus, notification area and full-screen
 // magnifier.
 #include "windows/platform/sim/sim_desktop.h"
-
 #include "windows/platform/sim/sim_log_format.h"
 #include "windows/platform/win_constants.h"
 

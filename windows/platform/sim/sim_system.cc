@@ -1,11 +1,10 @@
 // The simulated desktop's environment (its own copy), and the real child
 // processes, files and standard output of the host.
-#include "windows/platform/sim/sim_desktop.h"
-
 #include <cstdio>
 
 #include "windows/platform/command_line_quote.h"
 #include "windows/platform/posix/posix_system.h"
+#include "windows/platform/sim/sim_desktop.h"
 #include "windows/platform/sim/sim_log_format.h"
 
 namespace vistrel {

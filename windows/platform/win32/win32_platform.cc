@@ -3,6 +3,7 @@
 // where Windows expects its own structures. The layouts are checked against
 // the Windows headers below.
 #include <windows.h>
+// After windows.h, which they need.
 #include <magnification.h>
 #include <shellapi.h>
 
@@ -14,7 +15,7 @@
 
 namespace vistrel {
 
-#define VISTREL_SAME_FIELD(Mirror, mirrorField, Native, nativeField)          \
+#define VISTREL_SAME_FIELD(Mirror, mirrorField, Native, nativeField)              \
   static_assert(offsetof(Mirror, mirrorField) == offsetof(Native, nativeField) && \
                 sizeof(Mirror::mirrorField) == sizeof(Native::nativeField))
 
@@ -56,8 +57,7 @@ T handleOf(std::uintptr_t value) {
 
 std::uintptr_t valueOf(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
 
-#define VISTREL_PROC(dll, name) \
-  static const auto fn = procedure<decltype(&::name)>(SystemDll::dll, #name)
+#define VISTREL_PROC(dll, name) static const auto fn = procedure<decltype(&::name)>(SystemDll::dll, #name)
 
 class Win32Platform final : public Platform {
  public:
@@ -146,8 +146,7 @@ class Win32Platform final : public Platform {
     if (fn) fn(exitCode);
   }
 
-  bool PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                    std::uintptr_t lParam) override {
+  bool PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam) override {
     VISTREL_PROC(kUser32, PostMessageW);
     return fn && fn(handleOf<HWND>(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
   }
@@ -187,8 +186,8 @@ class Win32Platform final : public Platform {
     return fn ? fn(handleOf<HWND>(window), index) : 0;
   }
 
-  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
-                    std::int32_t width, std::int32_t height, std::uint32_t flags) override {
+  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::uint32_t flags) override {
     VISTREL_PROC(kUser32, SetWindowPos);
     return fn && fn(handleOf<HWND>(window), handleOf<HWND>(insertAfter), x, y, width, height, flags);
   }

@@ -19,8 +19,7 @@ std::string toUtf8(const std::wstring& text) {
   int length =
       ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr,
-                        nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), length, nullptr, nullptr);
   return utf8;
 }
 
@@ -104,8 +103,8 @@ bool launchProcess(const std::string& programPath, const std::vector<std::string
   block += L'\0';
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  UniqueHandle nulIn(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                   OPEN_EXISTING, 0, nullptr));
+  UniqueHandle nulIn(
+      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
   UniqueHandle nulOut(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                     OPEN_EXISTING, 0, nullptr));
   if (!nulIn.valid() || !nulOut.valid()) return false;
@@ -118,8 +117,8 @@ bool launchProcess(const std::string& programPath, const std::vector<std::string
   std::vector<char> attributeStorage(attributeSize);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeStorage.data());
   if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributeSize)) return false;
-  ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
-                              nullptr, nullptr);
+  ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
+                              nullptr);
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -166,7 +165,7 @@ void createDirectories(const std::string& path) {
     if (i == wide.size() || wide[i] == L'\\' || wide[i] == L'/') {
       std::wstring prefix = wide.substr(0, i);
       if (prefix.size() == 2 && prefix[1] == L':') continue;  // a bare drive
-      ::CreateDirectoryW(prefix.c_str(), nullptr);             // existing ones fail harmlessly
+      ::CreateDirectoryW(prefix.c_str(), nullptr);            // existing ones fail harmlessly
     }
   }
 }
@@ -189,8 +188,8 @@ std::atomic<unsigned> g_tempCounter{0};
 }  // namespace
 
 bool writeFile(const std::string& path, const std::string& contents) {
-  UniqueHandle file(::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(
+      ::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   return file.valid() && writeAll(file.get(), contents);
 }
 
@@ -198,12 +197,12 @@ bool replaceFileAtomically(const std::string& path, const std::string& contents)
   std::wstring target = toWide(path);
   DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-  std::wstring temp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                      std::to_wstring(g_tempCounter++);
+  std::wstring temp =
+      target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(g_tempCounter++);
   bool ok;
   {
-    UniqueHandle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr));
+    UniqueHandle file(
+        ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
     ok = writeAll(file.get(), contents) && ::FlushFileBuffers(file.get());
   }
@@ -219,8 +218,8 @@ void writeStdHandle(DWORD which, const std::string& text) {
   HANDLE handle = ::GetStdHandle(which);
   UniqueHandle console;
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-    console.reset(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
+    console.reset(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
     if (!console.valid()) return;
     handle = console.get();
   }
