@@ -43,6 +43,7 @@ TEST_F(ApiTest, ActionBodyDecoding) {
            {R"({"action":"engine","value":"smartHybrid"})", "engine", "smartHybrid"},
            {R"({"ACTION":"restore"})", "restore", ""},
            {R"({"action":"zoomIn","value":3})", "zoomIn", ""},
+           {"{\"action\":\"zoomIn\",\"value\":\"\xFF\"}", "zoomIn", "\xFF"},
            {R"({"action":null,"value":"x"})", "", "x"},
            {R"({"action":"restore"} trailing {"action":"zoomIn"})", "restore", ""},
            {R"({"action":"restore")", "", ""},

@@ -112,10 +112,19 @@ TEST_F(SettingsTest, DecodeRules) {
       {"empty file", "", std::nullopt},
       {"array", "[]", std::nullopt},
       {"missing brace", R"({"spokenCues":true)", std::nullopt},
+      {"invalid UTF-8 in a string is kept", "{\"filterMode\":\"a\xFF\"}",
+       StageConfig{"", "", "a\xFF", false, false, false}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decodeStageConfig(c.text), c.expected) << c.name;
   }
+}
+
+TEST_F(SettingsTest, InvalidBytesAreSavedAsReplacementCharacters) {
+  writeSettings("{\"filterMode\":\"a\xFF\"}");
+  loadConfig();
+  saveConfig();
+  EXPECT_NE(settingsFile().find("\"filterMode\": \"a\\ufffd\","), std::string::npos);
 }
 
 TEST_F(SettingsTest, LoadAppliesNonEmptyTextsAndEverySwitch) {

@@ -7,15 +7,27 @@
 
 namespace vistrel {
 
+namespace {
+
+// Invalid UTF-8 inside a string is kept, not fatal: the writer turns it into
+// \ufffd, as a reader that replaced it on the way in would have shown it.
+boost::json::parse_options readerOptions() {
+  boost::json::parse_options options;
+  options.allow_invalid_utf8 = true;
+  return options;
+}
+
+}  // namespace
+
 std::optional<boost::json::value> parseWholeJson(std::string_view text) {
   boost::system::error_code error;
-  boost::json::value value = boost::json::parse(text, error);
+  boost::json::value value = boost::json::parse(text, error, {}, readerOptions());
   if (error) return std::nullopt;
   return value;
 }
 
 std::optional<boost::json::value> parseFirstJson(std::string_view text) {
-  boost::json::stream_parser parser;
+  boost::json::stream_parser parser({}, readerOptions());
   boost::system::error_code error;
   parser.write_some(text.data(), text.size(), error);
   if (!error && !parser.done()) parser.finish(error);  // a number at the very end needs finishing
