@@ -16,7 +16,6 @@
 #include "windows/stage/toggle.h"
 #include "windows/stage/transform.h"
 #include "windows/stage/watcher.h"
-#include "windows/vision/filters.h"
 
 namespace vistrel {
 namespace {
@@ -45,9 +44,7 @@ void endOpticalStageForShutdown() {
     staged = g_stage.magActive;
     g_stage.magActive = false;  // no tick from a server thread follows
   }
-  if (!staged || !g_stage.magReady) return;
-  magnifierSetTransform(1.0f, 0, 0);
-  magnifierSetColorEffect(colorMatrixFor("normal"));
+  if (staged && g_stage.magReady) pushUnmagnifiedScreen();
 }
 
 int runReport(const CommandLine& options) {

@@ -129,6 +129,11 @@ void stageOptically(const StageTarget& target, const std::string& mode, const st
 
 void setOpticalStageListener(OpticalStageListener listener) { g_listener.store(listener); }
 
+void pushUnmagnifiedScreen() {
+  magnifierSetTransform(1.0f, 0, 0);
+  magnifierSetColorEffect(colorMatrixFor("normal"));
+}
+
 point getCursorPoint() {
   point cursor;
   platform().GetCursorPos(&cursor);
@@ -203,10 +208,7 @@ void restoreStage() {
       saved.swap(g_stage.savedRects);
       g_stage.lastMessage = "Restored";
     }
-    if (wasOptical && g_stage.magReady) {
-      magnifierSetTransform(1.0f, 0, 0);
-      magnifierSetColorEffect(colorMatrixFor("normal"));
-    }
+    if (wasOptical && g_stage.magReady) pushUnmagnifiedScreen();
   }
   for (const auto& [window, r] : saved) {
     moveWindow(window, r.Left, r.Top, difference32(r.Right, r.Left), difference32(r.Bottom, r.Top));

@@ -27,6 +27,11 @@ bool isWindowResizable(windowHandle window);
 void toggleStage(const std::string& mode);
 void restoreStage();
 
+// Pushes the unmagnified screen: factor 1 at 0, 0 and the identity matrix.
+// For the end of an optical stage; the caller holds magnifierPushMutex and
+// has cleared magActive.
+void pushUnmagnifiedScreen();
+
 // Called (with no lock held) after an optical stage started or ended, so the
 // shell can follow it; nullptr for none. Set once at start-up.
 using OpticalStageListener = void (*)();

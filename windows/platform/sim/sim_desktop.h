@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -178,6 +179,8 @@ class SimDesktop : public Platform {
   };
 
   void log(std::string entry) REQUIRES(mutex_);
+  // Appends to captured (with mutex_ taken) or writes to the real stream.
+  void writeOutput(const std::string& text, std::string& captured, std::FILE* stream) EXCLUDES(mutex_);
   bool magnifierCallAllowed() REQUIRES(mutex_);
   std::optional<std::string> envLocked(const std::string& name) REQUIRES(mutex_);
 

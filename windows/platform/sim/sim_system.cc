@@ -61,24 +61,18 @@ bool SimDesktop::replaceFileAtomically(const std::string& path, const std::strin
   return posix::replaceFileAtomically(path, contents, failAfter);
 }
 
-void SimDesktop::writeStdout(const std::string& text) {
+void SimDesktop::writeOutput(const std::string& text, std::string& captured, std::FILE* stream) {
   std::lock_guard lock(mutex_);
   if (captureOutput_) {
-    stdout_ += text;
+    captured += text;
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
 }
 
-void SimDesktop::writeStderr(const std::string& text) {
-  std::lock_guard lock(mutex_);
-  if (captureOutput_) {
-    stderr_ += text;
-    return;
-  }
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
+void SimDesktop::writeStdout(const std::string& text) { writeOutput(text, stdout_, stdout); }
+
+void SimDesktop::writeStderr(const std::string& text) { writeOutput(text, stderr_, stderr); }
 
 }  // namespace vistrel
