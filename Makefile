@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-tsan build-asan build-win test test-host test-tsan test-asan test-wine test-browser bench bench-http run clean
+.PHONY: all deps build build-tsan build-asan build-win check-locks test test-host test-tsan test-asan test-wine test-browser bench bench-http run clean
 
 all: build build-win
 
@@ -22,6 +22,12 @@ build-tsan:
 build-asan:
 	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DVISTREL_ASAN=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS) --target vistrel_tests
+
+# Compiles every portable source and the simulated desktop with clang's
+# thread-safety analysis: a lock annotation that does not hold fails the build.
+check-locks:
+	@cmake -S . -B build-locks -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVISTREL_THREAD_SAFETY=ON -DVISTREL_TESTS=OFF >/dev/null
+	@cmake --build build-locks -j $(JOBS) --target vistrel_lib
 
 build-win:
 	@cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
@@ -43,6 +49,7 @@ test-browser: build
 	@bash tests/browser/run.sh
 
 test: deps
+	@$(MAKE) --no-print-directory check-locks
 	@$(MAKE) --no-print-directory test-host
 	@$(MAKE) --no-print-directory test-tsan
 	@$(MAKE) --no-print-directory test-wine
@@ -62,4 +69,4 @@ run:
 	@bash scripts/run.sh
 
 clean:
-	rm -rf build build-tsan build-asan build-win
+	rm -rf build build-tsan build-asan build-locks build-win

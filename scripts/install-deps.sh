@@ -4,7 +4,7 @@
 set -euo pipefail
 
 want=${1:-all}
-host_pkgs=(cmake ninja-build g++ make libboost1.81-dev libgtest-dev libgmock-dev googletest libbenchmark-dev)
+host_pkgs=(cmake ninja-build g++ clang make libboost1.81-dev libgtest-dev libgmock-dev googletest libbenchmark-dev)
 win_pkgs=(g++-mingw-w64-x86-64-posix mingw-w64-tools)
 e2e_pkgs=(wine64 wine xvfb xdotool x11-utils curl procps python3)
 browser_pkgs=(chromium)

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "windows/platform/magnifier.h"
-#include "windows/platform/platform.h"
-#include "windows/platform/sim/sim_desktop.h"
-#include "windows/shell/esc_hotkey.h"
-#include "windows/speech/speech.h"
-#include "windows/stage/stage_state.h"
-#include "windows/stage/toggle.h"
+#include "src/platform/magnifier.h"
+#include "src/platform/platform.h"
+#include "src/platform/sim/sim_desktop.h"
+#include "src/platform/window_thread.h"
+#include "src/shell/esc_hotkey.h"
+#include "src/speech/speech.h"
+#include "src/stage/stage_state.h"
+#include "src/stage/toggle.h"
 
 namespace vistrel {
 
@@ -25,6 +26,7 @@ class SimTest : public ::testing::Test {
   SimTest() {
     resetStageStateForTesting();
     magnifierResetForTesting();
+    resetWindowThreadForTesting();
     resetEscHotkeyForTesting();
     setOpticalStageListener(nullptr);
     // Nothing launches a real PowerShell or writes into the real home.

@@ -2,13 +2,13 @@
 // off, so the figures are the engine's own plus the desktop's bookkeeping).
 #include <benchmark/benchmark.h>
 
-#include "windows/platform/magnifier.h"
-#include "windows/platform/sim/sim_desktop.h"
-#include "windows/platform/win_constants.h"
-#include "windows/stage/stage_state.h"
-#include "windows/stage/toggle.h"
-#include "windows/stage/transform.h"
-#include "windows/stage/watcher.h"
+#include "src/platform/magnifier.h"
+#include "src/platform/sim/sim_desktop.h"
+#include "src/platform/win_constants.h"
+#include "src/stage/stage_state.h"
+#include "src/stage/toggle.h"
+#include "src/stage/transform.h"
+#include "src/stage/watcher.h"
 
 namespace vistrel {
 namespace {
@@ -29,7 +29,7 @@ class Desktop {
   ~Desktop() { setPlatform(nullptr); }
 
   void opticalStage(bool on) {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.magActive = on;
     g_stage.targetRect = {200, 150, 1000, 750};
     g_stage.monitorRect = {0, 0, 1920, 1080};
@@ -69,7 +69,7 @@ void BM_WatcherPassOpticalStage(benchmark::State& state) {
   Desktop desktop;
   desktop.opticalStage(true);
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config.DoubleTapCtrl = true;
   }
   DoubleTapDetector detector;
@@ -82,7 +82,7 @@ BENCHMARK(BM_WatcherPassOpticalStage);
 void BM_ToggleStageNativePair(benchmark::State& state) {
   Desktop desktop;
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config.EngineMode = "smartHybrid";
   }
   for (auto _ : state) {

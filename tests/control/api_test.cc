@@ -1,10 +1,10 @@
-#include "windows/control/api.h"
+#include "src/control/api.h"
 
 #include <gtest/gtest.h>
 
+#include "src/settings/settings.h"
+#include "src/vision/filters.h"
 #include "tests/stage/stage_fixture.h"
-#include "windows/settings/settings.h"
-#include "windows/vision/filters.h"
 
 namespace vistrel {
 namespace {
@@ -25,7 +25,7 @@ TEST_F(ApiTest, StatusReplyOfAFreshProgram) {
 
 TEST_F(ApiTest, StatusReplyNumbersAndEscapes) {
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.extraZoom = 2.5;
     g_stage.lastMessage = "<a & b>";
   }
@@ -78,7 +78,7 @@ TEST_F(ApiTest, StageActions) {
 
 TEST_F(ApiTest, SettingActionsStoreSaveAndStayQuiet) {
   auto config = [] {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.config;
   };
   runAction({"spokenCues", "on"});
@@ -101,7 +101,7 @@ TEST_F(ApiTest, FilterActionPushesTheChosenFilter) {
   runAction({"filter", "normal"});  // with no stage too: the screen must match the setting
   EXPECT_EQ(sim.magnifier().effect, colorMatrixFor("normal"));
   runAction({"filter", "sepia"});
-  std::lock_guard lock(g_stage.mutex);
+  MutexLock lock(g_stage.mutex);
   EXPECT_EQ(g_stage.config.FilterMode, "sepia");
 }
 

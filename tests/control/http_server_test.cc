@@ -1,13 +1,13 @@
-#include "windows/control/http_server.h"
+#include "src/control/http_server.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "src/control/api.h"
+#include "src/control/request_policy.h"
 #include "tests/control/http_client.h"
 #include "tests/stage/stage_fixture.h"
-#include "windows/control/api.h"
-#include "windows/control/request_policy.h"
 
 namespace vistrel {
 namespace {

@@ -1,18 +1,19 @@
 // The whole program in-process on the simulated desktop: start-up, the
 // report modes, the message loop driven by posted messages, and shutdown.
-#include "windows/main/app.h"
+#include "src/main/app.h"
+#include "src/commands/command_table.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
 
+#include "src/settings/settings.h"
+#include "src/shell/esc_hotkey.h"
+#include "src/shell/tray.h"
+#include "src/vision/filters.h"
 #include "tests/control/http_client.h"
 #include "tests/stage/stage_fixture.h"
-#include "windows/settings/settings.h"
-#include "windows/shell/esc_hotkey.h"
-#include "windows/shell/tray.h"
-#include "windows/vision/filters.h"
 
 namespace vistrel {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(AppTest, CommandLineErrorsStopBeforeAnythingElse) {
   EXPECT_EQ(run({"-zoom"}), 2);
   EXPECT_EQ(sim.capturedStderr().rfind("flag provided but not defined: -zoom\nUsage of vistrel:\n", 0), 0u);
   EXPECT_TRUE(sim.calls().empty()) << "no settings read, no magnifier touched";
-  std::lock_guard lock(g_stage.mutex);
+  MutexLock lock(g_stage.mutex);
   EXPECT_EQ(g_stage.config.FilterMode, "normal");
 }
 
@@ -170,7 +171,7 @@ TEST_F(AppTest, WindowDestroyedDuringAnOpticalStageLeavesTheScreenUnmagnified) {
   sim.pressHotkey(0, VK_F3);
   waitFor([&] { return magActive(); });
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config.FilterMode = "amberNight";
   }
   sim.pressHotkey(MOD_CONTROL | MOD_SHIFT, 0x49);  // a filter on screen too

@@ -1,4 +1,4 @@
-#include "windows/main/command_line.h"
+#include "src/main/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "windows/platform/magnifier.h"
+#include "src/platform/magnifier.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <future>
 #include <thread>
 
+#include "src/stage/transform.h"
+#include "src/vision/filters.h"
 #include "tests/sim_fixture.h"
-#include "windows/stage/transform.h"
-#include "windows/vision/filters.h"
 
 namespace vistrel {
 namespace {
@@ -29,7 +29,7 @@ TEST_F(MagnifierGateTest, CallsOnTheInitialisingThreadRunAtOnce) {
 }
 
 TEST_F(MagnifierGateTest, OtherThreadsQueueInOrderAndTheWindowThreadRunsThem) {
-  magnifierAttachWindow(window);
+  attachWindowThread(window);
   std::thread([] {
     magnifierSetTransform(2.0f, 1, 1);
     magnifierSetTransform(3.0f, 2, 2);  // replaces the transform before it
@@ -58,9 +58,9 @@ TEST_F(MagnifierGateTest, QueuedCallsReachTheMagnifierBeforeALaterDirectOne) {
 // while another thread restores; whatever order the two threads then take,
 // the screen must end unmagnified.
 TEST_F(MagnifierGateTest, ATickNeverLandsAfterTheResetOfItsStage) {
-  magnifierAttachWindow(window);
+  attachWindowThread(window);
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.magActive = true;
     g_stage.targetRect = {50, 25, 550, 425};
     g_stage.monitorRect = {0, 0, 960, 540};

@@ -1,12 +1,12 @@
 // The simulated desktop stands in for Windows in every other test, so its
 // own answers are checked here.
-#include "windows/platform/sim/sim_desktop.h"
+#include "src/platform/sim/sim_desktop.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "windows/platform/win_constants.h"
+#include "src/platform/win_constants.h"
 
 namespace vistrel {
 namespace {

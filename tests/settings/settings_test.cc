@@ -1,12 +1,12 @@
-#include "windows/settings/settings.h"
+#include "src/settings/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
 
+#include "src/vision/filters.h"
 #include "tests/sim_fixture.h"
-#include "windows/vision/filters.h"
 
 namespace vistrel {
 namespace {
@@ -33,16 +33,16 @@ class SettingsTest : public SimTest {
     return text;
   }
   StageConfig config() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.config;
   }
   std::string fitMode() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.fitMode;
   }
   void loadAfter(const StageConfig& before) {
     {
-      std::lock_guard lock(g_stage.mutex);
+      MutexLock lock(g_stage.mutex);
       g_stage.config = before;
     }
     loadConfig();
@@ -73,7 +73,7 @@ TEST_F(SettingsTest, WrittenFormIsExact) {
 TEST_F(SettingsTest, RoundTripKeepsUnknownNamesAndEscapes) {
   StageConfig odd{"smartHybrid", "fitHorizontalWidth", "sepia & <b>", true, false, true};
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config = odd;
   }
   saveConfig();
@@ -160,7 +160,7 @@ TEST_F(SettingsTest, ReadOnlyFileFailsSilentlyAndStaysUntouched) {
 TEST_F(SettingsTest, AWriteThatFailsHalfWayLeavesTheOldFile) {
   writeSettings(kDefaults);
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config.SpokenCues = true;
   }
   sim.failNextReplaceAfter(40);
@@ -178,7 +178,7 @@ TEST_F(SettingsTest, ConcurrentSavesLeaveOneCompleteRecord) {
     threads.emplace_back([t] {
       for (int i = 0; i < 25; ++i) {
         {
-          std::lock_guard lock(g_stage.mutex);
+          MutexLock lock(g_stage.mutex);
           g_stage.config.FilterMode = (t % 2) ? "grayscale" : "amberNight";
         }
         saveConfig();

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "src/commands/command_table.h"
+#include "src/shell/esc_hotkey.h"
+#include "src/shell/hidden_window.h"
+#include "src/shell/tray.h"
 #include "tests/stage/stage_fixture.h"
-#include "windows/shell/esc_hotkey.h"
-#include "windows/shell/hidden_window.h"
-#include "windows/shell/tray.h"
 
 namespace vistrel {
 namespace {
@@ -15,11 +16,11 @@ class ShellTest : public StageTest {
     return wndProc(hidden.window, message, wParam, lParam);
   }
   std::string fitMode() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.fitMode;
   }
   bool lowVision() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.config.LowVisionProfile;
   }
   HiddenWindow hidden;
@@ -63,7 +64,7 @@ TEST_F(ShellTest, HotkeysRunTheirCommands) {
                  Case{11, "fitHorizontalWidth"}}) {
     restoreStage();
     {
-      std::lock_guard lock(g_stage.mutex);
+      MutexLock lock(g_stage.mutex);
       g_stage.fitMode = "none";
     }
     EXPECT_EQ(send(WM_HOTKEY, c.id), 0u);

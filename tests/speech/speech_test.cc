@@ -1,12 +1,12 @@
-#include "windows/speech/speech.h"
+#include "src/speech/speech.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "src/speech/trim.h"
 #include "tests/sim_fixture.h"
-#include "windows/speech/trim.h"
 
 namespace vistrel {
 namespace {
@@ -48,6 +48,7 @@ TEST_F(SpeakTest, SpeaksTheTrimmedTextThroughTheEnvironmentOnly) {
   speakAsync("  Full screen\n");
   std::string hostile = "\"; Remove-Item -Recurse C:\\ ; echo \"";
   speakAsync(hostile);
+  waitForSpeechTasksForTesting();
   EXPECT_EQ(recorded(log, "VL_SAY=").size(), 2u);
   EXPECT_THAT(recorded(log, "VL_SAY="), ::testing::UnorderedElementsAre("Full screen", hostile));
   std::vector<std::string> args = recorded(log, "ARG=");

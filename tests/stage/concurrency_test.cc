@@ -6,11 +6,11 @@
 #include <atomic>
 #include <thread>
 
+#include "src/stage/transform.h"
+#include "src/stage/watcher.h"
+#include "src/stage/zoom.h"
+#include "src/vision/filters.h"
 #include "tests/stage/stage_fixture.h"
-#include "windows/stage/transform.h"
-#include "windows/stage/watcher.h"
-#include "windows/stage/zoom.h"
-#include "windows/vision/filters.h"
 
 namespace vistrel {
 namespace {
@@ -19,7 +19,7 @@ using StageStress = StageTest;
 
 TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
   windowHandle second = sim.addWindow({700, 50, 950, 300}, WS_THICKFRAME);
-  magnifierAttachWindow(sim.addWindow({0, 0, 0, 0}, 0));
+  attachWindowThread(sim.addWindow({0, 0, 0, 0}, 0));
   setConfig("smartHybrid");
   std::atomic<bool> zoomOutOfRange{false};
   auto worker = [&](int seed) {
@@ -34,7 +34,7 @@ TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
           if (i % 30 == 5) restoreStage();
           break;
       }
-      std::lock_guard lock(g_stage.mutex);
+      MutexLock lock(g_stage.mutex);
       if (g_stage.extraZoom < 1.0 || g_stage.extraZoom > 12.0) zoomOutOfRange = true;
     }
   };
@@ -44,7 +44,7 @@ TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
   // so optical stages push a colour that a restore must clear.
   threads.emplace_back([] {
     for (int i = 0; i < 300; ++i) {
-      std::lock_guard lock(g_stage.mutex);
+      MutexLock lock(g_stage.mutex);
       g_stage.config.FilterMode = (i % 2) ? "grayscale" : "normal";
     }
   });

@@ -2,8 +2,8 @@
 // window at (100, 100, 700, 400) under the cursor.
 #pragma once
 
+#include "src/platform/win_constants.h"
 #include "tests/sim_fixture.h"
-#include "windows/platform/win_constants.h"
 
 namespace vistrel {
 
@@ -18,29 +18,29 @@ class StageTest : public SimTest {
   }
 
   void setConfig(const std::string& engine, const std::string& filter = "normal", bool cues = false) {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config.EngineMode = engine;
     g_stage.config.FilterMode = filter;
     g_stage.config.SpokenCues = cues;
   }
   void setZoom(double zoom) {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.extraZoom = zoom;
   }
   std::string lastMessage() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.lastMessage;
   }
   bool magActive() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.magActive;
   }
   double zoom() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.extraZoom;
   }
   std::map<windowHandle, SavedRect> savedRects() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.savedRects;
   }
   std::vector<std::string> moves() { return sim.callsStartingWith("SetWindowPos"); }

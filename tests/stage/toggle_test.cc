@@ -1,9 +1,9 @@
-#include "windows/stage/toggle.h"
+#include "src/stage/toggle.h"
 
 #include <gtest/gtest.h>
 
+#include "src/vision/filters.h"
 #include "tests/stage/stage_fixture.h"
-#include "windows/vision/filters.h"
 
 namespace vistrel {
 namespace {
@@ -89,7 +89,7 @@ TEST_F(ToggleTest, OpticalStageEndsWhereverTheCursorIs) {
   EXPECT_EQ(view.factor, 1.0f);
   EXPECT_EQ(view.x, 0);
   EXPECT_EQ(view.effect, colorMatrixFor("normal"));
-  std::lock_guard lock(g_stage.mutex);
+  MutexLock lock(g_stage.mutex);
   EXPECT_EQ(g_stage.config.FilterMode, "amberNight");
   EXPECT_EQ(g_stage.fitMode, "fitScreen");
   EXPECT_EQ(g_stage.targetRect, kWindowRect);

@@ -1,4 +1,4 @@
-#include "windows/stage/transform.h"
+#include "src/stage/transform.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(TransformSides, UnderTenPixelsPushesNothing) {
 class TickTest : public SimTest {
  protected:
   void stage(bool active) {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.magActive = active;
     g_stage.targetRect = kWindow;
     g_stage.monitorRect = kMonitor;

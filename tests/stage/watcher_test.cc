@@ -1,4 +1,4 @@
-#include "windows/stage/watcher.h"
+#include "src/stage/watcher.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ class WatcherPassTest : public StageTest {
     runWatcherPass(detector, [&] { return WatcherClock::time_point{} + std::chrono::milliseconds(ms); });
   }
   void setDoubleTap(bool on) {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config.DoubleTapCtrl = on;
   }
   void tap(int ms) {
@@ -69,7 +69,7 @@ class WatcherPassTest : public StageTest {
 TEST_F(WatcherPassTest, DoubleTapLatchesAndReleasesTheStageInTheRecordsFitMode) {
   setDoubleTap(true);
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.fitMode = "fitHorizontalWidth";
   }
   tap(0);

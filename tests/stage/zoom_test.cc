@@ -1,4 +1,4 @@
-#include "windows/stage/zoom.h"
+#include "src/stage/zoom.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

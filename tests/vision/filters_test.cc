@@ -1,9 +1,9 @@
-#include "windows/vision/filters.h"
+#include "src/vision/filters.h"
 
 #include <gtest/gtest.h>
 
+#include "src/settings/settings.h"
 #include "tests/sim_fixture.h"
-#include "windows/settings/settings.h"
 
 namespace vistrel {
 namespace {
@@ -51,7 +51,7 @@ TEST(ColorMatrixFor, HoldsTheFiveFilters) {
 class CycleFilterTest : public SimTest {
  protected:
   std::string filter() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.config.FilterMode;
   }
 };
@@ -70,13 +70,13 @@ TEST_F(CycleFilterTest, VisitsTheFiveFiltersPushingAndSavingEach) {
   EXPECT_EQ(seen, (std::vector<std::string>{"smartInvert", "yellowOnBlack", "amberNight", "grayscale", "normal"}));
   // Back at "normal" with no stage: the identity replaced the grayscale on screen.
   EXPECT_EQ(sim.magnifier().colorEffectCalls, 5);
-  std::lock_guard lock(g_stage.mutex);
+  MutexLock lock(g_stage.mutex);
   EXPECT_EQ(g_stage.lastMessage, "Filter: normal");
 }
 
 TEST_F(CycleFilterTest, UnknownFilterCyclesToNormal) {
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config.FilterMode = "Grayscale";
   }
   cycleFilter();
@@ -86,7 +86,7 @@ TEST_F(CycleFilterTest, UnknownFilterCyclesToNormal) {
 TEST_F(CycleFilterTest, MagnifierNotReadyStillChangesSavesAndSpeaks) {
   std::string log = installRecorder("powershell");
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config.SpokenCues = true;
   }
   cycleFilter();

@@ -1,11 +1,11 @@
-#include "windows/vision/profiles.h"
+#include "src/vision/profiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "src/settings/settings.h"
+#include "src/vision/filters.h"
 #include "tests/stage/stage_fixture.h"
-#include "windows/settings/settings.h"
-#include "windows/vision/filters.h"
 
 namespace vistrel {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 class ProfileTest : public StageTest {
  protected:
   StageConfig config() {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     return g_stage.config;
   }
 };
@@ -47,7 +47,7 @@ TEST_F(ProfileTest, StudioProfileKeepsCuesClearsFiltersAndIsSpokenRegardless) {
   std::string log = installRecorder("powershell");
   enableLowVisionProfile(true);
   {
-    std::lock_guard lock(g_stage.mutex);
+    MutexLock lock(g_stage.mutex);
     g_stage.config.FilterMode = "grayscale";
   }
   applyColorFilter("grayscale");  // a filter on screen with no stage

@@ -1,0 +1,93 @@
+// Where each command is bound: the global hotkeys, the tray menu's items and
+// the control API's action names. Adding a way to reach a command is a row
+// here; adding a command is an enumerator in command.h, a case in
+// runCommand and the rows that reach it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "src/commands/command.h"
+#include "src/platform/win_constants.h"
+
+namespace vistrel {
+
+struct HotkeyRow {
+  enum class When { kAlways, kDuringOpticalStage };
+  std::int32_t id;
+  std::uint32_t modifiers;
+  std::uint32_t key;
+  Command command;
+  When when = When::kAlways;
+};
+
+// In registration order. Esc is held only while an optical stage is on
+// (esc_hotkey.h): a hotkey is taken from every other program while it is
+// registered, and studio software needs its Esc.
+inline constexpr std::array<HotkeyRow, 11> kHotkeys = {{
+    {1, MOD_CONTROL | MOD_NOREPEAT, VK_OEM_3, Command::kToggleFullScreen},
+    {2, MOD_ALT | MOD_NOREPEAT, VK_OEM_3, Command::kToggleFullScreen},
+    {3, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, VK_OEM_3, Command::kToggleFullWidth},
+    {10, MOD_NOREPEAT, VK_F3, Command::kToggleFullScreen},
+    {11, MOD_SHIFT | MOD_NOREPEAT, VK_F3, Command::kToggleFullWidth},
+    {4, MOD_CONTROL | MOD_NOREPEAT, VK_OEM_PLUS, Command::kZoomIn},
+    {5, MOD_CONTROL | MOD_NOREPEAT, VK_OEM_MINUS, Command::kZoomOut},
+    {6, MOD_CONTROL | MOD_NOREPEAT, 0x30, Command::kZoomReset},
+    {7, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 0x49, Command::kCycleFilter},
+    {8, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 0x53, Command::kSpeakUnderCursor},
+    {9, MOD_NOREPEAT, VK_ESCAPE, Command::kRestore, HotkeyRow::When::kDuringOpticalStage},
+}};
+
+// Esc, the one row held only during an optical stage.
+inline constexpr const HotkeyRow& kEscHotkey = kHotkeys.back();
+static_assert(kEscHotkey.key == VK_ESCAPE && kEscHotkey.when == HotkeyRow::When::kDuringOpticalStage);
+inline constexpr std::int32_t kEscHotkeyId = kEscHotkey.id;
+
+struct TrayMenuRow {
+  std::uintptr_t id;  // 0 for separators
+  std::uint32_t flags;
+  const char16_t* label;  // nullptr for separators
+  std::optional<Command> command;
+};
+
+inline constexpr std::array<TrayMenuRow, 10> kTrayMenu = {{
+    {1001, MF_STRING, u"Open Vistrel Controls...", Command::kOpenControlPage},
+    {0, MF_SEPARATOR, nullptr, std::nullopt},
+    {1002, MF_STRING, u"Latch Zoom In / Out (F3 or Ctrl+~)", Command::kToggleFullScreen},
+    {1003, MF_STRING, u"Maximize Horizontal Width (Shift+F3 or Ctrl+Shift+~)", Command::kToggleFullWidth},
+    {1005, MF_STRING, u"Cycle Low-Vision Filter (Ctrl+Shift+I)", Command::kCycleFilter},
+    {1006, MF_STRING, u"Speak Under Cursor (Ctrl+Shift+S)", Command::kSpeakUnderCursor},
+    {1004, MF_STRING, u"Toggle Ulvo / Low-Vision Comfort Mode", Command::kToggleLowVisionProfile},
+    {1007, MF_STRING, u"Restore Window / Exit Zoom (Esc)", Command::kRestore},
+    {0, MF_SEPARATOR, nullptr, std::nullopt},
+    {1008, MF_STRING, u"Quit Vistrel", Command::kQuit},
+}};
+
+struct ActionRow {
+  std::string_view name;  // compared exactly
+  Command command;
+};
+
+// The control API's actions that are commands; the setting actions (engine,
+// filter, lowVision, spokenCues, doubleTapCtrl) take a value and stay in the
+// API.
+inline constexpr std::array<ActionRow, 7> kActions = {{
+    {"toggleFull", Command::kToggleFullScreen},
+    {"toggleWidth", Command::kToggleFullWidth},
+    {"restore", Command::kRestore},
+    {"zoomIn", Command::kZoomIn},
+    {"zoomOut", Command::kZoomOut},
+    {"zoomReset", Command::kZoomReset},
+    {"speakCursor", Command::kSpeakUnderCursor},
+}};
+
+// The command bound to a hotkey identifier (WM_HOTKEY's wParam), a menu
+// item's identifier (WM_COMMAND's low word) or an action name; nothing for
+// anything else (the system's own hotkey identifiers included).
+std::optional<Command> commandForHotkey(std::uintptr_t id);
+std::optional<Command> commandForMenuItem(std::uintptr_t id);
+std::optional<Command> commandForAction(std::string_view name);
+
+}  // namespace vistrel

@@ -1,0 +1,101 @@
+#include "src/control/api.h"
+
+#include <array>
+
+#include "src/commands/command.h"
+#include "src/commands/command_table.h"
+#include "src/json/json_reader.h"
+#include "src/json/json_writer.h"
+#include "src/settings/settings.h"
+#include "src/stage/stage_state.h"
+#include "src/vision/filters.h"
+#include "src/vision/profiles.h"
+
+namespace vistrel {
+namespace {
+
+constexpr std::array<std::string_view, 2> kActionKeys = {"action", "value"};
+
+bool isOn(const std::string& value) { return value == "on"; }
+
+// Stores one setting under the mutex, then saves.
+template <typename Store>
+void storeSetting(Store store) {
+  {
+    MutexLock lock(g_stage.mutex);
+    store(g_stage.config);
+  }
+  saveConfig();
+}
+
+}  // namespace
+
+std::string statusReplyBody() {
+  StageConfig config;
+  double extraZoom;
+  std::string fitMode, lastMessage;
+  bool magActive;
+  {
+    MutexLock lock(g_stage.mutex);
+    config = g_stage.config;
+    extraZoom = g_stage.extraZoom;
+    fitMode = g_stage.fitMode;
+    lastMessage = g_stage.lastMessage;
+    magActive = g_stage.magActive;
+  }
+  JsonWriter writer(JsonWriter::Style::kCompact);
+  writer.beginObject();
+  writer.key("arch");
+  writer.string("amd64");
+  writer.key("config");
+  writeStageConfig(writer, config);
+  writer.key("extraZoom");
+  writer.number(extraZoom);
+  writer.key("fitMode");
+  writer.string(fitMode);
+  writer.key("lastMessage");
+  writer.string(lastMessage);
+  writer.key("magActive");
+  writer.boolean(magActive);
+  writer.key("magReady");
+  writer.boolean(g_stage.magReady.load());
+  writer.key("os");
+  writer.string("windows");
+  writer.key("version");
+  writer.string(kVersion);
+  writer.endObject();
+  return writer.text() + "\n";
+}
+
+ActionRequest decodeActionRequest(std::string_view body) {
+  ActionRequest request;
+  std::optional<boost::json::value> document = parseFirstJson(body);
+  if (!document || !document->is_object()) return request;
+  std::string* members[] = {&request.Action, &request.Value};
+  forEachFieldMember(document->as_object(), kActionKeys, [&](std::size_t field, const boost::json::value& value) {
+    if (value.is_string()) *members[field] = std::string(value.as_string());
+  });
+  return request;
+}
+
+void runAction(const ActionRequest& request) {
+  const std::string& action = request.Action;
+  const std::string& value = request.Value;
+  if (std::optional<Command> command = commandForAction(action)) {
+    runCommand(*command);
+  } else if (action == "lowVision") {
+    enableLowVisionProfile(isOn(value));
+  } else if (action == "engine") {
+    storeSetting([&](StageConfig& config) { config.EngineMode = value; });
+  } else if (action == "filter") {
+    storeSetting([&](StageConfig& config) { config.FilterMode = value; });
+    // Pushed in every case, "normal" with no stage included, as cycling does.
+    applyColorFilter(value);
+  } else if (action == "spokenCues") {
+    storeSetting([&](StageConfig& config) { config.SpokenCues = isOn(value); });
+  } else if (action == "doubleTapCtrl") {
+    storeSetting([&](StageConfig& config) { config.DoubleTapCtrl = isOn(value); });
+  }
+}
+
+}  // namespace vistrel

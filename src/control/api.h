@@ -1,0 +1,34 @@
+// The control API's replies and actions, apart from HTTP.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "src/stage/stage_state.h"
+
+namespace vistrel {
+
+struct ActionRequest {
+  std::string Action;
+  std::string Value;
+};
+
+// {"ok":true}, with no line feed.
+inline constexpr std::string_view kActionReply = "{\"ok\":true}";
+
+// The status object, compact, followed by one line feed. The state is copied
+// in one critical section and encoded after it.
+std::string statusReplyBody() EXCLUDES(g_stage.mutex);
+
+// Decodes the first JSON value of body; anything after it, syntax errors and
+// members of the wrong type leave the members empty.
+ActionRequest decodeActionRequest(std::string_view body);
+
+// Runs the action's operation; unknown names run nothing. Call with the
+// StageState mutex released.
+void runAction(const ActionRequest& request) EXCLUDES(g_windowMoveMutex, g_magnifierPushMutex, g_stage.mutex);
+
+// The control page's bytes, embedded at build time; empty if missing.
+std::string_view embeddedUiHtml();
+
+}  // namespace vistrel

@@ -1,0 +1,254 @@
+#include "src/control/http_server.h"
+
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/base/mutex.h"
+#include "src/base/thread_annotations.h"
+#include "src/control/api.h"
+#include "src/control/request_policy.h"
+#include "src/platform/listener.h"
+
+namespace vistrel {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+// What the listener and its connections share. Past maxConnections the
+// listener stops accepting, so further clients wait in the system's backlog
+// until a connection ends, and resumes as soon as one does.
+struct ServerShared {
+  ControlServerLimits limits;
+  int port = 0;
+  Mutex mutex;
+  std::size_t connections GUARDED_BY(mutex) = 0;
+  bool acceptPaused GUARDED_BY(mutex) = false;
+  std::function<void()> resumeAccept;  // set once before the first accept
+
+  // Counts a new connection; returns true iff the listener may accept another.
+  bool opened() {
+    MutexLock lock(mutex);
+    acceptPaused = ++connections >= limits.maxConnections;
+    return !acceptPaused;
+  }
+
+  void closed() {
+    bool resume;
+    {
+      MutexLock lock(mutex);
+      --connections;
+      resume = acceptPaused;
+      acceptPaused = false;
+    }
+    if (resume) resumeAccept();
+  }
+};
+
+using Response = http::response<http::string_body>;
+
+Response makeResponse(const http::request<http::string_body>& request, http::status status,
+                      std::string_view contentType, std::string body) {
+  Response response{status, request.version()};
+  response.set(http::field::content_type, contentType);
+  response.set("X-Content-Type-Options", "nosniff");
+  response.body() = std::move(body);
+  response.keep_alive(request.keep_alive());
+  response.prepare_payload();
+  return response;
+}
+
+Response handleRequest(const http::request<http::string_body>& request, int port) {
+  RequestView view;
+  view.target = std::string_view(request.target().data(), request.target().size());
+  view.hostHeaders = request.count(http::field::host);
+  view.host = std::string_view(request[http::field::host].data(), request[http::field::host].size());
+  view.hasOrigin = request.count(http::field::origin) > 0;
+  view.origin = std::string_view(request[http::field::origin].data(), request[http::field::origin].size());
+  auto fetchSite = request["Sec-Fetch-Site"];
+  view.secFetchSite = std::string_view(fetchSite.data(), fetchSite.size());
+
+  switch (checkRequest(view, port)) {
+    case RequestVerdict::kBadRequest:
+      return makeResponse(request, http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n");
+    case RequestVerdict::kForbidden:
+      return makeResponse(request, http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
+    case RequestVerdict::kAllowed: break;
+  }
+  switch (routeFor(view.target)) {
+    case Route::kStatus: return makeResponse(request, http::status::ok, "application/json", statusReplyBody());
+    case Route::kAction:
+      runAction(decodeActionRequest(request.body()));
+      return makeResponse(request, http::status::ok, "application/json", std::string(kActionReply));
+    case Route::kPage: {
+      std::string_view page = embeddedUiHtml();
+      if (page.empty()) {
+        return makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8", "UI missing\n");
+      }
+      return makeResponse(request, http::status::ok, "text/html; charset=utf-8", std::string(page));
+    }
+  }
+  return makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8", "\n");
+}
+
+// One connection: requests read and answered one after another.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, std::shared_ptr<ServerShared> shared)
+      : stream_(std::move(socket)), shared_(std::move(shared)) {}
+  ~Session() { shared_->closed(); }
+
+  void start() { readRequest(); }
+
+ private:
+  void readRequest() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(shared_->limits.headerLimit));
+    parser_->body_limit(shared_->limits.bodyLimit);
+    // One deadline for the whole request, so a client that trickles bytes
+    // cannot hold the connection.
+    stream_.expires_after(shared_->limits.requestDeadline);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
+  }
+
+  void onRead(beast::error_code error) {
+    if (error == http::error::end_of_stream) return close();
+    if (error == http::error::body_limit) return replyAndClose(http::status::payload_too_large, "Payload too large\n");
+    if (error == http::error::header_limit) {
+      return replyAndClose(http::status::request_header_fields_too_large, "Header fields too large\n");
+    }
+    if (error && error.category() == http::make_error_code(http::error::bad_target).category()) {
+      return replyAndClose(http::status::bad_request, "Bad request\n");
+    }
+    if (error) return close();  // timeout, reset: nobody to answer
+    request_ = parser_->release();
+    response_ = handleRequest(request_, shared_->port);
+    write(!response_.keep_alive());
+  }
+
+  void replyAndClose(http::status status, std::string body) {
+    response_ = Response{status, 11};
+    response_.set(http::field::content_type, "text/plain; charset=utf-8");
+    response_.set("X-Content-Type-Options", "nosniff");
+    response_.body() = std::move(body);
+    response_.keep_alive(false);
+    response_.prepare_payload();
+    write(true);
+  }
+
+  void write(bool closeAfter) {
+    stream_.expires_after(shared_->limits.requestDeadline);
+    http::async_write(stream_, response_,
+                      [self = shared_from_this(), closeAfter](beast::error_code error, std::size_t) {
+                        if (error || closeAfter) return self->close();
+                        self->readRequest();
+                      });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.socket().close(ignored);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::shared_ptr<ServerShared> shared_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::request<http::string_body> request_;
+  Response response_;
+};
+
+class Server {
+ public:
+  Server(net::io_context& io, tcp::acceptor acceptor, std::shared_ptr<ServerShared> shared)
+      : io_(io), acceptor_(std::move(acceptor)), shared_(std::move(shared)) {}
+
+  void accept() {
+    acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code error, tcp::socket socket) {
+      if (error) return accept();
+      bool more = shared_->opened();
+      std::make_shared<Session>(std::move(socket), shared_)->start();
+      if (more) accept();
+    });
+  }
+
+ private:
+  net::io_context& io_;
+  tcp::acceptor acceptor_;
+  std::shared_ptr<ServerShared> shared_;
+};
+
+// Everything one server needs for the rest of the process.
+struct RunningServer {
+  explicit RunningServer(int threads) : io(threads), work(io.get_executor()) {}
+  net::io_context io;
+  net::executor_work_guard<net::io_context::executor_type> work;  // run() never runs out of work
+  std::unique_ptr<Server> server;
+};
+
+// Servers are never stopped: their threads run until the process ends, so
+// they are kept here and never destroyed.
+void keepForever(std::unique_ptr<RunningServer> running) {
+  static Mutex mutex;
+  static auto* servers = new std::vector<std::unique_ptr<RunningServer>>();
+  MutexLock lock(mutex);
+  servers->push_back(std::move(running));
+}
+
+}  // namespace
+
+int startHTTPServer(const ControlServerLimits& limits) {
+  auto running = std::make_unique<RunningServer>(limits.threads);
+  net::io_context& io = running->io;
+  beast::error_code error;
+  tcp::acceptor acceptor(io);
+  tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), 0);
+  acceptor.open(endpoint.protocol(), error);
+  // No SO_REUSEADDR: another process must not be able to share the port.
+  if (!error && !makeListenerExclusive(static_cast<std::uintptr_t>(acceptor.native_handle()))) {
+    error = net::error::access_denied;
+  }
+  if (!error) acceptor.bind(endpoint, error);
+  if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+  if (error) return 0;
+
+  auto shared = std::make_shared<ServerShared>();
+  shared->limits = limits;
+  shared->port = acceptor.local_endpoint().port();
+  running->server = std::make_unique<Server>(io, std::move(acceptor), shared);
+  Server* server = running->server.get();
+  shared->resumeAccept = [server, &io] { net::post(io, [server] { server->accept(); }); };
+  server->accept();
+  for (int i = 0; i < limits.threads; ++i) {
+    std::thread([&io] {
+      for (;;) {
+        try {
+          io.run();
+          return;
+        } catch (...) {
+          // A handler that throws (out of memory) must not end the server.
+        }
+      }
+    }).detach();
+  }
+  keepForever(std::move(running));
+  return shared->port;
+}
+
+}  // namespace vistrel

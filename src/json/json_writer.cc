@@ -1,0 +1,130 @@
+#include "src/json/json_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace vistrel {
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+void appendUnicodeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when it is invalid.
+std::size_t validSequenceLength(std::string_view text, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+  std::uint8_t lead = b(i);
+  std::size_t length;
+  char32_t min;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b(i + k) & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view value) {
+  out += '"';
+  for (std::size_t i = 0; i < value.size();) {
+    unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '<':
+        case '>':
+        case '&': appendUnicodeEscape(out, c); break;
+        default:
+          if (c < 0x20) {
+            appendUnicodeEscape(out, c);
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    std::size_t length = validSequenceLength(value, i);
+    if (length == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    std::string_view sequence = value.substr(i, length);
+    if (sequence == "\xE2\x80\xA8") {
+      out += "\\u2028";
+    } else if (sequence == "\xE2\x80\xA9") {
+      out += "\\u2029";
+    } else {
+      out += sequence;
+    }
+    i += length;
+  }
+  out += '"';
+}
+
+std::string formatJsonNumber(double value) {
+  if (!std::isfinite(value)) return "0";
+  char buffer[400];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return std::string(buffer, result.ptr);
+}
+
+void JsonWriter::newline() {
+  out_ += '\n';
+  out_.append(hasMembers_.size() * 2, ' ');
+}
+
+void JsonWriter::beginObject() {
+  out_ += '{';
+  hasMembers_.push_back(false);
+}
+
+void JsonWriter::endObject() {
+  bool hadMembers = hasMembers_.back();
+  hasMembers_.pop_back();
+  if (style_ == Style::kIndented && hadMembers) newline();
+  out_ += '}';
+}
+
+void JsonWriter::key(std::string_view name) {
+  if (hasMembers_.back()) out_ += ',';
+  hasMembers_.back() = true;
+  if (style_ == Style::kIndented) newline();
+  appendJsonString(out_, name);
+  out_ += style_ == Style::kIndented ? ": " : ":";
+}
+
+void JsonWriter::string(std::string_view value) { appendJsonString(out_, value); }
+
+void JsonWriter::boolean(bool value) { out_ += value ? "true" : "false"; }
+
+void JsonWriter::number(double value) { out_ += formatJsonNumber(value); }
+
+}  // namespace vistrel

@@ -1,0 +1,129 @@
+#include "src/main/command_line.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace vistrel {
+namespace {
+
+struct Option {
+  const char* name;
+  bool isBoolean;
+  const char* help;
+};
+
+// Alphabetical, as the usage text lists them.
+constexpr Option kOptions[] = {
+    {"background", true, "Start silently in tray"},
+    {"gui", true, "Open browser control UI on launch"},
+    {"out", false, "Write self-test or status JSON to file path"},
+    {"self-test", true, "Verify Magnification.dll and User32 bindings and exit"},
+    {"status", true, "Print status JSON and exit"},
+};
+
+const Option* findOption(const std::string& name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+std::optional<bool> parseBoolean(const std::string& value) {
+  for (const char* on : {"1", "t", "T", "TRUE", "true", "True"}) {
+    if (value == on) return true;
+  }
+  for (const char* off : {"0", "f", "F", "FALSE", "false", "False"}) {
+    if (value == off) return false;
+  }
+  return std::nullopt;
+}
+
+// A double-quoted literal of value with escapes, for error messages.
+std::string quoted(const std::string& value) {
+  std::string out = "\"";
+  for (unsigned char c : value) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+          out += buffer;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void set(CommandLine& options, const std::string& name, bool value) {
+  if (name == "background") options.background = value;
+  if (name == "gui") options.gui = value;
+  if (name == "self-test") options.selfTest = value;
+  if (name == "status") options.status = value;
+}
+
+}  // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& args) {
+  ParseResult result;
+  auto fail = [&](std::string message) {
+    result.outcome = ParseResult::Outcome::kError;
+    result.error = std::move(message);
+    return result;
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') break;  // the first non-option ends the options
+    std::size_t dashes = arg[1] == '-' ? 2 : 1;
+    if (dashes == 2 && arg.size() == 2) break;  // "--"
+    std::string name = arg.substr(dashes);
+    if (name.empty() || name[0] == '-' || name[0] == '=') return fail("bad flag syntax: " + arg);
+
+    std::optional<std::string> value;
+    if (std::size_t equals = name.find('='); equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const Option* option = findOption(name);
+    if (!option) {
+      if (name == "h" || name == "help") {
+        result.outcome = ParseResult::Outcome::kHelp;
+        return result;
+      }
+      return fail("flag provided but not defined: -" + name);
+    }
+    if (option->isBoolean) {
+      std::optional<bool> on = value ? parseBoolean(*value) : std::optional<bool>(true);
+      if (!on) return fail("invalid boolean value " + quoted(*value) + " for -" + name + ": parse error");
+      set(result.options, name, *on);
+      continue;
+    }
+    if (!value) {
+      if (i + 1 >= args.size()) return fail("flag needs an argument: -" + name);
+      value = args[++i];
+    }
+    result.options.out = *value;
+  }
+  return result;
+}
+
+std::string usageText(const std::string& programPath) {
+  std::string text = "Usage of " + programPath + ":\n";
+  for (const Option& option : kOptions) {
+    text += "  -";
+    text += option.name;
+    if (!option.isBoolean) text += " string";
+    text += "\n    \t";
+    text += option.help;
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,33 @@
+// The command line: -self-test, -status, -out, -gui, -background, with one
+// or two dashes, name=value for booleans, and parsing that stops at the
+// first non-option or after "--".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+struct CommandLine {
+  bool selfTest = false;
+  bool status = false;
+  std::string out;
+  bool gui = false;
+  // Accepted and kept, and deliberately a no-op: run mode never shows a
+  // window, so starting "silently in tray" is what it always does. Start-up
+  // shortcuts pass it, so it must keep parsing.
+  bool background = false;
+};
+
+struct ParseResult {
+  enum class Outcome { kRun, kHelp, kError } outcome = Outcome::kRun;
+  CommandLine options;
+  std::string error;  // one line, no line feed, for kError
+};
+
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+
+// "Usage of <program>:" and the options in alphabetical order.
+std::string usageText(const std::string& programPath);
+
+}  // namespace vistrel

@@ -1,0 +1,130 @@
+// The operating system behind one interface: the Windows procedures the
+// program calls, child processes, files and the environment. Abstract so the
+// whole program can run on a simulated desktop on Linux; the build picks the
+// implementation (Win32, or the simulated desktop) and nothing above this
+// directory knows which one it got.
+//
+// Every method may be called from any thread unless its comment says
+// otherwise. Results follow the Windows procedures: a BOOL result is true on
+// success, handles are 0 when absent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/platform/types.h"
+
+namespace vistrel {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // kernel32: console.
+  virtual std::uintptr_t GetStdHandle(std::int32_t which) = 0;
+  virtual bool AttachConsole(std::uint32_t processId) = 0;
+
+  // True iff user32.dll can be loaded.
+  virtual bool user32Loaded() = 0;
+  // Sets *found to whether the procedure exists; calls it only if it does.
+  virtual bool SetProcessDpiAwarenessContext(std::intptr_t context, bool* found) = 0;
+  virtual bool SetProcessDPIAware() = 0;
+
+  // Windows and messages. The window and its queue belong to the thread that
+  // created the window; GetMessageW and DispatchMessageW are called there only.
+  virtual std::uint16_t RegisterClassExW(const wndClassEx& windowClass) = 0;
+  virtual windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
+                                       std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                                       std::int32_t height, windowHandle parent) = 0;
+  virtual iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) = 0;
+  virtual bool RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) = 0;
+  virtual bool UnregisterHotKey(windowHandle window, std::int32_t id) = 0;
+  // Returns 0 on WM_QUIT, -1 on error, otherwise positive.
+  virtual std::int32_t GetMessageW(msg* message, windowHandle window, std::uint32_t filterMin,
+                                   std::uint32_t filterMax) = 0;
+  virtual bool TranslateMessage(const msg& message) = 0;
+  virtual std::uintptr_t DispatchMessageW(const msg& message) = 0;
+  virtual std::uintptr_t DefWindowProcW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                        std::uintptr_t lParam) = 0;
+  virtual void PostQuitMessage(std::int32_t exitCode) = 0;
+  // Queues a message for the window's thread and returns at once; any thread.
+  virtual bool PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                            std::uintptr_t lParam) = 0;
+
+  // Cursor, keys and window geometry.
+  virtual bool GetCursorPos(point* position) = 0;
+  virtual windowHandle WindowFromPoint(point position) = 0;
+  virtual windowHandle GetAncestor(windowHandle window, std::uint32_t flags) = 0;
+  virtual windowHandle GetForegroundWindow() = 0;
+  virtual bool SetForegroundWindow(windowHandle window) = 0;
+  virtual bool GetWindowRect(windowHandle window, rect* bounds) = 0;
+  virtual std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) = 0;
+  virtual bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
+                            std::int32_t width, std::int32_t height, std::uint32_t flags) = 0;
+  virtual monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) = 0;
+  virtual bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) = 0;
+  virtual std::int16_t GetAsyncKeyState(std::int32_t key) = 0;
+
+  // Menus and the notification area.
+  virtual menuHandle CreatePopupMenu() = 0;
+  virtual bool AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_t id, const char16_t* label) = 0;
+  virtual bool TrackPopupMenu(menuHandle menu, std::uint32_t flags, std::int32_t x, std::int32_t y,
+                              windowHandle owner) = 0;
+  virtual bool DestroyMenu(menuHandle menu) = 0;
+  virtual bool Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) = 0;
+
+  // magnification.dll. Only src/platform/magnifier.cc calls these: the
+  // full-screen magnifier accepts calls only from the thread that initialised it.
+  virtual bool MagInitialize() = 0;
+  virtual bool MagUninitialize() = 0;
+  virtual bool MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) = 0;
+  virtual bool MagSetFullscreenColorEffect(const magColorEffect& effect) = 0;
+
+  // Environment. The value of a variable, empty when unset.
+  virtual std::string getEnv(const std::string& name) = 0;
+  // The whole environment as "NAME=value" entries, in UTF-8.
+  virtual std::vector<std::string> environment() = 0;
+
+  // Child processes. Finds a program in the directories of PATH only (with
+  // the PATHEXT extensions on Windows); never in the current directory, the
+  // program's own directory or a relative PATH entry. Returns the full path.
+  virtual std::optional<std::string> findOnSearchPath(const std::string& program) = 0;
+  // Starts the program at programPath (a full path) with the arguments and
+  // the given environment ("NAME=value" entries), standard handles on the
+  // null device. With wait, returns once the child has exited. Returns true
+  // iff the child was started.
+  virtual bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment, bool wait) = 0;
+
+  // Files. Paths are UTF-8 in the platform's own syntax.
+  virtual char pathSeparator() = 0;
+  // Returns true iff the whole file could be read into *contents.
+  virtual bool readFile(const std::string& path, std::string* contents) = 0;
+  // Creates the directory and its missing parents; failures are ignored.
+  virtual void createDirectories(const std::string& path) = 0;
+  // Creates or truncates the file and writes contents.
+  virtual bool writeFile(const std::string& path, const std::string& contents) = 0;
+  // Replaces the file's contents all at once: the file holds either its old
+  // or its new contents whatever happens during the write, and no temporary
+  // file is left behind. Fails, leaving the file untouched, when it exists
+  // and is read-only.
+  virtual bool replaceFileAtomically(const std::string& path, const std::string& contents) = 0;
+
+  // Standard output and error; failures are ignored.
+  virtual void writeStdout(const std::string& text) = 0;
+  virtual void writeStderr(const std::string& text) = 0;
+};
+
+// The platform the program runs on. Never null.
+Platform& platform();
+
+// The implementation the build chose; defined by it.
+Platform& defaultPlatform();
+
+// Replaces the platform for the rest of the process (nullptr: back to the
+// default). For tests and the host program; call before other threads use it.
+void setPlatform(Platform* replacement);
+
+}  // namespace vistrel

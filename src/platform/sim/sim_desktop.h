@@ -1,0 +1,222 @@
+// A simulated Windows desktop: monitors, top-level windows, the cursor, key
+// states, the full-screen magnifier, one message queue, hotkeys, the tray
+// icon and pop-up menus, plus a log of every call made through the Platform
+// interface, which tests assert on. Child processes, files and standard
+// output are real (POSIX). Thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/base/mutex.h"
+#include "src/base/thread_annotations.h"
+#include "src/platform/platform.h"
+
+namespace vistrel {
+
+class SimDesktop : public Platform {
+ public:
+  // Starts empty: no monitor, no window, cursor at 0, 0, the magnifier
+  // available, the environment copied from the process's own.
+  SimDesktop();
+
+  // --- The scene (for tests and the host program) ---
+  monitorHandle addMonitor(rect bounds, rect workArea);
+  // Adds a top-level window above the others (or a child of parent).
+  windowHandle addWindow(rect bounds, std::uint32_t style, windowHandle parent = 0);
+  void closeWindow(windowHandle window);
+  std::optional<rect> windowRect(windowHandle window);
+  void setCursor(point position);
+  void setKeyDown(std::int32_t key, bool down);
+  void setForeground(windowHandle window);
+  void setMagnifierAvailable(bool available);
+  void setDpiContextAvailable(bool exists, bool accepts);
+  // Makes RegisterHotKey fail for this combination, as if another program held it.
+  void takeHotkey(std::uint32_t modifiers, std::uint32_t key);
+  // Setting values used by getEnv, environment and findOnSearchPath.
+  void setEnv(const std::string& name, const std::string& value);
+  void unsetEnv(const std::string& name);
+  // The next TrackPopupMenu posts WM_COMMAND with this identifier to its
+  // owner (0: the menu is dismissed).
+  void chooseOnNextMenu(std::uintptr_t id);
+  // Runs hook (with no lock held) at every GetCursorPos before it returns;
+  // tests use it to hold a thread at a chosen point.
+  void setCursorReadHook(std::function<void()> hook);
+  // Captures standard output and error instead of writing them.
+  void captureOutput();
+
+  // --- What happened ---
+  struct MagnifierView {
+    bool initialized = false;
+    int initializeCalls = 0;
+    int uninitializeCalls = 0;
+    float factor = 1.0f;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    magColorEffect effect;  // identity until set
+    int transformCalls = 0;
+    int colorEffectCalls = 0;
+    int wrongThreadCalls = 0;  // calls refused for coming from another thread
+  };
+  MagnifierView magnifier();
+  struct Hotkey {
+    std::uint32_t modifiers;
+    std::uint32_t key;
+  };
+  std::map<std::int32_t, Hotkey> hotkeys();
+  // Posts WM_HOTKEY to the registering window if the combination is registered.
+  bool pressHotkey(std::uint32_t modifiers, std::uint32_t key);
+  std::optional<notifyIconData> trayIcon();
+  struct MenuItem {
+    std::uint32_t flags;
+    std::uintptr_t id;
+    std::u16string label;
+  };
+  struct ShownMenu {
+    std::vector<MenuItem> items;
+    std::uint32_t flags = 0;
+    point at;
+    windowHandle owner = 0;
+    bool destroyed = false;
+  };
+  std::optional<ShownMenu> lastShownMenu();
+  std::size_t pendingMessages();
+  std::string capturedStdout();
+  std::string capturedStderr();
+
+  // Every call, formatted like "SetWindowPos(101, 0, 0, 0, 960, 520, 0x44)".
+  // The oldest entries are dropped past kMaxLogEntries.
+  static constexpr std::size_t kMaxLogEntries = 20000;
+  std::vector<std::string> calls();
+  std::vector<std::string> callsStartingWith(const std::string& prefix);
+  void clearCalls();
+  // Turns the call log on or off (on by default); benchmarks turn it off.
+  void setLogging(bool on);
+
+  // --- Platform ---
+  std::uintptr_t GetStdHandle(std::int32_t which) override;
+  bool AttachConsole(std::uint32_t processId) override;
+  bool user32Loaded() override;
+  bool SetProcessDpiAwarenessContext(std::intptr_t context, bool* found) override;
+  bool SetProcessDPIAware() override;
+  std::uint16_t RegisterClassExW(const wndClassEx& windowClass) override;
+  windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
+                               std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                               std::int32_t height, windowHandle parent) override;
+  iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) override;
+  bool RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) override;
+  bool UnregisterHotKey(windowHandle window, std::int32_t id) override;
+  std::int32_t GetMessageW(msg* message, windowHandle window, std::uint32_t filterMin,
+                           std::uint32_t filterMax) override;
+  bool TranslateMessage(const msg& message) override;
+  std::uintptr_t DispatchMessageW(const msg& message) override;
+  std::uintptr_t DefWindowProcW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                std::uintptr_t lParam) override;
+  void PostQuitMessage(std::int32_t exitCode) override;
+  bool PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam) override;
+  bool GetCursorPos(point* position) override;
+  windowHandle WindowFromPoint(point position) override;
+  windowHandle GetAncestor(windowHandle window, std::uint32_t flags) override;
+  windowHandle GetForegroundWindow() override;
+  bool SetForegroundWindow(windowHandle window) override;
+  bool GetWindowRect(windowHandle window, rect* bounds) override;
+  std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) override;
+  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::uint32_t flags) override;
+  monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) override;
+  bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) override;
+  std::int16_t GetAsyncKeyState(std::int32_t key) override;
+  menuHandle CreatePopupMenu() override;
+  bool AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_t id, const char16_t* label) override;
+  bool TrackPopupMenu(menuHandle menu, std::uint32_t flags, std::int32_t x, std::int32_t y,
+                      windowHandle owner) override;
+  bool DestroyMenu(menuHandle menu) override;
+  bool Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) override;
+  bool MagInitialize() override;
+  bool MagUninitialize() override;
+  bool MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) override;
+  bool MagSetFullscreenColorEffect(const magColorEffect& effect) override;
+  std::string getEnv(const std::string& name) override;
+  std::vector<std::string> environment() override;
+  std::optional<std::string> findOnSearchPath(const std::string& program) override;
+  bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment, bool wait) override;
+  char pathSeparator() override;
+  bool readFile(const std::string& path, std::string* contents) override;
+  void createDirectories(const std::string& path) override;
+  bool writeFile(const std::string& path, const std::string& contents) override;
+  bool replaceFileAtomically(const std::string& path, const std::string& contents) override;
+  void writeStdout(const std::string& text) override;
+  void writeStderr(const std::string& text) override;
+
+  // Makes the next replaceFileAtomically fail after writing this many bytes.
+  void failNextReplaceAfter(std::size_t bytes);
+
+ private:
+  struct Window {
+    rect bounds;
+    std::uint32_t style = 0;
+    windowHandle parent = 0;
+    wndProcFn proc = nullptr;
+  };
+  struct Monitor {
+    monitorHandle handle;
+    rect bounds;
+    rect work;
+  };
+  struct HotkeyRegistration {
+    windowHandle window;
+    Hotkey combo;
+  };
+
+  void log(std::string entry) REQUIRES(mutex_);
+  enum class OutputStream { kStdout, kStderr };
+  // Appends to the captured text or writes to the real stream.
+  void writeOutput(const std::string& text, OutputStream which) EXCLUDES(mutex_);
+  bool magnifierCallAllowed() REQUIRES(mutex_);
+
+  Mutex mutex_;
+  CondVar messageArrived_;
+  std::deque<std::string> log_ GUARDED_BY(mutex_);
+  bool logging_ GUARDED_BY(mutex_) = true;
+  std::vector<Monitor> monitors_ GUARDED_BY(mutex_);
+  std::map<windowHandle, Window> windows_ GUARDED_BY(mutex_);
+  std::vector<windowHandle> zOrder_ GUARDED_BY(mutex_);  // last is topmost
+  windowHandle nextHandle_ GUARDED_BY(mutex_) = 0x100;
+  windowHandle foreground_ GUARDED_BY(mutex_) = 0;
+  point cursor_ GUARDED_BY(mutex_);
+  std::set<std::int32_t> keysDown_ GUARDED_BY(mutex_);
+  std::map<std::u16string, wndProcFn> classes_ GUARDED_BY(mutex_);
+  std::map<std::int32_t, HotkeyRegistration> hotkeys_ GUARDED_BY(mutex_);
+  std::vector<Hotkey> takenHotkeys_ GUARDED_BY(mutex_);
+  std::deque<msg> queue_ GUARDED_BY(mutex_);
+  bool quitPosted_ GUARDED_BY(mutex_) = false;
+  std::optional<notifyIconData> trayIcon_ GUARDED_BY(mutex_);
+  std::map<menuHandle, std::vector<MenuItem>> menus_ GUARDED_BY(mutex_);
+  std::optional<ShownMenu> lastShownMenu_ GUARDED_BY(mutex_);
+  std::uintptr_t nextMenuChoice_ GUARDED_BY(mutex_) = 0;
+  bool magnifierAvailable_ GUARDED_BY(mutex_) = true;
+  std::thread::id magnifierThread_ GUARDED_BY(mutex_);
+  MagnifierView magnifier_ GUARDED_BY(mutex_);
+  bool dpiContextExists_ GUARDED_BY(mutex_) = true;
+  bool dpiContextAccepts_ GUARDED_BY(mutex_) = true;
+  std::vector<std::string> env_ GUARDED_BY(mutex_);  // "NAME=value", in order
+  bool captureOutput_ GUARDED_BY(mutex_) = false;
+  std::string stdout_ GUARDED_BY(mutex_);
+  std::string stderr_ GUARDED_BY(mutex_);
+  std::function<void()> cursorReadHook_ GUARDED_BY(mutex_);
+  std::size_t failNextReplaceAfter_ GUARDED_BY(mutex_) = static_cast<std::size_t>(-1);
+};
+
+// Formats a float the shortest way that reads back the same ("1.35", "2").
+std::string shortestFloat(float value);
+
+}  // namespace vistrel

@@ -1,0 +1,288 @@
+// The Platform on Windows: each Windows procedure resolved at run time from
+// its system DLL (win32_procs.h), with the program's mirror records passed
+// where Windows expects its own structures. The layouts are checked against
+// the Windows headers below.
+#include <windows.h>
+// After windows.h, which they need.
+#include <magnification.h>
+#include <shellapi.h>
+
+#include <cstddef>
+
+#include "src/platform/platform.h"
+#include "src/platform/win32/win32_procs.h"
+#include "src/platform/win32/win32_system.h"
+
+namespace vistrel {
+
+#define VISTREL_SAME_FIELD(Mirror, mirrorField, Native, nativeField)              \
+  static_assert(offsetof(Mirror, mirrorField) == offsetof(Native, nativeField) && \
+                sizeof(Mirror::mirrorField) == sizeof(Native::nativeField))
+
+static_assert(sizeof(rect) == sizeof(RECT) && sizeof(point) == sizeof(POINT));
+static_assert(sizeof(monitorInfo) == sizeof(MONITORINFO));
+VISTREL_SAME_FIELD(monitorInfo, RcWork, MONITORINFO, rcWork);
+static_assert(sizeof(magColorEffect) == sizeof(MAGCOLOREFFECT));
+static_assert(sizeof(wndClassEx) == sizeof(WNDCLASSEXW));
+VISTREL_SAME_FIELD(wndClassEx, LpfnWndProc, WNDCLASSEXW, lpfnWndProc);
+VISTREL_SAME_FIELD(wndClassEx, HInstance, WNDCLASSEXW, hInstance);
+VISTREL_SAME_FIELD(wndClassEx, LpszClassName, WNDCLASSEXW, lpszClassName);
+VISTREL_SAME_FIELD(wndClassEx, HIconSm, WNDCLASSEXW, hIconSm);
+static_assert(sizeof(msg) == sizeof(MSG));
+VISTREL_SAME_FIELD(msg, WParam, MSG, wParam);
+VISTREL_SAME_FIELD(msg, Time, MSG, time);
+VISTREL_SAME_FIELD(msg, Pt, MSG, pt);
+static_assert(sizeof(notifyIconData) == sizeof(NOTIFYICONDATAW) && sizeof(NOTIFYICONDATAW) == 976);
+VISTREL_SAME_FIELD(notifyIconData, HWnd, NOTIFYICONDATAW, hWnd);
+VISTREL_SAME_FIELD(notifyIconData, UCallbackMessage, NOTIFYICONDATAW, uCallbackMessage);
+VISTREL_SAME_FIELD(notifyIconData, HIcon, NOTIFYICONDATAW, hIcon);
+VISTREL_SAME_FIELD(notifyIconData, SzTip, NOTIFYICONDATAW, szTip);
+VISTREL_SAME_FIELD(notifyIconData, DwState, NOTIFYICONDATAW, dwState);
+VISTREL_SAME_FIELD(notifyIconData, SzInfo, NOTIFYICONDATAW, szInfo);
+VISTREL_SAME_FIELD(notifyIconData, UVersion, NOTIFYICONDATAW, uVersion);
+VISTREL_SAME_FIELD(notifyIconData, SzInfoTitle, NOTIFYICONDATAW, szInfoTitle);
+VISTREL_SAME_FIELD(notifyIconData, DwInfoFlags, NOTIFYICONDATAW, dwInfoFlags);
+VISTREL_SAME_FIELD(notifyIconData, GuidItem, NOTIFYICONDATAW, guidItem);
+VISTREL_SAME_FIELD(notifyIconData, HBalloonIcon, NOTIFYICONDATAW, hBalloonIcon);
+
+namespace {
+
+using win32::procedure;
+using win32::SystemDll;
+
+template <typename T>
+T handleOf(std::uintptr_t value) {
+  return reinterpret_cast<T>(value);
+}
+
+std::uintptr_t valueOf(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+
+#define VISTREL_PROC(dll, name) static const auto fn = procedure<decltype(&::name)>(SystemDll::dll, #name)
+
+class Win32Platform final : public Platform {
+ public:
+  std::uintptr_t GetStdHandle(std::int32_t which) override {
+    VISTREL_PROC(kKernel32, GetStdHandle);
+    if (!fn) return 0;
+    HANDLE handle = fn(static_cast<DWORD>(which));
+    return handle == INVALID_HANDLE_VALUE ? 0 : valueOf(handle);
+  }
+
+  bool AttachConsole(std::uint32_t processId) override {
+    VISTREL_PROC(kKernel32, AttachConsole);
+    return fn && fn(processId);
+  }
+
+  bool user32Loaded() override { return win32::systemModule(SystemDll::kUser32) != nullptr; }
+
+  bool SetProcessDpiAwarenessContext(std::intptr_t context, bool* found) override {
+    using Fn = BOOL(WINAPI*)(HANDLE);  // DPI_AWARENESS_CONTEXT is a handle
+    static const auto fn = procedure<Fn>(SystemDll::kUser32, "SetProcessDpiAwarenessContext");
+    *found = fn != nullptr;
+    return fn && fn(reinterpret_cast<HANDLE>(context));
+  }
+
+  bool SetProcessDPIAware() override {
+    VISTREL_PROC(kUser32, SetProcessDPIAware);
+    return fn && fn();
+  }
+
+  std::uint16_t RegisterClassExW(const wndClassEx& windowClass) override {
+    VISTREL_PROC(kUser32, RegisterClassExW);
+    return fn ? fn(reinterpret_cast<const WNDCLASSEXW*>(&windowClass)) : 0;
+  }
+
+  windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
+                               std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                               std::int32_t height, windowHandle parent) override {
+    VISTREL_PROC(kUser32, CreateWindowExW);
+    if (!fn) return 0;
+    return valueOf(fn(exStyle, reinterpret_cast<LPCWSTR>(className), reinterpret_cast<LPCWSTR>(title), style, x, y,
+                      width, height, handleOf<HWND>(parent), nullptr, nullptr, nullptr));
+  }
+
+  iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) override {
+    VISTREL_PROC(kUser32, LoadIconW);
+    return fn ? valueOf(fn(handleOf<HINSTANCE>(instance), reinterpret_cast<LPCWSTR>(name))) : 0;
+  }
+
+  bool RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) override {
+    VISTREL_PROC(kUser32, RegisterHotKey);
+    return fn && fn(handleOf<HWND>(window), id, modifiers, key);
+  }
+
+  bool UnregisterHotKey(windowHandle window, std::int32_t id) override {
+    VISTREL_PROC(kUser32, UnregisterHotKey);
+    return fn && fn(handleOf<HWND>(window), id);
+  }
+
+  std::int32_t GetMessageW(msg* message, windowHandle window, std::uint32_t filterMin,
+                           std::uint32_t filterMax) override {
+    VISTREL_PROC(kUser32, GetMessageW);
+    if (!fn) return -1;
+    return fn(reinterpret_cast<MSG*>(message), handleOf<HWND>(window), filterMin, filterMax);
+  }
+
+  bool TranslateMessage(const msg& message) override {
+    VISTREL_PROC(kUser32, TranslateMessage);
+    return fn && fn(reinterpret_cast<const MSG*>(&message));
+  }
+
+  std::uintptr_t DispatchMessageW(const msg& message) override {
+    VISTREL_PROC(kUser32, DispatchMessageW);
+    return fn ? static_cast<std::uintptr_t>(fn(reinterpret_cast<const MSG*>(&message))) : 0;
+  }
+
+  std::uintptr_t DefWindowProcW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                std::uintptr_t lParam) override {
+    VISTREL_PROC(kUser32, DefWindowProcW);
+    if (!fn) return 0;
+    return static_cast<std::uintptr_t>(
+        fn(handleOf<HWND>(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
+  }
+
+  void PostQuitMessage(std::int32_t exitCode) override {
+    VISTREL_PROC(kUser32, PostQuitMessage);
+    if (fn) fn(exitCode);
+  }
+
+  bool PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam) override {
+    VISTREL_PROC(kUser32, PostMessageW);
+    return fn && fn(handleOf<HWND>(window), message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+  }
+
+  bool GetCursorPos(point* position) override {
+    VISTREL_PROC(kUser32, GetCursorPos);
+    return fn && fn(reinterpret_cast<POINT*>(position));
+  }
+
+  windowHandle WindowFromPoint(point position) override {
+    VISTREL_PROC(kUser32, WindowFromPoint);
+    return fn ? valueOf(fn(POINT{position.X, position.Y})) : 0;
+  }
+
+  windowHandle GetAncestor(windowHandle window, std::uint32_t flags) override {
+    VISTREL_PROC(kUser32, GetAncestor);
+    return fn ? valueOf(fn(handleOf<HWND>(window), flags)) : 0;
+  }
+
+  windowHandle GetForegroundWindow() override {
+    VISTREL_PROC(kUser32, GetForegroundWindow);
+    return fn ? valueOf(fn()) : 0;
+  }
+
+  bool SetForegroundWindow(windowHandle window) override {
+    VISTREL_PROC(kUser32, SetForegroundWindow);
+    return fn && fn(handleOf<HWND>(window));
+  }
+
+  bool GetWindowRect(windowHandle window, rect* bounds) override {
+    VISTREL_PROC(kUser32, GetWindowRect);
+    return fn && fn(handleOf<HWND>(window), reinterpret_cast<RECT*>(bounds));
+  }
+
+  std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) override {
+    VISTREL_PROC(kUser32, GetWindowLongW);
+    return fn ? fn(handleOf<HWND>(window), index) : 0;
+  }
+
+  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::uint32_t flags) override {
+    VISTREL_PROC(kUser32, SetWindowPos);
+    return fn && fn(handleOf<HWND>(window), handleOf<HWND>(insertAfter), x, y, width, height, flags);
+  }
+
+  monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) override {
+    VISTREL_PROC(kUser32, MonitorFromWindow);
+    return fn ? valueOf(fn(handleOf<HWND>(window), flags)) : 0;
+  }
+
+  bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) override {
+    VISTREL_PROC(kUser32, GetMonitorInfoW);
+    return fn && fn(handleOf<HMONITOR>(monitor), reinterpret_cast<MONITORINFO*>(info));
+  }
+
+  std::int16_t GetAsyncKeyState(std::int32_t key) override {
+    VISTREL_PROC(kUser32, GetAsyncKeyState);
+    return fn ? fn(key) : 0;
+  }
+
+  menuHandle CreatePopupMenu() override {
+    VISTREL_PROC(kUser32, CreatePopupMenu);
+    return fn ? valueOf(fn()) : 0;
+  }
+
+  bool AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_t id, const char16_t* label) override {
+    VISTREL_PROC(kUser32, AppendMenuW);
+    return fn && fn(handleOf<HMENU>(menu), flags, id, reinterpret_cast<LPCWSTR>(label));
+  }
+
+  bool TrackPopupMenu(menuHandle menu, std::uint32_t flags, std::int32_t x, std::int32_t y,
+                      windowHandle owner) override {
+    VISTREL_PROC(kUser32, TrackPopupMenu);
+    return fn && fn(handleOf<HMENU>(menu), flags, x, y, 0, handleOf<HWND>(owner), nullptr);
+  }
+
+  bool DestroyMenu(menuHandle menu) override {
+    VISTREL_PROC(kUser32, DestroyMenu);
+    return fn && fn(handleOf<HMENU>(menu));
+  }
+
+  bool Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) override {
+    VISTREL_PROC(kShell32, Shell_NotifyIconW);
+    // The procedure does not write to the record; the cast only drops const.
+    return fn && fn(message, const_cast<NOTIFYICONDATAW*>(reinterpret_cast<const NOTIFYICONDATAW*>(&data)));
+  }
+
+  bool MagInitialize() override {
+    static const auto fn = procedure<BOOL(WINAPI*)()>(SystemDll::kMagnification, "MagInitialize");
+    return fn && fn();  // no magnification.dll: the magnifier is simply not ready
+  }
+
+  bool MagUninitialize() override {
+    static const auto fn = procedure<BOOL(WINAPI*)()>(SystemDll::kMagnification, "MagUninitialize");
+    return fn && fn();
+  }
+
+  bool MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) override {
+    static const auto fn =
+        procedure<BOOL(WINAPI*)(float, int, int)>(SystemDll::kMagnification, "MagSetFullscreenTransform");
+    return fn && fn(factor, xOffset, yOffset);
+  }
+
+  bool MagSetFullscreenColorEffect(const magColorEffect& effect) override {
+    static const auto fn =
+        procedure<BOOL(WINAPI*)(MAGCOLOREFFECT*)>(SystemDll::kMagnification, "MagSetFullscreenColorEffect");
+    return fn && fn(const_cast<MAGCOLOREFFECT*>(reinterpret_cast<const MAGCOLOREFFECT*>(&effect)));
+  }
+
+  std::string getEnv(const std::string& name) override { return win32::getEnv(name); }
+  std::vector<std::string> environment() override { return win32::environment(); }
+  std::optional<std::string> findOnSearchPath(const std::string& program) override {
+    return win32::findOnSearchPath(program);
+  }
+  bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment, bool wait) override {
+    return win32::launchProcess(programPath, args, environment, wait);
+  }
+  char pathSeparator() override { return '\\'; }
+  bool readFile(const std::string& path, std::string* contents) override { return win32::readFile(path, contents); }
+  void createDirectories(const std::string& path) override { win32::createDirectories(path); }
+  bool writeFile(const std::string& path, const std::string& contents) override {
+    return win32::writeFile(path, contents);
+  }
+  bool replaceFileAtomically(const std::string& path, const std::string& contents) override {
+    return win32::replaceFileAtomically(path, contents);
+  }
+  void writeStdout(const std::string& text) override { win32::writeStdHandle(STD_OUTPUT_HANDLE, text); }
+  void writeStderr(const std::string& text) override { win32::writeStdHandle(STD_ERROR_HANDLE, text); }
+};
+
+}  // namespace
+
+Platform& defaultPlatform() {
+  static Win32Platform instance;
+  return instance;
+}
+
+}  // namespace vistrel

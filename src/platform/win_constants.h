@@ -1,0 +1,61 @@
+// Windows constants the program uses, by their Windows names and documented values.
+#pragma once
+
+#include <cstdint>
+
+namespace vistrel {
+
+// Messages.
+inline constexpr std::uint32_t WM_NULL = 0x0000;
+inline constexpr std::uint32_t WM_DESTROY = 0x0002;
+inline constexpr std::uint32_t WM_QUIT = 0x0012;
+inline constexpr std::uint32_t WM_COMMAND = 0x0111;
+inline constexpr std::uint32_t WM_HOTKEY = 0x0312;
+inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr std::uint32_t WM_USER = 0x0400;
+inline constexpr std::uint32_t WM_APP = 0x8000;
+
+// Window geometry and styles.
+inline constexpr std::uint32_t SWP_NOZORDER = 0x0004;
+inline constexpr std::uint32_t SWP_SHOWWINDOW = 0x0040;
+inline constexpr std::uint32_t GA_ROOT = 2;
+inline constexpr std::uint32_t MONITOR_DEFAULTTONEAREST = 2;
+inline constexpr std::int32_t GWL_STYLE = -16;
+inline constexpr std::uint32_t WS_THICKFRAME = 0x00040000;
+inline constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr std::uint32_t WS_OVERLAPPED = 0;
+
+// Keys and hotkeys.
+inline constexpr std::uint32_t MOD_ALT = 0x0001;
+inline constexpr std::uint32_t MOD_CONTROL = 0x0002;
+inline constexpr std::uint32_t MOD_SHIFT = 0x0004;
+inline constexpr std::uint32_t MOD_NOREPEAT = 0x4000;
+inline constexpr std::int32_t VK_CONTROL = 0x11;
+inline constexpr std::uint32_t VK_ESCAPE = 0x1B;
+inline constexpr std::uint32_t VK_F3 = 0x72;
+inline constexpr std::uint32_t VK_OEM_3 = 0xC0;
+inline constexpr std::uint32_t VK_OEM_PLUS = 0xBB;
+inline constexpr std::uint32_t VK_OEM_MINUS = 0xBD;
+
+// Menus and the tray.
+inline constexpr std::uint32_t MF_STRING = 0x0000;
+inline constexpr std::uint32_t MF_SEPARATOR = 0x0800;
+inline constexpr std::uint32_t TPM_RIGHTALIGN = 0x0008;
+inline constexpr std::uint32_t TPM_BOTTOMALIGN = 0x0020;
+inline constexpr std::uint32_t NIM_ADD = 0;
+inline constexpr std::uint32_t NIM_DELETE = 2;
+inline constexpr std::uint32_t NIF_MESSAGE = 0x1;
+inline constexpr std::uint32_t NIF_ICON = 0x2;
+inline constexpr std::uint32_t NIF_TIP = 0x4;
+inline constexpr std::uintptr_t IDI_APPLICATION = 32512;
+
+// Process and console.
+inline constexpr std::int32_t STD_OUTPUT_HANDLE = -11;
+inline constexpr std::uint32_t ATTACH_PARENT_PROCESS = 0xFFFFFFFF;
+inline constexpr std::intptr_t DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 = -4;
+
+}  // namespace vistrel

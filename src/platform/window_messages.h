@@ -1,0 +1,18 @@
+// The program's private window messages, every one of them, so no two can
+// share a value by accident. The hidden window's procedure handles them.
+#pragma once
+
+#include <cstdint>
+
+#include "src/platform/win_constants.h"
+
+namespace vistrel {
+
+enum PrivateWindowMessage : std::uint32_t {
+  // The tray icon's callback; its value travels in the icon's record.
+  kTrayCallbackMessage = WM_USER + 42,  // 1066
+  // Runs the tasks queued by runOnWindowThread (window_thread.h).
+  kRunWindowTasksMessage = WM_APP + 1,
+};
+
+}  // namespace vistrel

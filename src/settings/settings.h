@@ -1,0 +1,35 @@
+// The settings file: config.json in .config/vistrel under the home directory
+// (USERPROFILE), holding StageConfig as an indented JSON object.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "src/json/json_writer.h"
+#include "src/stage/stage_state.h"
+
+namespace vistrel {
+
+// The full path of the settings file, computed afresh on each call.
+std::string configPath();
+
+// Reads the file into g_stage.config (and the live fitMode); leaves the state
+// as it is when the file cannot be read or decoded. Never fails.
+void loadConfig() EXCLUDES(g_stage.mutex);
+
+// Writes g_stage.config to the file, replacing it atomically. Saves from two
+// threads never interleave. Failures are silent.
+void saveConfig() EXCLUDES(g_stage.mutex);
+
+// Decodes the file's text by the settings rules; nothing when the file must
+// be ignored as a whole.
+std::optional<StageConfig> decodeStageConfig(std::string_view text);
+
+// The settings file's exact text for a record (no final newline).
+std::string encodeStageConfig(const StageConfig& config);
+
+// Writes the record as an object value into writer (after a key, or alone).
+void writeStageConfig(JsonWriter& writer, const StageConfig& config);
+
+}  // namespace vistrel

@@ -1,0 +1,76 @@
+#include "src/shell/hidden_window.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "src/commands/command.h"
+#include "src/commands/command_table.h"
+#include "src/platform/platform.h"
+#include "src/platform/window_messages.h"
+#include "src/platform/window_thread.h"
+#include "src/shell/tray.h"
+#include "src/stage/stage_state.h"
+
+namespace vistrel {
+namespace {
+
+const char16_t kClassName[] = u"VistrelHiddenWindow";
+
+void runBoundCommand(std::optional<Command> command) {
+  if (command) runCommand(*command);
+}
+
+}  // namespace
+
+HiddenWindow createHiddenWindow() {
+  Platform& os = platform();
+  HiddenWindow hidden;
+  hidden.icon = os.LoadIconW(0, IDI_APPLICATION);
+  wndClassEx windowClass;
+  windowClass.CbSize = sizeof(wndClassEx);
+  windowClass.LpfnWndProc = &wndProc;
+  windowClass.HIcon = hidden.icon;
+  windowClass.LpszClassName = kClassName;
+  os.RegisterClassExW(windowClass);
+  hidden.window = os.CreateWindowExW(0, kClassName, kClassName, WS_OVERLAPPED, 0, 0, 0, 0, 0);
+  g_stage.hiddenWindow.store(hidden.window);
+  attachWindowThread(hidden.window);
+  return hidden;
+}
+
+void registerHotkeys(windowHandle window) {
+  for (const HotkeyRow& row : kHotkeys) {
+    if (row.when == HotkeyRow::When::kAlways) platform().RegisterHotKey(window, row.id, row.modifiers, row.key);
+  }
+}
+
+void unregisterHotkeys(windowHandle window) {
+  std::vector<std::int32_t> ids;
+  for (const HotkeyRow& row : kHotkeys) ids.push_back(row.id);
+  std::sort(ids.begin(), ids.end());
+  for (std::int32_t id : ids) platform().UnregisterHotKey(window, id);
+}
+
+void runMessageLoop() {
+  Platform& os = platform();
+  msg message;
+  for (;;) {
+    std::int32_t result = os.GetMessageW(&message, 0, 0, 0);
+    if (result <= 0) break;  // WM_QUIT, or an error
+    os.TranslateMessage(message);
+    os.DispatchMessageW(message);
+  }
+}
+
+std::uintptr_t wndProc(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam) {
+  switch (message) {
+    case WM_DESTROY: platform().PostQuitMessage(0); return 0;
+    case WM_HOTKEY: runBoundCommand(commandForHotkey(wParam)); return 0;
+    case WM_COMMAND: runBoundCommand(commandForMenuItem(wParam & 0xFFFF)); return 0;
+    case kTrayCallbackMessage: handleTrayCallback(window, lParam); return 0;
+    case kRunWindowTasksMessage: runWindowThreadTasks(); return 0;
+    default: return platform().DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace vistrel

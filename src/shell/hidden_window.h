@@ -1,0 +1,33 @@
+// The hidden top-level window: the target of the global hotkeys, the tray
+// icon's messages, the tray menu's commands and the program's own messages.
+// Everything here runs on the main thread, which creates the window.
+#pragma once
+
+#include <cstdint>
+
+#include "src/platform/types.h"
+
+namespace vistrel {
+
+struct HiddenWindow {
+  windowHandle window = 0;
+  iconHandle icon = 0;  // the stock application icon, shared with the tray icon
+};
+
+// Registers the class, creates the window, publishes its handle in
+// g_stage.hiddenWindow and makes the calling thread the window thread
+// (window_thread.h).
+HiddenWindow createHiddenWindow();
+
+// Registers the hotkey table's rows that are always held, in table order.
+void registerHotkeys(windowHandle window);
+// Unregisters every identifier of the hotkey table in ascending order,
+// registered or not.
+void unregisterHotkeys(windowHandle window);
+
+// Dispatches messages until WM_QUIT or an error.
+void runMessageLoop();
+
+std::uintptr_t wndProc(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam);
+
+}  // namespace vistrel

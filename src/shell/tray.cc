@@ -1,0 +1,62 @@
+#include "src/shell/tray.h"
+
+#include "src/commands/command_table.h"
+#include "src/control/browser.h"
+#include "src/platform/platform.h"
+
+namespace vistrel {
+namespace {
+
+notifyIconData g_trayIcon;  // main thread only; lives from NIM_ADD to NIM_DELETE
+
+}  // namespace
+
+notifyIconData makeTrayIconData(windowHandle window, iconHandle icon) {
+  notifyIconData data;
+  data.CbSize = sizeof(notifyIconData);
+  data.HWnd = window;
+  data.UID = 1;
+  data.UFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.UCallbackMessage = kTrayCallbackMessage;
+  data.HIcon = icon;
+  // Copied up to the field's size, terminating zero included.
+  std::size_t i = 0;
+  for (; kTrayTip[i] != 0 && i + 1 < std::size(data.SzTip); ++i) data.SzTip[i] = kTrayTip[i];
+  data.SzTip[i] = 0;
+  return data;
+}
+
+void addTrayIcon(windowHandle window, iconHandle icon) {
+  g_trayIcon = makeTrayIconData(window, icon);
+  platform().Shell_NotifyIconW(NIM_ADD, g_trayIcon);
+}
+
+void deleteTrayIcon() { platform().Shell_NotifyIconW(NIM_DELETE, g_trayIcon); }
+
+void showTrayMenu(windowHandle owner) {
+  Platform& os = platform();
+  menuHandle menu = os.CreatePopupMenu();
+  if (menu == 0) return;
+  for (const TrayMenuRow& row : kTrayMenu) os.AppendMenuW(menu, row.flags, row.id, row.label);
+  point cursor;
+  os.GetCursorPos(&cursor);
+  // The menu only closes on a click elsewhere when its owner is in front.
+  os.SetForegroundWindow(owner);
+  os.TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_BOTTOMALIGN, cursor.X, cursor.Y, owner);
+  // Without a message to the owner after the menu closes, the next right
+  // click's menu can fail to appear or to close (a long-standing quirk of
+  // notification-area menus); WM_NULL does nothing else.
+  os.PostMessageW(owner, WM_NULL, 0, 0);
+  os.DestroyMenu(menu);
+}
+
+void handleTrayCallback(windowHandle window, std::uintptr_t mouseMessage) {
+  // The icon keeps the classic version (UVersion 0): lParam is the mouse message itself.
+  if (mouseMessage == WM_LBUTTONUP) {
+    openBrowserUI();
+  } else if (mouseMessage == WM_RBUTTONUP) {
+    showTrayMenu(window);
+  }
+}
+
+}  // namespace vistrel

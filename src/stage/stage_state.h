@@ -1,0 +1,97 @@
+// The program's one live record, StageState, and its parts. Every field but
+// the three start-up values is read and written only with `mutex` held; the
+// mutex is held just to copy or update fields, never across a Windows call,
+// speech, a file write or a call to another operation that takes it.
+//
+// The program's locks, in the order a thread may take them (never one
+// higher in the list while holding one lower):
+//   1. g_windowMoveMutex    a native stage or restore, from its savedRects
+//                           change to the end of its window moves
+//   2. g_magnifierPushMutex a tick from its copy of the stage to its push; the
+//                           end of an optical stage from clearing magActive
+//                           to its reset push
+//   3. the settings save lock (settings.cc), around one whole save
+//   4. g_stage.mutex        the record's fields
+//   5. leaf locks, each private to one module and never held while another
+//      lock is taken, except the magnifier gate's, which hands work to the
+//      window-thread queue: the magnifier gate (magnifier.cc) before the
+//      window-thread task queue (window_thread.cc); the watcher's sleep, the
+//      speech tasks, the control server's connection count, the simulated
+//      desktop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "src/base/mutex.h"
+#include "src/platform/types.h"
+
+namespace vistrel {
+
+inline constexpr const char* kVersion = "0.1.0";
+
+// Mode names: plain texts, compared byte for byte and stored as they come.
+inline constexpr const char* kOpticalStageEngine = "opticalStage";
+inline constexpr const char* kSmartHybridEngine = "smartHybrid";
+inline constexpr const char* kFitScreen = "fitScreen";
+inline constexpr const char* kFitHorizontalWidth = "fitHorizontalWidth";
+inline constexpr const char* kNormalFilter = "normal";
+
+// The user zoom: kMinZoom to kMaxZoom in steps of kZoomStep; at or under
+// kNeutralZoomLimit it counts as no zoom.
+inline constexpr double kMinZoom = 1.0;
+inline constexpr double kMaxZoom = 12.0;
+inline constexpr double kZoomStep = 0.5;
+inline constexpr double kNeutralZoomLimit = 1.01;
+
+// The persisted settings, in the order of the settings file.
+struct StageConfig {
+  std::string EngineMode = kOpticalStageEngine;
+  std::string FitMode = kFitScreen;
+  std::string FilterMode = kNormalFilter;
+  bool LowVisionProfile = false;
+  bool DoubleTapCtrl = false;
+  bool SpokenCues = false;
+  friend bool operator==(const StageConfig&, const StageConfig&) = default;
+};
+
+// A window's rectangle before its first native resize.
+struct SavedRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+  friend bool operator==(const SavedRect&, const SavedRect&) = default;
+};
+
+struct StageState {
+  Mutex mutex;
+  StageConfig config GUARDED_BY(mutex);
+  bool magActive GUARDED_BY(mutex) = false;
+  rect targetRect GUARDED_BY(mutex);
+  rect monitorRect GUARDED_BY(mutex);
+  double extraZoom GUARDED_BY(mutex) = 1.0;
+  std::string fitMode GUARDED_BY(mutex) = kFitScreen;
+  std::map<windowHandle, SavedRect> savedRects GUARDED_BY(mutex);
+  // Written once by the main thread during start-up, read anywhere without
+  // the mutex: a reader sees either 0/false or the final value.
+  std::atomic<bool> magReady{false};
+  std::string lastMessage GUARDED_BY(mutex) = "Ready";
+  std::atomic<std::int64_t> controlPort{0};
+  std::atomic<windowHandle> hiddenWindow{0};
+};
+
+// The one instance.
+extern StageState g_stage;
+
+// Locks 1 and 2 of the order above.
+extern Mutex g_windowMoveMutex ACQUIRED_BEFORE(g_stage.mutex);
+extern Mutex g_magnifierPushMutex ACQUIRED_AFTER(g_windowMoveMutex) ACQUIRED_BEFORE(g_stage.mutex);
+
+// Puts every field back to its initial value. Tests only; no other thread
+// may be using the record.
+void resetStageStateForTesting();
+
+}  // namespace vistrel

@@ -1,0 +1,56 @@
+#include "src/json/json_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace vistrel {
+namespace {
+
+std::string jsonQuoted(std::string_view value) {
+  std::string out;
+  appendJsonString(out, value);
+  return out;
+}
+
+TEST(JsonString, EscapesLikeTheDocumentsRequire) {
+  EXPECT_EQ(jsonQuoted("plain"), "\"plain\"");
+  EXPECT_EQ(jsonQuoted("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(jsonQuoted("<b>&amp;"), "\"\\u003cb\\u003e\\u0026amp;\"");
+  EXPECT_EQ(jsonQuoted("\n\r\t\b\f"), "\"\\n\\r\\t\\b\\f\"");
+  EXPECT_EQ(jsonQuoted(std::string("\x01\x1f", 2)), "\"\\u0001\\u001f\"");
+  EXPECT_EQ(jsonQuoted("\xE2\x80\xA8\xE2\x80\xA9"), "\"\\u2028\\u2029\"");
+  EXPECT_EQ(jsonQuoted("caf\xC3\xA9 \xF0\x9F\x98\x80"), "\"caf\xC3\xA9 \xF0\x9F\x98\x80\"");
+  EXPECT_EQ(jsonQuoted("bad\xFF\xC3"), "\"bad\\ufffd\\ufffd\"");
+  EXPECT_EQ(jsonQuoted("\xED\xA0\x80"), "\"\\ufffd\\ufffd\\ufffd\"") << "an encoded surrogate is invalid";
+}
+
+TEST(JsonNumber, ShortestWithoutExponent) {
+  EXPECT_EQ(formatJsonNumber(1.0), "1");
+  EXPECT_EQ(formatJsonNumber(2.5), "2.5");
+  EXPECT_EQ(formatJsonNumber(12.0), "12");
+  EXPECT_EQ(formatJsonNumber(0.1), "0.1");
+  EXPECT_EQ(formatJsonNumber(1e21), "1000000000000000000000");
+}
+
+TEST(JsonWriter, CompactAndIndentedNesting) {
+  for (auto style : {JsonWriter::Style::kCompact, JsonWriter::Style::kIndented}) {
+    JsonWriter writer(style);
+    writer.beginObject();
+    writer.key("a");
+    writer.beginObject();
+    writer.key("b");
+    writer.boolean(true);
+    writer.endObject();
+    writer.key("c");
+    writer.beginObject();
+    writer.endObject();
+    writer.key("d");
+    writer.number(2.5);
+    writer.endObject();
+    EXPECT_EQ(writer.text(), style == JsonWriter::Style::kCompact
+                                 ? "{\"a\":{\"b\":true},\"c\":{},\"d\":2.5}"
+                                 : "{\n  \"a\": {\n    \"b\": true\n  },\n  \"c\": {},\n  \"d\": 2.5\n}");
+  }
+}
+
+}  // namespace
+}  // namespace vistrel
