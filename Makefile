@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-tsan build-asan build-win check-locks test test-host test-tsan test-asan test-wine test-browser bench bench-http run clean
+.PHONY: all deps build build-tsan build-asan build-win check-locks test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http run clean
 
 all: build build-win
 
@@ -57,6 +57,11 @@ test: deps
 
 bench: build
 	@build/tests/vistrel_bench
+
+# CPU time of the idle program, on the host and under Wine.
+bench-idle: build build-win
+	@bash scripts/install-deps.sh e2e
+	@python3 scripts/bench_idle.py
 
 bench-http: build
 	@bash scripts/install-deps.sh bench

@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "src/platform/magnifier.h"
+#include "src/commands/command.h"
 #include "src/platform/platform.h"
 #include "src/platform/sim/sim_desktop.h"
 #include "src/platform/window_thread.h"
@@ -18,6 +20,7 @@
 #include "src/speech/speech.h"
 #include "src/stage/stage_state.h"
 #include "src/stage/toggle.h"
+#include "src/stage/view.h"
 
 namespace vistrel {
 
@@ -25,7 +28,7 @@ class SimTest : public ::testing::Test {
  protected:
   SimTest() {
     resetStageStateForTesting();
-    magnifierResetForTesting();
+    resetViewForTesting();
     resetWindowThreadForTesting();
     resetEscHotkeyForTesting();
     setOpticalStageListener(nullptr);
@@ -36,6 +39,8 @@ class SimTest : public ::testing::Test {
     setPlatform(&sim);
   }
   ~SimTest() override {
+    waitForDispatchedCommandsForTesting();
+    resetViewForTesting();
     waitForSpeechTasksForTesting();
     setPlatform(nullptr);
     std::string command = "rm -rf '" + home + "'";
@@ -75,8 +80,22 @@ class SimTest : public ::testing::Test {
     return values;
   }
 
-  // Initialises the magnifier on this thread, as start-up does.
-  void magnifierReady() { g_stage.magReady = magnifierInitialize(); }
+  // Initialises the magnifier on this thread, which then makes every
+  // magnifier call itself: no view thread.
+  void magnifierReady() { g_stage.magReady = initializeViewOnThisThread(); }
+
+  // Starts the view thread, as start-up does.
+  void startView() { g_stage.magReady = startViewThread(); }
+
+  // Waits, with a generous limit, until condition() holds.
+  template <typename Condition>
+  void waitFor(Condition condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "condition not reached";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 
   SimDesktop sim;
   std::string home;

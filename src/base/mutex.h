@@ -53,6 +53,20 @@ class CondVar {
     lock.release();
   }
 
+  // Waits once, for a signal or at most timeout; may return early, so
+  // callers wait in a loop that checks what they wait for.
+  template <typename Rep, typename Period>
+  void waitOnceFor(Mutex& mutex, std::chrono::duration<Rep, Period> timeout) REQUIRES(mutex) {
+    std::unique_lock lock(mutex.mutex_, std::adopt_lock);
+    cv_.wait_for(lock, timeout);
+    lock.release();
+  }
+  void waitOnce(Mutex& mutex) REQUIRES(mutex) {
+    std::unique_lock lock(mutex.mutex_, std::adopt_lock);
+    cv_.wait(lock);
+    lock.release();
+  }
+
   // Waits until done() is true or timeout has passed; returns done().
   template <typename Rep, typename Period, typename Done>
   bool waitFor(Mutex& mutex, std::chrono::duration<Rep, Period> timeout, Done done) REQUIRES(mutex) {

@@ -1,8 +1,10 @@
 #include "src/commands/command.h"
 
+#include "src/base/detached_tasks.h"
 #include "src/commands/command_table.h"
 #include "src/control/browser.h"
 #include "src/platform/platform.h"
+#include "src/platform/window_thread.h"
 #include "src/speech/speech.h"
 #include "src/stage/stage_state.h"
 #include "src/stage/toggle.h"
@@ -12,6 +14,11 @@
 
 namespace vistrel {
 namespace {
+
+DetachedTasks& commandTasks() {
+  static DetachedTasks instance;
+  return instance;
+}
 
 void toggleLowVisionProfile() {
   bool on;
@@ -38,10 +45,18 @@ void runCommand(Command command) {
     case Command::kOpenControlPage: openBrowserUI(); break;
     case Command::kQuit:
       restoreStage();
-      platform().PostQuitMessage(0);
+      // WM_QUIT goes to the calling thread's queue: it must be posted by
+      // the window thread.
+      runOnWindowThread([] { platform().PostQuitMessage(0); });
       break;
   }
 }
+
+void dispatchCommand(Command command) {
+  commandTasks().start([command] { runCommand(command); });
+}
+
+void waitForDispatchedCommandsForTesting() { commandTasks().waitIdle(); }
 
 std::optional<Command> commandForHotkey(std::uintptr_t id) {
   for (const HotkeyRow& row : kHotkeys) {

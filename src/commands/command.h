@@ -24,8 +24,18 @@ enum class Command {
   kQuit,
 };
 
-// Runs the command. Any thread, with no lock held; kQuit only on the window
-// thread, whose message loop it ends after restoring every stage.
-void runCommand(Command command) EXCLUDES(g_windowMoveMutex, g_magnifierPushMutex, g_stage.mutex);
+// Runs the command and returns when it is done. Any thread, with no lock
+// held. kQuit restores every stage, then ends the window thread's message
+// loop.
+void runCommand(Command command) EXCLUDES(g_stage.mutex);
+
+// Window thread: runs the command on a thread of its own and returns at
+// once. A command may move a window, and SetWindowPos waits for that
+// window's thread: one that has stopped answering must not freeze the
+// hotkeys and the tray with it.
+void dispatchCommand(Command command);
+
+// Blocks until every dispatched command has finished. Tests only.
+void waitForDispatchedCommandsForTesting();
 
 }  // namespace vistrel

@@ -8,6 +8,7 @@
 #include "src/json/json_writer.h"
 #include "src/settings/settings.h"
 #include "src/stage/stage_state.h"
+#include "src/stage/watcher.h"
 #include "src/vision/filters.h"
 #include "src/vision/profiles.h"
 
@@ -95,6 +96,7 @@ void runAction(const ActionRequest& request) {
     storeSetting([&](StageConfig& config) { config.SpokenCues = isOn(value); });
   } else if (action == "doubleTapCtrl") {
     storeSetting([&](StageConfig& config) { config.DoubleTapCtrl = isOn(value); });
+    notifyDoubleTapSwitchChanged();
   }
 }
 

@@ -26,7 +26,7 @@ ActionRequest decodeActionRequest(std::string_view body);
 
 // Runs the action's operation; unknown names run nothing. Call with the
 // StageState mutex released.
-void runAction(const ActionRequest& request) EXCLUDES(g_windowMoveMutex, g_magnifierPushMutex, g_stage.mutex);
+void runAction(const ActionRequest& request) EXCLUDES(g_stage.mutex);
 
 // The control page's bytes, embedded at build time; empty if missing.
 std::string_view embeddedUiHtml();

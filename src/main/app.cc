@@ -4,7 +4,6 @@
 #include "src/control/http_server.h"
 #include "src/main/command_line.h"
 #include "src/main/reports.h"
-#include "src/platform/magnifier.h"
 #include "src/platform/platform.h"
 #include "src/settings/settings.h"
 #include "src/shell/esc_hotkey.h"
@@ -12,7 +11,7 @@
 #include "src/shell/tray.h"
 #include "src/stage/stage_state.h"
 #include "src/stage/toggle.h"
-#include "src/stage/transform.h"
+#include "src/stage/view.h"
 #include "src/stage/watcher.h"
 
 namespace vistrel {
@@ -34,15 +33,11 @@ void setDpiAwareness() {
 // ending). The magnifier keeps its last view after the program is gone, so
 // the optical stage is ended and the screen put back to factor 1 and the
 // identity matrix first. Natively resized windows stay as they are.
-void endOpticalStageForShutdown() {
-  MutexLock push(g_magnifierPushMutex);
-  bool staged;
-  {
-    MutexLock lock(g_stage.mutex);
-    staged = g_stage.magActive;
-    g_stage.magActive = false;  // no tick from a server thread follows
-  }
-  if (staged && g_stage.magReady) pushUnmagnifiedScreen();
+void endOpticalStageForShutdown() EXCLUDES(g_stage.mutex) {
+  MutexLock lock(g_stage.mutex);
+  bool staged = g_stage.magActive;
+  g_stage.magActive = false;  // no later tick finds the stage on
+  if (staged && g_stage.magReady) viewReset();
 }
 
 int runReport(const CommandLine& options) {
@@ -55,7 +50,7 @@ int runReport(const CommandLine& options) {
   std::string report =
       options.selfTest ? selfTestReport(magReady, platform().user32Loaded()) : statusReport(magReady, config);
   emitReport(report, options.out);
-  if (magReady) magnifierUninitialize();
+  stopViewThread();
   return 0;
 }
 
@@ -74,7 +69,7 @@ int runTray(const CommandLine& options) {
   unregisterHotkeys(hidden.window);
   deleteTrayIcon();
   endOpticalStageForShutdown();
-  if (g_stage.magReady) magnifierUninitialize();
+  stopViewThread();  // applies the reset, then MagUninitialize
   return 0;
 }
 
@@ -95,7 +90,7 @@ int vistrelMain(const std::string& programPath, const std::vector<std::string>& 
   if (reportMode) attachConsoleIfNeeded();
   setDpiAwareness();
   loadConfig();
-  g_stage.magReady.store(magnifierInitialize());
+  g_stage.magReady.store(startViewThread());
   if (reportMode) return runReport(options);
   return runTray(options);
 }

@@ -75,8 +75,27 @@ class Platform {
   virtual bool DestroyMenu(menuHandle menu) = 0;
   virtual bool Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) = 0;
 
-  // magnification.dll. Only src/platform/magnifier.cc calls these: the
-  // full-screen magnifier accepts calls only from the thread that initialised it.
+  // Waits (kernel32) and the system timer resolution (winmm). A wait blocks
+  // only the calling thread.
+  virtual waitHandle CreateEventW(bool manualReset, bool initialState) = 0;
+  virtual bool SetEvent(waitHandle event) = 0;
+  // A synchronization (auto-reset) timer; 0 when the flags are refused, as
+  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION is before Windows 10 1803.
+  virtual waitHandle CreateWaitableTimerExW(std::uint32_t flags) = 0;
+  // Arms the timer once: dueTime in 100 ns units, negative for relative.
+  // Arming also clears the timer's signal.
+  virtual bool SetWaitableTimer(waitHandle timer, std::int64_t dueTime) = 0;
+  // Waits for any one of the handles; WAIT_OBJECT_0 + its index, WAIT_TIMEOUT
+  // or WAIT_FAILED. The lowest signalled index wins.
+  virtual std::uint32_t WaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
+                                               std::uint32_t milliseconds) = 0;
+  virtual bool CloseHandle(waitHandle handle) = 0;
+  virtual std::uint32_t timeBeginPeriod(std::uint32_t milliseconds) = 0;
+  virtual std::uint32_t timeEndPeriod(std::uint32_t milliseconds) = 0;
+
+  // magnification.dll. Only the view thread (src/stage/view.cc) calls these:
+  // the full-screen magnifier accepts calls only from the thread that
+  // initialised it.
   virtual bool MagInitialize() = 0;
   virtual bool MagUninitialize() = 0;
   virtual bool MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) = 0;

@@ -11,6 +11,8 @@ using windowHandle = std::uintptr_t;
 using monitorHandle = std::uintptr_t;
 using menuHandle = std::uintptr_t;
 using iconHandle = std::uintptr_t;
+// Kernel objects that can be waited on: events and waitable timers.
+using waitHandle = std::uintptr_t;
 
 // hi - lo in signed 32-bit arithmetic, wrapping as Windows code does.
 constexpr std::int32_t difference32(std::int32_t hi, std::int32_t lo) {

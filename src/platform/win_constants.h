@@ -53,6 +53,14 @@ inline constexpr std::uint32_t NIF_ICON = 0x2;
 inline constexpr std::uint32_t NIF_TIP = 0x4;
 inline constexpr std::uintptr_t IDI_APPLICATION = 32512;
 
+// Waits and timers.
+inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
+inline constexpr std::uint32_t WAIT_OBJECT_0 = 0;
+inline constexpr std::uint32_t WAIT_TIMEOUT = 0x102;
+inline constexpr std::uint32_t WAIT_FAILED = 0xFFFFFFFF;
+inline constexpr std::uint32_t CREATE_WAITABLE_TIMER_HIGH_RESOLUTION = 0x2;
+inline constexpr std::uint32_t TIMERR_NOERROR = 0;
+
 // Process and console.
 inline constexpr std::int32_t STD_OUTPUT_HANDLE = -11;
 inline constexpr std::uint32_t ATTACH_PARENT_PROCESS = 0xFFFFFFFF;

@@ -16,8 +16,8 @@ namespace {
 
 const char16_t kClassName[] = u"VistrelHiddenWindow";
 
-void runBoundCommand(std::optional<Command> command) {
-  if (command) runCommand(*command);
+void dispatchBoundCommand(std::optional<Command> command) {
+  if (command) dispatchCommand(*command);
 }
 
 }  // namespace
@@ -65,8 +65,8 @@ void runMessageLoop() {
 std::uintptr_t wndProc(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam) {
   switch (message) {
     case WM_DESTROY: platform().PostQuitMessage(0); return 0;
-    case WM_HOTKEY: runBoundCommand(commandForHotkey(wParam)); return 0;
-    case WM_COMMAND: runBoundCommand(commandForMenuItem(wParam & 0xFFFF)); return 0;
+    case WM_HOTKEY: dispatchBoundCommand(commandForHotkey(wParam)); return 0;
+    case WM_COMMAND: dispatchBoundCommand(commandForMenuItem(wParam & 0xFFFF)); return 0;
     case kTrayCallbackMessage: handleTrayCallback(window, lParam); return 0;
     case kRunWindowTasksMessage: runWindowThreadTasks(); return 0;
     default: return platform().DefWindowProcW(window, message, wParam, lParam);

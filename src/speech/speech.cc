@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "src/base/ascii.h"
-#include "src/base/mutex.h"
+#include "src/base/detached_tasks.h"
 #include "src/platform/platform.h"
 #include "src/speech/trim.h"
 
@@ -29,46 +29,16 @@ const char* const kUnderCursorTemplate =
     "$s.Rate = 2\n"
     "$s.Speak($txt)\n";
 
-// Counts running speech tasks so tests can wait for them.
-class TaskCounter {
- public:
-  void started() {
-    MutexLock lock(mutex_);
-    ++running_;
-  }
-  void finished() {
-    MutexLock lock(mutex_);
-    if (--running_ == 0) idle_.signalAll();
-  }
-  void waitIdle() {
-    MutexLock lock(mutex_);
-    idle_.wait(mutex_, [&]() REQUIRES(mutex_) { return running_ == 0; });
-  }
-
- private:
-  Mutex mutex_;
-  CondVar idle_;
-  int running_ GUARDED_BY(mutex_) = 0;
-};
-
-TaskCounter& tasks() {
-  static TaskCounter counter;
-  return counter;
+// Speech tasks; counted so tests can wait for them.
+DetachedTasks& tasks() {
+  static DetachedTasks instance;
+  return instance;
 }
 
 void runPowershell(const std::string& script, const std::vector<std::string>& environment) {
   std::optional<std::string> program = platform().findOnSearchPath("powershell");
   if (!program) return;  // nothing to speak with
   platform().launchProcess(*program, powershellArguments(script), environment, /*wait=*/true);
-}
-
-template <typename Task>
-void startTask(Task task) {
-  tasks().started();
-  std::thread([task = std::move(task)] {
-    task();
-    tasks().finished();
-  }).detach();
 }
 
 // Environment names are compared without regard to letter case, as Windows does.
@@ -112,13 +82,13 @@ std::vector<std::string> speechEnvironment(const std::vector<std::string>& inher
 void speakAsync(const std::string& text) {
   std::string trimmed = trimWhiteSpace(text);
   if (trimmed.empty()) return;
-  startTask([trimmed = std::move(trimmed)] {
+  tasks().start([trimmed = std::move(trimmed)] {
     runPowershell(cueScript(), speechEnvironment(platform().environment(), trimmed));
   });
 }
 
 void speakUnderCursor() {
-  startTask([] {
+  tasks().start([] {
     point cursor;
     platform().GetCursorPos(&cursor);
     runPowershell(underCursorScript(cursor.X, cursor.Y), platform().environment());

@@ -3,8 +3,6 @@
 namespace vistrel {
 
 StageState g_stage;
-Mutex g_windowMoveMutex;
-Mutex g_magnifierPushMutex;
 
 void resetStageStateForTesting() {
   MutexLock lock(g_stage.mutex);
@@ -15,6 +13,7 @@ void resetStageStateForTesting() {
   g_stage.extraZoom = 1.0;
   g_stage.fitMode = kFitScreen;
   g_stage.savedRects.clear();
+  g_stage.claimedWindows.clear();
   g_stage.magReady = false;
   g_stage.lastMessage = "Ready";
   g_stage.controlPort = 0;

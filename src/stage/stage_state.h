@@ -3,26 +3,26 @@
 // mutex is held just to copy or update fields, never across a Windows call,
 // speech, a file write or a call to another operation that takes it.
 //
+// No lock in the program is held across a call that waits for another
+// program (a window move, a file, a process). A window being moved is
+// claimed instead (window_claims.h): only commands aimed at that window wait
+// for it.
+//
 // The program's locks, in the order a thread may take them (never one
 // higher in the list while holding one lower):
-//   1. g_windowMoveMutex    a native stage or restore, from its savedRects
-//                           change to the end of its window moves
-//   2. g_magnifierPushMutex a tick from its copy of the stage to its push; the
-//                           end of an optical stage from clearing magActive
-//                           to its reset push
-//   3. the settings save lock (settings.cc), around one whole save
-//   4. g_stage.mutex        the record's fields
-//   5. leaf locks, each private to one module and never held while another
-//      lock is taken, except the magnifier gate's, which hands work to the
-//      window-thread queue: the magnifier gate (magnifier.cc) before the
-//      window-thread task queue (window_thread.cc); the watcher's sleep, the
-//      speech tasks, the control server's connection count, the simulated
-//      desktop.
+//   1. the settings save lock (settings.cc), around one whole save: a file
+//      write, taken by no thread that the view waits on
+//   2. g_stage.mutex, the record's fields
+//   3. leaf locks, each private to one module and never held while another
+//      lock is taken: the view's requests (view.cc), the window-thread task
+//      queue, the watcher's, the speech tasks', the control server's
+//      connection count, the simulated desktop's.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "src/base/mutex.h"
@@ -75,6 +75,10 @@ struct StageState {
   double extraZoom GUARDED_BY(mutex) = 1.0;
   std::string fitMode GUARDED_BY(mutex) = kFitScreen;
   std::map<windowHandle, SavedRect> savedRects GUARDED_BY(mutex);
+  // Windows a command is moving right now (window_claims.h), and the signal
+  // that one was released.
+  std::set<windowHandle> claimedWindows GUARDED_BY(mutex);
+  CondVar windowReleased;
   // Written once by the main thread during start-up, read anywhere without
   // the mutex: a reader sees either 0/false or the final value.
   std::atomic<bool> magReady{false};
@@ -85,10 +89,6 @@ struct StageState {
 
 // The one instance.
 extern StageState g_stage;
-
-// Locks 1 and 2 of the order above.
-extern Mutex g_windowMoveMutex ACQUIRED_BEFORE(g_stage.mutex);
-extern Mutex g_magnifierPushMutex ACQUIRED_AFTER(g_windowMoveMutex) ACQUIRED_BEFORE(g_stage.mutex);
 
 // Puts every field back to its initial value. Tests only; no other thread
 // may be using the record.

@@ -4,12 +4,13 @@
 #include <atomic>
 #include <map>
 
-#include "src/platform/magnifier.h"
 #include "src/platform/platform.h"
 #include "src/platform/win_constants.h"
 #include "src/speech/speech.h"
 #include "src/stage/stage_state.h"
 #include "src/stage/transform.h"
+#include "src/stage/view.h"
+#include "src/stage/window_claims.h"
 #include "src/vision/filters.h"
 
 namespace vistrel {
@@ -42,8 +43,8 @@ bool neutral(double zoom, const std::string& filter) { return zoom <= kNeutralZo
 // Puts the window back if it is natively staged in this mode and nothing
 // calls for the optical view. Returns true iff it did.
 bool tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config, double zoom)
-    EXCLUDES(g_windowMoveMutex, g_magnifierPushMutex, g_stage.mutex) {
-  MutexLock moves(g_windowMoveMutex);
+    EXCLUDES(g_stage.mutex) {
+  WindowClaim claim(target.window);
   SavedRect saved;
   {
     MutexLock lock(g_stage.mutex);
@@ -61,12 +62,11 @@ bool tryNativeRestore(const StageTarget& target, const std::string& mode, const 
   return true;
 }
 
-void stageNatively(const StageTarget& target, const std::string& mode, bool spokenCues)
-    EXCLUDES(g_windowMoveMutex, g_magnifierPushMutex, g_stage.mutex) {
+void stageNatively(const StageTarget& target, const std::string& mode, bool spokenCues) EXCLUDES(g_stage.mutex) {
   bool widthOnly = mode == kFitHorizontalWidth;
   {
-    MutexLock moves(g_windowMoveMutex);
-    // Read again under the move lock: a restore on another thread may have
+    WindowClaim claim(target.window);
+    // Read again under the claim: a restore on another thread may have
     // moved the window since it was found, and the rectangle saved here is
     // where the window goes back to.
     rect window = target.bounds;
@@ -87,28 +87,25 @@ void stageNatively(const StageTarget& target, const std::string& mode, bool spok
 }
 
 void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter, bool spokenCues)
-    EXCLUDES(g_windowMoveMutex, g_magnifierPushMutex, g_stage.mutex) {
+    EXCLUDES(g_stage.mutex) {
   rect monitor = monitorOf(target.window).RcMonitor;
   double fit = fitToMonitor(target.bounds, monitor, mode);
   {
-    // With the push lock held from here to the filter's push, a restore on
-    // another thread comes wholly before this stage or wholly after its
-    // filter, never between: the screen is not left recoloured with no stage.
-    MutexLock push(g_magnifierPushMutex);
-    {
-      MutexLock lock(g_stage.mutex);
-      if (mode == kFitScreen && fit < kNearlyFullScreen && g_stage.extraZoom <= kNeutralZoomLimit) {
-        g_stage.extraZoom = kRaisedZoom;
-      }
-      g_stage.magActive = true;
-      g_stage.targetRect = target.bounds;
-      g_stage.monitorRect = monitor;
-      g_stage.fitMode = mode;
-      g_stage.lastMessage = "Optical Stage active (" + mode + ")";
+    MutexLock lock(g_stage.mutex);
+    if (mode == kFitScreen && fit < kNearlyFullScreen && g_stage.extraZoom <= kNeutralZoomLimit) {
+      g_stage.extraZoom = kRaisedZoom;
     }
+    g_stage.magActive = true;
+    g_stage.targetRect = target.bounds;
+    g_stage.monitorRect = monitor;
+    g_stage.fitMode = mode;
+    g_stage.lastMessage = "Optical Stage active (" + mode + ")";
+    // Queued with the stage switched on, so a restore on another thread
+    // comes wholly before this stage or wholly after its filter: the screen
+    // is never left recoloured with no stage.
     applyColorFilter(filter);
   }
-  applyMagnificationTick();  // pushes only if the stage is still on
+  viewRefresh();  // the first view now, then every tick while the stage is on
   notifyOpticalStageChanged();
   if (spokenCues)
     speakAsync(mode == kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");
@@ -117,11 +114,6 @@ void stageOptically(const StageTarget& target, const std::string& mode, const st
 }  // namespace
 
 void setOpticalStageListener(OpticalStageListener listener) { g_listener.store(listener); }
-
-void pushUnmagnifiedScreen() {
-  magnifierSetTransform(1.0f, 0, 0);
-  magnifierSetColorEffect(colorMatrixFor(kNormalFilter));
-}
 
 point getCursorPoint() {
   point cursor;
@@ -183,29 +175,24 @@ void toggleStage(const std::string& mode) {
 void restoreStage() {
   bool wasOptical;
   bool spokenCues;
-  std::map<windowHandle, SavedRect> saved;
   {
-    MutexLock moves(g_windowMoveMutex);
-    {
-      // The push lock keeps any tick that saw the stage on from reaching the
-      // magnifier after the reset below.
-      MutexLock push(g_magnifierPushMutex);
-      {
-        MutexLock lock(g_stage.mutex);
-        wasOptical = g_stage.magActive;
-        g_stage.magActive = false;
-        g_stage.extraZoom = kMinZoom;
-        spokenCues = g_stage.config.SpokenCues;
-        saved.swap(g_stage.savedRects);
-        g_stage.lastMessage = "Restored";
-      }
-      if (wasOptical && g_stage.magReady) pushUnmagnifiedScreen();
-    }
-    for (const auto& [window, r] : saved) {
+    MutexLock lock(g_stage.mutex);
+    wasOptical = g_stage.magActive;
+    g_stage.magActive = false;
+    g_stage.extraZoom = kMinZoom;
+    spokenCues = g_stage.config.SpokenCues;
+    g_stage.lastMessage = "Restored";
+    // Queued with the stage switched off: no tick that saw the stage on is
+    // pushed after it.
+    if (wasOptical && g_stage.magReady) viewReset();
+  }
+  if (wasOptical) notifyOpticalStageChanged();
+  {
+    SavedWindowsClaim claim;
+    for (const auto& [window, r] : claim.saved()) {
       moveWindow(window, r.Left, r.Top, difference32(r.Right, r.Left), difference32(r.Bottom, r.Top));
     }
   }
-  if (wasOptical) notifyOpticalStageChanged();
   if (spokenCues) speakAsync("Restored");
 }
 

@@ -25,13 +25,8 @@ StageTarget findTargetWindow();
 // True iff the window has WS_THICKFRAME or WS_MAXIMIZEBOX.
 bool isWindowResizable(windowHandle window);
 
-void toggleStage(const std::string& mode) EXCLUDES(g_windowMoveMutex, g_magnifierPushMutex, g_stage.mutex);
-void restoreStage() EXCLUDES(g_windowMoveMutex, g_magnifierPushMutex, g_stage.mutex);
-
-// Pushes the unmagnified screen: factor 1 at 0, 0 and the identity matrix.
-// For the end of an optical stage; the caller holds magnifierPushMutex and
-// has cleared magActive.
-void pushUnmagnifiedScreen() REQUIRES(g_magnifierPushMutex) EXCLUDES(g_stage.mutex);
+void toggleStage(const std::string& mode) EXCLUDES(g_stage.mutex);
+void restoreStage() EXCLUDES(g_stage.mutex);
 
 // Called (with no lock held) after an optical stage started or ended, so the
 // shell can follow it; nullptr for none. Set once at start-up.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/platform/magnifier.h"
 #include "src/platform/platform.h"
 #include "src/stage/stage_state.h"
 
@@ -59,7 +58,6 @@ std::optional<MagTransform> computeTransform(const rect& target, const rect& mon
 }
 
 void applyMagnificationTick() {
-  MutexLock push(g_magnifierPushMutex);
   rect target, monitor;
   double zoom;
   std::string fitMode;
@@ -76,7 +74,7 @@ void applyMagnificationTick() {
   point cursor;
   platform().GetCursorPos(&cursor);
   std::optional<MagTransform> view = computeTransform(target, monitor, zoom, fitMode, cursor);
-  magnifierSetTransform(view->factor, view->x, view->y);
+  platform().MagSetFullscreenTransform(view->factor, view->x, view->y);
 }
 
 }  // namespace vistrel

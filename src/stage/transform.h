@@ -35,8 +35,8 @@ std::optional<MagTransform> computeTransform(const rect& target, const rect& mon
                                              const std::string& fitMode, point cursor);
 
 // One transform tick: copies the stage, reads the cursor and pushes the view
-// when an optical stage is on and the magnifier is ready. Call with the
-// StageState mutex released.
-void applyMagnificationTick() EXCLUDES(g_magnifierPushMutex, g_stage.mutex);
+// when an optical stage is on and the magnifier is ready. The view thread
+// runs it (view.h); everything else asks for it with viewRefresh.
+void applyMagnificationTick() EXCLUDES(g_stage.mutex);
 
 }  // namespace vistrel

@@ -5,10 +5,10 @@
 
 #include "src/base/thread_annotations.h"
 #include "src/platform/platform.h"
+#include "src/platform/tick_timer.h"
 #include "src/platform/win_constants.h"
 #include "src/stage/stage_state.h"
 #include "src/stage/toggle.h"
-#include "src/stage/transform.h"
 
 namespace vistrel {
 
@@ -30,14 +30,11 @@ bool DoubleTapDetector::poll(bool controlDown, const std::function<WatcherClock:
 void runWatcherPass(DoubleTapDetector& detector, const std::function<WatcherClock::time_point()>& now) {
   std::string fitMode;
   bool doubleTapOn;
-  bool magActive;
   {
     MutexLock lock(g_stage.mutex);
     fitMode = g_stage.fitMode;
     doubleTapOn = g_stage.config.DoubleTapCtrl;
-    magActive = g_stage.magActive;
   }
-  if (magActive) applyMagnificationTick();
   if (!doubleTapOn) return;
   bool controlDown = (static_cast<std::uint16_t>(platform().GetAsyncKeyState(VK_CONTROL)) & 0x8000) != 0;
   if (detector.poll(controlDown, now)) toggleStage(fitMode);
@@ -45,16 +42,52 @@ void runWatcherPass(DoubleTapDetector& detector, const std::function<WatcherCloc
 
 namespace {
 
+bool doubleTapSwitchOn() EXCLUDES(g_stage.mutex) {
+  MutexLock lock(g_stage.mutex);
+  return g_stage.config.DoubleTapCtrl;
+}
+
 struct WatcherThread {
   Mutex mutex;
-  CondVar wake;
   bool stopping GUARDED_BY(mutex) = false;
+  TickTimer* timer GUARDED_BY(mutex) = nullptr;  // the running thread's
   std::thread thread GUARDED_BY(mutex);
 };
 
 WatcherThread& watcherThread() {
   static WatcherThread instance;
   return instance;
+}
+
+void watch(WatcherThread& w) {
+  TickTimer timer;
+  {
+    MutexLock lock(w.mutex);
+    if (w.stopping) return;
+    w.timer = &timer;
+  }
+  DoubleTapDetector detector;
+  auto now = [] { return WatcherClock::now(); };
+  for (;;) {
+    {
+      MutexLock lock(w.mutex);
+      if (w.stopping) {
+        w.timer = nullptr;
+        break;
+      }
+    }
+    bool on = doubleTapSwitchOn();
+    timer.setTicking(on);
+    if (on) {
+      // The wait after each pass: passes are at least a period apart.
+      timer.sleepFor(kWatcherPeriod);
+      runWatcherPass(detector, now);
+    } else {
+      detector = DoubleTapDetector();  // a tap before the switch went off is no half of a pair
+      timer.sleepUntilWoken();
+    }
+  }
+  timer.setTicking(false);
 }
 
 }  // namespace
@@ -64,18 +97,13 @@ void startDoubleTapCtrlWatcher() {
   MutexLock lock(w.mutex);
   if (w.thread.joinable()) return;
   w.stopping = false;
-  w.thread = std::thread([&w] {
-    DoubleTapDetector detector;
-    auto now = [] { return WatcherClock::now(); };
-    for (;;) {
-      {
-        // The sleep after each pass, cut short only by a stop.
-        MutexLock sleep(w.mutex);
-        if (w.wake.waitFor(w.mutex, kWatcherPeriod, [&w]() REQUIRES(w.mutex) { return w.stopping; })) return;
-      }
-      runWatcherPass(detector, now);
-    }
-  });
+  w.thread = std::thread([&w] { watch(w); });
+}
+
+void notifyDoubleTapSwitchChanged() {
+  WatcherThread& w = watcherThread();
+  MutexLock lock(w.mutex);
+  if (w.timer) w.timer->wake();
 }
 
 void stopDoubleTapCtrlWatcher() {
@@ -85,8 +113,8 @@ void stopDoubleTapCtrlWatcher() {
     MutexLock lock(w.mutex);
     w.stopping = true;
     thread = std::move(w.thread);
+    if (w.timer) w.timer->wake();
   }
-  w.wake.signalAll();
   if (thread.joinable()) thread.join();
 }
 

@@ -1,6 +1,8 @@
-// The stage engine's clock: a thread that every 18 ms keeps an optical stage
-// on the cursor and, with the double-tap switch on, toggles the stage when
-// Control is pressed twice within 350 ms.
+// The double-tap watcher: with the double-tap switch on, a thread polls
+// Control every 18 ms and toggles the stage when it is pressed twice within
+// 350 ms. With the switch off the thread sleeps until the switch changes. It
+// is not the view's clock (view.h): a toggle it starts may move a window, and
+// that never delays the view.
 #pragma once
 
 #include <chrono>
@@ -30,17 +32,21 @@ class DoubleTapDetector {
   std::optional<WatcherClock::time_point> lastTap_;
 };
 
-// One pass of the watcher after its sleep: copies the state, ticks the
-// optical stage, and with the switch on polls Control and toggles the stage
-// on a double tap. The clock is a parameter so tests can drive it.
+// One pass of the watcher after its sleep: copies the state and, with the
+// switch on, polls Control and toggles the stage on a double tap. The clock
+// is a parameter so tests can drive it.
 void runWatcherPass(DoubleTapDetector& detector, const std::function<WatcherClock::time_point()>& now)
-    EXCLUDES(g_windowMoveMutex, g_magnifierPushMutex, g_stage.mutex);
+    EXCLUDES(g_stage.mutex);
 
 // Starts the watcher thread and returns at once.
 void startDoubleTapCtrlWatcher();
 
+// Any thread, after config.DoubleTapCtrl changed: the watcher starts or
+// stops polling at once.
+void notifyDoubleTapSwitchChanged();
+
 // Stops the watcher thread and waits for its pass in progress, if any, to
-// end. Shutdown calls it so no tick can follow the magnifier's reset.
+// end. Shutdown calls it so no toggle can follow the magnifier's reset.
 void stopDoubleTapCtrlWatcher();
 
 }  // namespace vistrel

@@ -7,7 +7,7 @@
 #include "src/speech/speech.h"
 #include "src/stage/stage_state.h"
 #include "src/stage/toggle.h"
-#include "src/stage/transform.h"
+#include "src/stage/view.h"
 
 namespace vistrel {
 namespace {
@@ -35,7 +35,7 @@ void adjustZoom(bool reset, double step) {
     g_stage.lastMessage = oneDecimal("Zoom %.1fx", zoom);
   }
   if (magActive) {
-    applyMagnificationTick();
+    viewRefresh();
   } else if (zoom > kNeutralZoomLimit) {
     toggleStage(fitMode);
   }

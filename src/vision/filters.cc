@@ -1,9 +1,9 @@
 #include "src/vision/filters.h"
 
-#include "src/platform/magnifier.h"
 #include "src/settings/settings.h"
 #include "src/speech/speech.h"
 #include "src/stage/stage_state.h"
+#include "src/stage/view.h"
 
 namespace vistrel {
 namespace {
@@ -50,7 +50,7 @@ magColorEffect colorMatrixFor(std::string_view name) {
 
 void applyColorFilter(const std::string& name) {
   if (!g_stage.magReady) return;
-  magnifierSetColorEffect(colorMatrixFor(name));
+  viewSetColorEffect(colorMatrixFor(name));
 }
 
 void cycleFilter() {

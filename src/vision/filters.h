@@ -16,7 +16,8 @@ inline constexpr std::array<std::string_view, 5> kFilterCycle = {"normal", "smar
 // The filter's matrix; the identity for "normal" and every unknown name. Pure.
 magColorEffect colorMatrixFor(std::string_view name);
 
-// Pushes the filter's matrix when the magnifier is ready. Takes no lock.
+// Hands the filter's matrix to the view when the magnifier is ready. Takes no
+// lock but the view's own, so it may be called with the StageState mutex held.
 void applyColorFilter(const std::string& name);
 
 // Steps config.FilterMode to the next filter, saves, reports, pushes and

@@ -5,6 +5,7 @@
 #include "src/settings/settings.h"
 #include "src/speech/speech.h"
 #include "src/stage/stage_state.h"
+#include "src/stage/watcher.h"
 #include "src/vision/filters.h"
 
 namespace vistrel {
@@ -24,6 +25,7 @@ void enableLowVisionProfile(bool on) {
     filter = config.FilterMode;
     magActive = g_stage.magActive;
   }
+  notifyDoubleTapSwitchChanged();
   saveConfig();
   // The comfort filter waits for the next optical stage; the studio profile's
   // "normal" is pushed at once either way, clearing any filter left on screen.

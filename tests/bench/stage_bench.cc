@@ -2,12 +2,17 @@
 // off, so the figures are the engine's own plus the desktop's bookkeeping).
 #include <benchmark/benchmark.h>
 
-#include "src/platform/magnifier.h"
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "src/platform/sim/sim_desktop.h"
 #include "src/platform/win_constants.h"
 #include "src/stage/stage_state.h"
 #include "src/stage/toggle.h"
 #include "src/stage/transform.h"
+#include "src/stage/view.h"
 #include "src/stage/watcher.h"
 
 namespace vistrel {
@@ -17,14 +22,14 @@ class Desktop {
  public:
   Desktop() {
     resetStageStateForTesting();
-    magnifierResetForTesting();
+    resetViewForTesting();
     sim.setLogging(false);
     sim.setEnv("PATH", "");
     sim.addMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
     window = sim.addWindow({200, 150, 1000, 750}, WS_THICKFRAME);
     sim.setCursor({600, 450});
     setPlatform(&sim);
-    g_stage.magReady = magnifierInitialize();
+    g_stage.magReady = initializeViewOnThisThread();
   }
   ~Desktop() { setPlatform(nullptr); }
 
@@ -77,6 +82,34 @@ void BM_WatcherPassOpticalStage(benchmark::State& state) {
   for (auto _ : state) runWatcherPass(detector, now);
 }
 BENCHMARK(BM_WatcherPassOpticalStage);
+
+// The view thread's period on this machine's clock: an optical stage ticking
+// for 10 s, the intervals between the transforms it pushed. Counters in ms.
+void BM_ViewTickPeriod(benchmark::State& state) {
+  Desktop desktop;
+  resetViewForTesting();
+  g_stage.magReady = startViewThread();
+  for (auto _ : state) {
+    desktop.opticalStage(true);
+    viewRefresh();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    desktop.opticalStage(false);
+  }
+  stopViewThread();
+  std::vector<double> gaps;
+  std::vector<std::chrono::steady_clock::time_point> times = desktop.sim.transformTimes();
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+  }
+  std::sort(gaps.begin(), gaps.end());
+  if (gaps.empty()) return;
+  state.counters["ticks"] = static_cast<double>(times.size());
+  state.counters["median_ms"] = gaps[gaps.size() / 2];
+  state.counters["p99_ms"] = gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
+  state.counters["max_ms"] = gaps.back();
+  resetViewForTesting();
+}
+BENCHMARK(BM_ViewTickPeriod)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A native stage and its restore: two toggles per iteration.
 void BM_ToggleStageNativePair(benchmark::State& state) {

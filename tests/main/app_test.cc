@@ -40,15 +40,6 @@ class AppTest : public StageTest {
     hidden = g_stage.hiddenWindow;
   }
 
-  template <typename Condition>
-  void waitFor(Condition condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "condition not reached";
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
   std::size_t indexOf(const std::string& call) {
     std::vector<std::string> calls = sim.calls();
     auto it = std::find(calls.rbegin(), calls.rend(), call);

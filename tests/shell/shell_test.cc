@@ -12,8 +12,13 @@ namespace {
 class ShellTest : public StageTest {
  protected:
   ShellTest() { hidden = createHiddenWindow(); }
+  // Calls the window procedure as the loop would, then lets the commands it
+  // dispatched finish and runs what they handed back to the window thread.
   std::uintptr_t send(std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam = 0) {
-    return wndProc(hidden.window, message, wParam, lParam);
+    std::uintptr_t result = wndProc(hidden.window, message, wParam, lParam);
+    waitForDispatchedCommandsForTesting();
+    runWindowThreadTasks();
+    return result;
   }
   std::string fitMode() {
     MutexLock lock(g_stage.mutex);
@@ -199,7 +204,10 @@ TEST_F(ShellTest, EscIsHeldOnlyDuringAnOpticalStage) {
   setOpticalStageListener(&requestEscHotkeySync);
   auto pump = [&] {
     msg message;
-    while (sim.pendingMessages() > 0 && sim.GetMessageW(&message, 0, 0, 0) > 0) sim.DispatchMessageW(message);
+    do {
+      while (sim.pendingMessages() > 0 && sim.GetMessageW(&message, 0, 0, 0) > 0) sim.DispatchMessageW(message);
+      waitForDispatchedCommandsForTesting();
+    } while (sim.pendingMessages() > 0);
   };
   toggleStage("fitScreen");
   EXPECT_EQ(sim.hotkeys().count(kEscHotkeyId), 0u) << "registered on the window's thread, not here";

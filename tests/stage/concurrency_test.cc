@@ -19,7 +19,7 @@ using StageStress = StageTest;
 
 TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
   windowHandle second = sim.addWindow({700, 50, 950, 300}, WS_THICKFRAME);
-  attachWindowThread(sim.addWindow({0, 0, 0, 0}, 0));
+  startView();
   setConfig("smartHybrid");
   std::atomic<bool> zoomOutOfRange{false};
   auto worker = [&](int seed) {
@@ -29,7 +29,7 @@ TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
         case 1: toggleStage("fitHorizontalWidth"); break;
         case 2: adjustZoom(false, 0.5); break;
         case 3: adjustZoom(false, -0.5); break;
-        case 4: applyMagnificationTick(); break;
+        case 4: viewRefresh(); break;
         case 5:
           if (i % 30 == 5) restoreStage();
           break;
@@ -50,13 +50,12 @@ TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
   });
   for (int i = 0; i < 200; ++i) {
     sim.setCursor({(i % 2) ? 400 : 800, 200});  // over either window
-    magnifierDrain();                           // the window thread's share
     std::this_thread::yield();
   }
   for (std::thread& t : threads) t.join();
 
   restoreStage();
-  magnifierDrain();
+  waitForViewIdleForTesting();
   EXPECT_FALSE(zoomOutOfRange);
   EXPECT_TRUE(savedRects().empty());
   EXPECT_EQ(sim.windowRect(window), kWindowRect);
@@ -67,6 +66,40 @@ TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
   EXPECT_EQ(view.y, 0);
   EXPECT_EQ(view.effect, colorMatrixFor("normal"));
   EXPECT_EQ(view.wrongThreadCalls, 0);
+}
+
+// A window that stops answering holds the command that moves it, and only
+// that one: the view keeps ticking, and a stage of another window goes
+// through while the hung window's move is still blocked.
+TEST_F(StageStress, AHungWindowDelaysOnlyTheCommandsAimedAtIt) {
+  windowHandle responsive = sim.addWindow({700, 50, 950, 300}, WS_THICKFRAME);
+  startView();
+  setConfig("smartHybrid");
+  sim.hangWindow(window);
+  std::thread hung([] { toggleStage("fitScreen"); });  // the cursor is over the hung window
+  waitFor([&] { return sim.blockedWindowMoves() == 1; });
+
+  sim.setCursor({800, 200});
+  toggleStage("fitScreen");
+  EXPECT_EQ(sim.windowRect(responsive), (rect{0, 0, 960, 520})) << "staged while the other move hangs";
+  toggleStage("fitScreen");
+  EXPECT_EQ(sim.windowRect(responsive), (rect{700, 50, 950, 300}));
+
+  setConfig("opticalStage");
+  toggleStage("fitScreen");  // optical, on the responsive window
+  int before = sim.magnifier().transformCalls;
+  waitFor([&] { return sim.magnifier().transformCalls >= before + 5; });  // the view ticks on
+
+  std::thread restore([] { restoreStage(); });  // its native part waits for the hung window
+  waitFor([&] { return !magActive(); });
+  waitForViewIdleForTesting();
+  EXPECT_EQ(sim.magnifier().factor, 1.0f) << "the optical part of a restore does not wait";
+
+  sim.releaseHungWindow(window);
+  hung.join();
+  restore.join();
+  EXPECT_TRUE(savedRects().empty());
+  EXPECT_EQ(sim.windowRect(window), kWindowRect) << "the hung window's stage was undone by the restore after it";
 }
 
 }  // namespace

@@ -81,14 +81,13 @@ TEST_F(WatcherPassTest, DoubleTapLatchesAndReleasesTheStageInTheRecordsFitMode) 
   EXPECT_FALSE(magActive());
 }
 
-TEST_F(WatcherPassTest, SwitchOffDoesNotPollButStillFollowsTheCursor) {
+TEST_F(WatcherPassTest, SwitchOffDoesNotPollNorTouchTheView) {
   toggleStage("fitScreen");
   sim.clearCalls();
   sim.setKeyDown(VK_CONTROL, true);
   pass(0);
   pass(18);
-  EXPECT_TRUE(sim.callsStartingWith("GetAsyncKeyState").empty());
-  EXPECT_EQ(sim.callsStartingWith("MagSetFullscreenTransform").size(), 2u);
+  EXPECT_TRUE(sim.calls().empty()) << "the view's ticks are the view thread's";
   EXPECT_TRUE(magActive());
 }
 

@@ -75,7 +75,7 @@ class Desktop:
         self.system32 = os.path.join(self.prefix, "drive_c", "windows", "system32")
         standins = os.path.join(self.prefix, "drive_c", "standins")
         os.makedirs(standins)
-        for name in ("powershell.exe", "rundll32.exe", "post-message.exe"):
+        for name in ("powershell.exe", "rundll32.exe", "post-message.exe", "hung-window.exe"):
             shutil.copy(os.path.join(BUILD, "standins", name), standins)
         self.settings = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER", "root"), ".config",
                                      "vistrel", "config.json")
@@ -138,6 +138,24 @@ class Desktop:
         self.x(["xdotool", "keydown", key])
         time.sleep(seconds)
         self.x(["xdotool", "keyup", key])
+
+    def taps(self, key, times, down=0.06, up=0.08):
+        """Presses and releases key `times` times in one xdotool run, so the
+        timing between presses does not depend on starting processes."""
+        command = ["xdotool"]
+        for i in range(times):
+            command += ["keydown", key, "sleep", str(down), "keyup", key]
+            if i + 1 < times:
+                command += ["sleep", str(up)]
+        self.x(command)
+
+    def start_hung_window(self, trigger, hang_ms):
+        """The stand-in window that stops answering once `trigger` exists."""
+        process = subprocess.Popen(["wine", "C:\\standins\\hung-window.exe", "Z:" + trigger.replace("/", "\\"),
+                                    str(hang_ms)], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        window = wait_for(lambda: self.find_window("Vistrel Hung Window"), "the hung-window stand-in")
+        return process, window
 
     def mouse(self, x, y):
         self.x(["xdotool", "mousemove", str(x), str(y)])
@@ -359,15 +377,64 @@ def test_double_tap(desktop, program, window):
     desktop.mouse(x + width // 2, y + height // 2)
 
     def double_tap():
-        desktop.hold("Control_L", 0.06)
-        time.sleep(0.08)
-        desktop.hold("Control_L", 0.06)
+        desktop.taps("Control_L", 2)
 
     double_tap()
     wait_for(lambda: program.status()["magActive"], "a double tap to latch the stage")
     time.sleep(0.5)  # a new pair
     double_tap()
     wait_for(lambda: not program.status()["magActive"], "a double tap to release the stage")
+
+
+def test_hung_window(desktop, program, window):
+    """A window that stops answering for 10 s holds only the command aimed at
+    it: F3 on Notepad meanwhile starts an optical stage at once, and its view
+    keeps ticking while the other window's move waits."""
+    hang_ms = 10000
+    trigger = os.path.join(WORK, "hang-now")
+    _, hung = desktop.start_hung_window(trigger, hang_ms)
+    hung_original = desktop.geometry(hung)
+    program.action("engine", "smartHybrid")
+    hx, hy, hw, hh = hung_original
+    # Wine reads keys through the X connection of the thread whose window
+    # has the keyboard focus, so no hotkey arrives while a hung window has
+    # it (Windows sees hotkeys before any program does): the keyboard focus
+    # stays on Notepad, as after a click on it.
+    desktop.x(["xdotool", "windowfocus", window])
+    desktop.mouse(hx + hw // 2, hy + hh // 2)
+    time.sleep(0.2)
+    open(trigger, "w").close()
+    wait_for(lambda: not os.path.exists(trigger), "the stand-in to stop answering")
+    hang_started = time.monotonic()
+    time.sleep(0.2)
+    desktop.key("F3")  # a native stage of the hung window: its move waits
+    time.sleep(0.5)
+
+    program.action("engine", "opticalStage")
+    x, y, width, height = desktop.geometry(window)
+    desktop.mouse(x + 10, y + 10)
+    desktop.x(["xdotool", "windowfocus", window])
+    time.sleep(0.1)
+    mark = len(desktop.mag_calls())
+    pressed = time.monotonic()
+    desktop.key("F3")
+    wait_for(lambda: any(c[2].startswith("MagSetFullscreenTransform") for c in desktop.mag_calls()[mark:]),
+             "the optical stage on the responsive window", timeout=5)
+    FIGURES["hung window: F3 on another window handled within (s)"] = round(time.monotonic() - pressed, 3)
+    check(time.monotonic() - pressed <= 2.0, "F3 on a responsive window waited for the hung one")
+    remaining = hang_ms / 1000.0 - (time.monotonic() - hang_started)
+    check(remaining > 3, "the hang outlasts the measurement (%.1f s left)" % remaining)
+    time.sleep(remaining - 1)
+    stamps = [c[0] for c in desktop.mag_calls()[mark:] if c[2].startswith("MagSetFullscreenTransform")]
+    longest = max((b - a) / 1000.0 for a, b in zip(stamps, stamps[1:]))
+    FIGURES["hung window: longest gap between transforms (ms)"] = round(longest, 1)
+    check(longest <= 200, "the view froze for %.0f ms while another window hung" % longest)
+
+    # Once it answers again, the hung window's stage goes through...
+    wait_for(lambda: desktop.geometry(hung) != hung_original, "the hung window's stage after the hang", timeout=30)
+    check(program.status()["magActive"], "the optical stage is still on")
+    program.action("restore")  # ...and a restore ends both stages
+    wait_for(lambda: desktop.geometry(hung) == hung_original, "the hung window back at its rectangle")
 
 
 def test_speech(desktop, program, window):
@@ -499,7 +566,8 @@ def main():
         program = Program(desktop)
         run("run mode", test_run_mode, desktop, program)
         for name, test in (("native stage", test_native_stage), ("optical stage", test_optical_stage),
-                           ("double tap", test_double_tap), ("speech", test_speech)):
+                           ("double tap", test_double_tap), ("hung window", test_hung_window),
+                           ("speech", test_speech)):
             fresh(program)
             run(name, test, desktop, program, window)
         fresh(program)

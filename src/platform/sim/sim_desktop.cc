@@ -445,6 +445,13 @@ bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std
                               std::int32_t width, std::int32_t height, std::uint32_t flags) {
   MutexLock lock(mutex_);
   log(call("SetWindowPos", window, insertAfter, x, y, width, height, hex(flags)));
+  // SetWindowPos sends the window messages and waits for its thread to
+  // handle them: a hung window holds the caller until it answers again.
+  if (hungWindows_.count(window)) {
+    ++blockedMoves_;
+    while (hungWindows_.count(window)) hungReleased_.waitOnce(mutex_);
+    --blockedMoves_;
+  }
   auto it = windows_.find(window);
   if (it == windows_.end()) return false;
   it->second.bounds = rect{x, y, x + width, y + height};

@@ -5,6 +5,7 @@
 // output are real (POSIX). Thread-safe.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
@@ -52,6 +53,13 @@ class SimDesktop : public Platform {
   void setCursorReadHook(std::function<void()> hook);
   // Captures standard output and error instead of writing them.
   void captureOutput();
+  // SetWindowPos on this window blocks until releaseHungWindow, as it does
+  // when the window's thread has stopped answering.
+  void hangWindow(windowHandle window);
+  void releaseHungWindow(windowHandle window);
+  // CreateWaitableTimerExW refuses CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+  // as Windows before 10 1803 does.
+  void setHighResolutionTimerAvailable(bool available);
 
   // --- What happened ---
   struct MagnifierView {
@@ -67,6 +75,9 @@ class SimDesktop : public Platform {
     int wrongThreadCalls = 0;  // calls refused for coming from another thread
   };
   MagnifierView magnifier();
+  // When each accepted MagSetFullscreenTransform arrived, oldest first (the
+  // last kMaxLogEntries).
+  std::vector<std::chrono::steady_clock::time_point> transformTimes();
   struct Hotkey {
     std::uint32_t modifiers;
     std::uint32_t key;
@@ -89,6 +100,15 @@ class SimDesktop : public Platform {
   };
   std::optional<ShownMenu> lastShownMenu();
   std::size_t pendingMessages();
+  // SetWindowPos calls blocked on a hung window now.
+  int blockedWindowMoves();
+  // Threads blocked in a wait that only a signal can end (no timeout, no
+  // armed timer): idle threads, which cost nothing.
+  int idleWaiters();
+  // WaitForMultipleObjects calls that have returned.
+  std::uint64_t waitsReturned();
+  // timeBeginPeriod calls not yet matched by timeEndPeriod.
+  int raisedTimerResolutions();
   std::string capturedStdout();
   std::string capturedStderr();
 
@@ -140,6 +160,15 @@ class SimDesktop : public Platform {
                       windowHandle owner) override;
   bool DestroyMenu(menuHandle menu) override;
   bool Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) override;
+  waitHandle CreateEventW(bool manualReset, bool initialState) override;
+  bool SetEvent(waitHandle event) override;
+  waitHandle CreateWaitableTimerExW(std::uint32_t flags) override;
+  bool SetWaitableTimer(waitHandle timer, std::int64_t dueTime) override;
+  std::uint32_t WaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
+                                       std::uint32_t milliseconds) override;
+  bool CloseHandle(waitHandle handle) override;
+  std::uint32_t timeBeginPeriod(std::uint32_t milliseconds) override;
+  std::uint32_t timeEndPeriod(std::uint32_t milliseconds) override;
   bool MagInitialize() override;
   bool MagUninitialize() override;
   bool MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) override;
@@ -171,6 +200,13 @@ class SimDesktop : public Platform {
     monitorHandle handle;
     rect bounds;
     rect work;
+  };
+  // An event or a waitable timer. Waits use real time.
+  struct WaitObject {
+    bool timer = false;
+    bool manualReset = false;
+    bool signalled = false;
+    std::optional<std::chrono::steady_clock::time_point> due;  // an armed timer
   };
   struct HotkeyRegistration {
     windowHandle window;
@@ -206,6 +242,7 @@ class SimDesktop : public Platform {
   bool magnifierAvailable_ GUARDED_BY(mutex_) = true;
   std::thread::id magnifierThread_ GUARDED_BY(mutex_);
   MagnifierView magnifier_ GUARDED_BY(mutex_);
+  std::deque<std::chrono::steady_clock::time_point> transformTimes_ GUARDED_BY(mutex_);
   bool dpiContextExists_ GUARDED_BY(mutex_) = true;
   bool dpiContextAccepts_ GUARDED_BY(mutex_) = true;
   std::vector<std::string> env_ GUARDED_BY(mutex_);  // "NAME=value", in order
@@ -214,6 +251,16 @@ class SimDesktop : public Platform {
   std::string stderr_ GUARDED_BY(mutex_);
   std::function<void()> cursorReadHook_ GUARDED_BY(mutex_);
   std::size_t failNextReplaceAfter_ GUARDED_BY(mutex_) = static_cast<std::size_t>(-1);
+  std::set<windowHandle> hungWindows_ GUARDED_BY(mutex_);
+  int blockedMoves_ GUARDED_BY(mutex_) = 0;
+  CondVar hungReleased_;
+  std::map<waitHandle, WaitObject> waitObjects_ GUARDED_BY(mutex_);
+  waitHandle nextWaitHandle_ GUARDED_BY(mutex_) = 0x7000;
+  CondVar waitObjectsChanged_;
+  int idleWaiters_ GUARDED_BY(mutex_) = 0;
+  std::uint64_t waitsReturned_ GUARDED_BY(mutex_) = 0;
+  bool highResolutionTimer_ GUARDED_BY(mutex_) = true;
+  int raisedTimerResolutions_ GUARDED_BY(mutex_) = 0;
 };
 
 // Formats a float the shortest way that reads back the same ("1.35", "2").

@@ -83,6 +83,11 @@ bool SimDesktop::magnifierCallAllowed() {
   return true;
 }
 
+std::vector<std::chrono::steady_clock::time_point> SimDesktop::transformTimes() {
+  MutexLock lock(mutex_);
+  return {transformTimes_.begin(), transformTimes_.end()};
+}
+
 bool SimDesktop::MagInitialize() {
   MutexLock lock(mutex_);
   log("MagInitialize()");
@@ -107,6 +112,8 @@ bool SimDesktop::MagSetFullscreenTransform(float factor, std::int32_t xOffset, s
   log(call("MagSetFullscreenTransform", shortestFloat(factor), xOffset, yOffset));
   if (!magnifierCallAllowed()) return false;
   ++magnifier_.transformCalls;
+  transformTimes_.push_back(std::chrono::steady_clock::now());
+  if (transformTimes_.size() > kMaxLogEntries) transformTimes_.pop_front();
   magnifier_.factor = factor;
   magnifier_.x = xOffset;
   magnifier_.y = yOffset;

@@ -25,6 +25,10 @@ HMODULE systemModule(SystemDll dll) {
       static const HMODULE module = loadFromSystemDirectory(L"shell32.dll");
       return module;
     }
+    case SystemDll::kWinmm: {
+      static const HMODULE module = loadFromSystemDirectory(L"winmm.dll");
+      return module;
+    }
     case SystemDll::kMagnification: {
       static const HMODULE module = loadFromSystemDirectory(L"magnification.dll");
       return module;

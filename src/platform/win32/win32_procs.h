@@ -9,7 +9,7 @@
 
 namespace vistrel::win32 {
 
-enum class SystemDll { kKernel32, kUser32, kShell32, kMagnification };
+enum class SystemDll { kKernel32, kUser32, kShell32, kMagnification, kWinmm };
 
 // The module, loaded on first use, or nullptr when it cannot be loaded.
 HMODULE systemModule(SystemDll dll);
