@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-tsan build-asan build-win check-locks test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http run clean
+.PHONY: all deps build build-tsan build-asan build-win check-locks test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
 
 all: build build-win
 
@@ -67,11 +67,17 @@ bench-http: build
 	@bash scripts/install-deps.sh bench
 	@bash scripts/bench-http.sh
 
+dist: build-win
+	@bash scripts/install-deps.sh dist
+	@bash scripts/dist.sh
+
 run:
+	@echo "Installing what is missing (Debian packages: the cross compiler, Wine, Xvfb)..."
 	@bash scripts/install-deps.sh win
 	@bash scripts/install-deps.sh e2e
-	@$(MAKE) --no-print-directory build-win
+	@echo "Building the Windows program..."
+	@$(MAKE) --no-print-directory build-win >/dev/null
 	@bash scripts/run.sh
 
 clean:
-	rm -rf build build-tsan build-asan build-locks build-win
+	rm -rf build build-tsan build-asan build-locks build-win dist

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Starts the Windows program under Wine for a person to use.
-# With a display: on that display, with the control page opened through
-# Wine's URL handler. Without one: on a virtual display, printing the
-# control page's address so a browser on this machine can open it.
+# Starts the Windows program under Wine for a person to use: on the display
+# if there is one, otherwise on a virtual display. Either way the control
+# page's address is printed (a browser may not open by itself: Chromium, for
+# one, refuses to start as root without its sandbox).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=build-win/vistrel.exe
@@ -19,23 +19,24 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  echo "Starting Vistrel under Wine on display $DISPLAY (quit from the tray menu, or Ctrl+C here)."
-  wine "$exe" -gui
-  exit $?
+  echo "Using your display $DISPLAY."
+else
+  display=""
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+  done
+  [ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
+  echo "No display: starting a virtual one ($display)."
+  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+  export DISPLAY=$display
 fi
 
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-export DISPLAY=$display
+[ -d "$WINEPREFIX" ] || echo "Preparing a Wine prefix in $WINEPREFIX (the first time takes a minute or two)..."
 wineboot -i >/dev/null 2>&1
 
 # A recording rundll32 first on the program's PATH captures the address that
-# -gui would open in a browser.
+# -gui opens, so it can be printed whatever browser this machine has.
 standins="$WINEPREFIX/drive_c/vistrel-run"
 mkdir -p "$standins"
 cp build-win/standins/rundll32.exe "$standins/"
@@ -43,11 +44,20 @@ record="$PWD/build-win/run-opened.log"
 rm -f "$record"
 export WINEPATH='C:\vistrel-run'
 export VISTREL_RECORD_LOG="Z:${record//\//\\}"
+echo "Starting Vistrel..."
 wine "$exe" -gui & pids+=($!)
 for _ in $(seq 600); do [ -s "$record" ] && break; sleep 0.1; done
 address=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$record" | head -1 || true)
 [ -n "$address" ] || { echo "the program did not start its control server" >&2; exit 1; }
-echo "Vistrel is running under Wine on virtual display $display."
-echo "Control page: $address"
-echo "Press Ctrl+C to stop."
+cat <<EOT
+Vistrel is running under Wine on display $DISPLAY.
+Control page: $address   (open it in a browser on this machine)
+
+What Wine cannot show: it has no screen magnifier, so an optical stage shows
+in the status but nothing on screen is magnified or recoloured; there is no
+speech and no notification area either. The "Studio" profile on the control
+page switches to the smart hybrid engine, which stages resizable windows
+visibly: F3 over a window fills the screen with it, F3 again puts it back.
+Press Ctrl+C to stop.
+EOT
 wait "${pids[-1]}"

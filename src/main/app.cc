@@ -8,6 +8,7 @@
 #include "src/settings/settings.h"
 #include "src/shell/esc_hotkey.h"
 #include "src/shell/hidden_window.h"
+#include "src/shell/single_instance.h"
 #include "src/shell/tray.h"
 #include "src/stage/stage_state.h"
 #include "src/stage/toggle.h"
@@ -88,6 +89,7 @@ int vistrelMain(const std::string& programPath, const std::vector<std::string>& 
   const CommandLine& options = parsed.options;
   bool reportMode = options.selfTest || options.status;
   if (reportMode) attachConsoleIfNeeded();
+  if (!reportMode && !claimSingleInstance()) return 0;  // the running one opens its page
   setDpiAwareness();
   loadConfig();
   g_stage.magReady.store(startViewThread());

@@ -39,6 +39,14 @@ class Platform {
                                        std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                                        std::int32_t height, windowHandle parent) = 0;
   virtual iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) = 0;
+  // GetModuleHandleW(nullptr): the program's own module, whose resources
+  // hold its icon.
+  virtual std::uintptr_t programInstance() = 0;
+  virtual windowHandle FindWindowW(const char16_t* className) = 0;
+  // The session-wide identifier of a named message, 0 on failure.
+  virtual std::uint32_t RegisterWindowMessageW(const char16_t* name) = 0;
+  // Lets a message from a program of lower integrity through to the window.
+  virtual bool ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) = 0;
   virtual bool RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) = 0;
   virtual bool UnregisterHotKey(windowHandle window, std::int32_t id) = 0;
   // Returns 0 on WM_QUIT, -1 on error, otherwise positive.
@@ -74,6 +82,10 @@ class Platform {
                               windowHandle owner) = 0;
   virtual bool DestroyMenu(menuHandle menu) = 0;
   virtual bool Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) = 0;
+
+  // A named mutex, created or opened; *alreadyExisted tells which. The
+  // handle is kept for the life of the process. 0 on failure.
+  virtual waitHandle CreateMutexW(const char16_t* name, bool* alreadyExisted) = 0;
 
   // Waits (kernel32) and the system timer resolution (winmm). A wait blocks
   // only the calling thread.

@@ -52,6 +52,7 @@ inline constexpr std::uint32_t NIF_MESSAGE = 0x1;
 inline constexpr std::uint32_t NIF_ICON = 0x2;
 inline constexpr std::uint32_t NIF_TIP = 0x4;
 inline constexpr std::uintptr_t IDI_APPLICATION = 32512;
+inline constexpr std::uint32_t MSGFLT_ALLOW = 1;
 
 // Waits and timers.
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;

@@ -13,6 +13,9 @@ enum PrivateWindowMessage : std::uint32_t {
   kTrayCallbackMessage = WM_USER + 42,  // 1066
   // Runs the tasks queued by runOnWindowThread (window_thread.h).
   kRunWindowTasksMessage = WM_APP + 1,
+  // From a second start of the program in the same session: open the
+  // control page (single_instance.h).
+  kOpenControlPageMessage = WM_APP + 2,
 };
 
 }  // namespace vistrel

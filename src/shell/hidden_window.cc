@@ -1,6 +1,7 @@
 #include "src/shell/hidden_window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "src/commands/command.h"
@@ -14,7 +15,18 @@
 namespace vistrel {
 namespace {
 
-const char16_t kClassName[] = u"VistrelHiddenWindow";
+const char16_t* const kClassName = kHiddenWindowClass;
+
+// Explorer broadcasts this registered message when it starts again after a
+// crash or a restart; every notification-area icon is gone by then and must
+// be added again. 0 until the window exists.
+std::atomic<std::uint32_t> g_taskbarCreatedMessage{0};
+
+iconHandle loadProgramIcon() {
+  Platform& os = platform();
+  iconHandle icon = os.LoadIconW(os.programInstance(), kProgramIconId);
+  return icon ? icon : os.LoadIconW(0, IDI_APPLICATION);  // a build without resources
+}
 
 void dispatchBoundCommand(std::optional<Command> command) {
   if (command) dispatchCommand(*command);
@@ -25,7 +37,7 @@ void dispatchBoundCommand(std::optional<Command> command) {
 HiddenWindow createHiddenWindow() {
   Platform& os = platform();
   HiddenWindow hidden;
-  hidden.icon = os.LoadIconW(0, IDI_APPLICATION);
+  hidden.icon = loadProgramIcon();
   wndClassEx windowClass;
   windowClass.CbSize = sizeof(wndClassEx);
   windowClass.LpfnWndProc = &wndProc;
@@ -34,6 +46,11 @@ HiddenWindow createHiddenWindow() {
   os.RegisterClassExW(windowClass);
   hidden.window = os.CreateWindowExW(0, kClassName, kClassName, WS_OVERLAPPED, 0, 0, 0, 0, 0);
   g_stage.hiddenWindow.store(hidden.window);
+  std::uint32_t taskbarCreated = os.RegisterWindowMessageW(u"TaskbarCreated");
+  // Explorer runs at medium integrity; were this program ever elevated,
+  // the system would drop Explorer's broadcast to it unless allowed here.
+  if (taskbarCreated) os.ChangeWindowMessageFilterEx(hidden.window, taskbarCreated, MSGFLT_ALLOW);
+  g_taskbarCreatedMessage.store(taskbarCreated);
   attachWindowThread(hidden.window);
   return hidden;
 }
@@ -69,8 +86,14 @@ std::uintptr_t wndProc(windowHandle window, std::uint32_t message, std::uintptr_
     case WM_COMMAND: dispatchBoundCommand(commandForMenuItem(wParam & 0xFFFF)); return 0;
     case kTrayCallbackMessage: handleTrayCallback(window, lParam); return 0;
     case kRunWindowTasksMessage: runWindowThreadTasks(); return 0;
-    default: return platform().DefWindowProcW(window, message, wParam, lParam);
+    case kOpenControlPageMessage: dispatchCommand(Command::kOpenControlPage); return 0;
+    default: break;
   }
+  if (message != 0 && message == g_taskbarCreatedMessage.load()) {
+    restoreTrayIcon();
+    return 0;
+  }
+  return platform().DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace vistrel

@@ -9,9 +9,15 @@
 
 namespace vistrel {
 
+// The hidden window's class; a second start of the program finds the first
+// one's window by it.
+inline constexpr const char16_t* kHiddenWindowClass = u"VistrelHiddenWindow";
+// The program's icon in its resources (resources/vistrel.rc).
+inline constexpr std::uintptr_t kProgramIconId = 1;
+
 struct HiddenWindow {
   windowHandle window = 0;
-  iconHandle icon = 0;  // the stock application icon, shared with the tray icon
+  iconHandle icon = 0;  // the program's own icon, shared with the tray icon
 };
 
 // Registers the class, creates the window, publishes its handle in

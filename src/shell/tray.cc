@@ -7,7 +7,8 @@
 namespace vistrel {
 namespace {
 
-notifyIconData g_trayIcon;  // main thread only; lives from NIM_ADD to NIM_DELETE
+notifyIconData g_trayIcon;  // window thread only; lives from NIM_ADD to NIM_DELETE
+bool g_trayIconAdded = false;
 
 }  // namespace
 
@@ -20,18 +21,39 @@ notifyIconData makeTrayIconData(windowHandle window, iconHandle icon) {
   data.UCallbackMessage = kTrayCallbackMessage;
   data.HIcon = icon;
   // Copied up to the field's size, terminating zero included.
+  std::u16string tip = escapedTrayTip(kTrayTip);
   std::size_t i = 0;
-  for (; kTrayTip[i] != 0 && i + 1 < std::size(data.SzTip); ++i) data.SzTip[i] = kTrayTip[i];
+  for (; i < tip.size() && i + 1 < std::size(data.SzTip); ++i) data.SzTip[i] = tip[i];
   data.SzTip[i] = 0;
   return data;
 }
 
 void addTrayIcon(windowHandle window, iconHandle icon) {
   g_trayIcon = makeTrayIconData(window, icon);
+  g_trayIconAdded = true;
   platform().Shell_NotifyIconW(NIM_ADD, g_trayIcon);
 }
 
-void deleteTrayIcon() { platform().Shell_NotifyIconW(NIM_DELETE, g_trayIcon); }
+void deleteTrayIcon() {
+  platform().Shell_NotifyIconW(NIM_DELETE, g_trayIcon);
+  g_trayIconAdded = false;
+}
+
+void restoreTrayIcon() {
+  if (g_trayIconAdded) platform().Shell_NotifyIconW(NIM_ADD, g_trayIcon);
+}
+
+std::u16string escapedTrayTip(std::u16string_view tip) {
+  std::u16string escaped;
+  for (char16_t c : tip) {
+    if (c == u'&') {
+      escaped += u"&&&";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
 
 void showTrayMenu(windowHandle owner) {
   Platform& os = platform();

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "src/platform/types.h"
 #include "src/platform/window_messages.h"
@@ -16,6 +18,14 @@ notifyIconData makeTrayIconData(windowHandle window, iconHandle icon);
 // NIM_ADD with a record kept until deleteTrayIcon's NIM_DELETE.
 void addTrayIcon(windowHandle window, iconHandle icon);
 void deleteTrayIcon();
+// NIM_ADD again with the kept record, after Explorer restarted; nothing if
+// no icon was added.
+void restoreTrayIcon();
+
+// The tip as the shell takes it: a tooltip without TTS_NOPREFIX strips a
+// lone ampersand on Windows and Wine underlines the character after it, so
+// each ampersand is passed as "&&&", which both show as one.
+std::u16string escapedTrayTip(std::u16string_view tip);
 
 // Builds the menu from the command table's tray rows, shows it at the cursor
 // and destroys it when it closes; the chosen item arrives as WM_COMMAND.

@@ -26,11 +26,12 @@
 #include <string>
 
 #include "src/base/mutex.h"
+#include "src/base/version.h"
 #include "src/platform/types.h"
 
 namespace vistrel {
 
-inline constexpr const char* kVersion = "0.1.0";
+inline constexpr const char* kVersion = VISTREL_VERSION_TEXT;
 
 // Mode names: plain texts, compared byte for byte and stored as they come.
 inline constexpr const char* kOpticalStageEngine = "opticalStage";

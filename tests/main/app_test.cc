@@ -10,6 +10,8 @@
 
 #include "src/settings/settings.h"
 #include "src/shell/esc_hotkey.h"
+#include "src/shell/hidden_window.h"
+#include "src/shell/single_instance.h"
 #include "src/shell/tray.h"
 #include "src/vision/filters.h"
 #include "tests/control/http_client.h"
@@ -69,6 +71,39 @@ TEST_F(AppTest, StatusReportToAFileAndStandardOutput) {
             "    \"spokenCues\": false\n  },\n  \"magReady\": true,\n  \"ok\": true,\n  \"version\": \"0.1.0\"\n}");
   EXPECT_EQ(sim.capturedStdout(), file + "\n");
   EXPECT_EQ(run({"-status", "-out", home + "/missing/dir/r.json"}), 0);
+}
+
+// A second start in the same session: the first instance is asked to open
+// its page, and this one leaves with nothing of its own.
+TEST_F(AppTest, ASecondStartOpensTheFirstOnesPageAndLeaves) {
+  sim.holdMutexElsewhere(kSingleInstanceMutex);
+  HiddenWindow first = createHiddenWindow();
+  sim.clearCalls();
+  EXPECT_EQ(run({"-gui"}), 0);
+  EXPECT_EQ(sim.callsStartingWith("PostMessageW"),
+            std::vector<std::string>{"PostMessageW(" + std::to_string(first.window) + ", 0x8002, 0, 0)"});
+  for (const char* call :
+       {"CreateWindowExW", "Shell_NotifyIconW", "RegisterHotKey", "MagInitialize", "CreateProcessW"}) {
+    EXPECT_TRUE(sim.callsStartingWith(call).empty()) << call;
+  }
+  EXPECT_EQ(g_stage.controlPort.load(), 0);
+
+  // The first instance's window opens the page when it gets the message.
+  std::string log = installRecorder("rundll32");
+  g_stage.controlPort = 4321;
+  msg message;
+  ASSERT_GT(sim.GetMessageW(&message, 0, 0, 0), 0);
+  sim.DispatchMessageW(message);
+  waitForDispatchedCommandsForTesting();
+  waitFor([&] { return recorded(log, "END").size() == 1; });  // the browser is started, not awaited
+  EXPECT_EQ(recorded(log, "ARG="), (std::vector<std::string>{"url.dll,FileProtocolHandler", "http://127.0.0.1:4321"}));
+}
+
+TEST_F(AppTest, ReportsRunBesideARunningInstance) {
+  sim.holdMutexElsewhere(kSingleInstanceMutex);
+  EXPECT_EQ(run({"-self-test"}), 0);
+  EXPECT_EQ(sim.capturedStdout(), std::string(kSelfTest) + "\n");
+  EXPECT_TRUE(sim.callsStartingWith("CreateMutexW").empty());
 }
 
 TEST_F(AppTest, ReportWithoutAMagnifierNeverReleasesIt) {

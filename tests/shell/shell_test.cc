@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "src/commands/command_table.h"
 #include "src/shell/esc_hotkey.h"
 #include "src/shell/hidden_window.h"
@@ -100,6 +102,40 @@ TEST_F(ShellTest, ForeignHotkeyIdentifiersAndUnknownMessages) {
   EXPECT_EQ(sim.calls().back(), "PostQuitMessage(0)");
 }
 
+TEST_F(ShellTest, TrayTipEscapesEveryAmpersand) {
+  EXPECT_EQ(escapedTrayTip(u"A & B"), u"A &&& B");
+  EXPECT_EQ(escapedTrayTip(u"&&"), u"&&&&&&");
+  EXPECT_EQ(escapedTrayTip(u"none"), u"none");
+}
+
+TEST_F(ShellTest, WithoutResourcesTheStockIconServes) {
+  sim.setProgramIconAvailable(false);
+  HiddenWindow second = createHiddenWindow();
+  EXPECT_EQ(second.icon, 0x7F00u);
+}
+
+TEST_F(ShellTest, ExplorerRestartingBringsTheTrayIconBack) {
+  std::vector<std::string> registered = sim.callsStartingWith("RegisterWindowMessageW");
+  ASSERT_EQ(registered, std::vector<std::string>{"RegisterWindowMessageW(TaskbarCreated)"});
+  std::uint32_t taskbarCreated = sim.RegisterWindowMessageW(u"TaskbarCreated");
+  EXPECT_EQ(
+      sim.callsStartingWith("ChangeWindowMessageFilterEx"),
+      std::vector<std::string>{"ChangeWindowMessageFilterEx(" + std::to_string(hidden.window) + ", 0x" +
+                               (std::ostringstream() << std::hex << std::uppercase << taskbarCreated).str() + ", 1)"});
+  sim.clearCalls();
+  send(taskbarCreated, 0, 0);
+  EXPECT_TRUE(sim.callsStartingWith("Shell_NotifyIconW").empty()) << "no icon was added yet";
+
+  addTrayIcon(hidden.window, hidden.icon);
+  sim.clearCalls();
+  send(taskbarCreated, 0, 0);
+  std::string h = std::to_string(hidden.window);
+  EXPECT_EQ(sim.callsStartingWith("Shell_NotifyIconW"),
+            std::vector<std::string>{"Shell_NotifyIconW(0, 976, " + h + ", 1, 7, 1066)"});
+  EXPECT_TRUE(sim.callsStartingWith("DefWindowProcW").empty());
+  deleteTrayIcon();
+}
+
 TEST_F(ShellTest, TrayIconRecord) {
   notifyIconData data = makeTrayIconData(hidden.window, hidden.icon);
   EXPECT_EQ(data.CbSize, 976u);
@@ -108,7 +144,9 @@ TEST_F(ShellTest, TrayIconRecord) {
   EXPECT_EQ(data.UFlags, 7u);
   EXPECT_EQ(data.UCallbackMessage, 1066u);
   EXPECT_EQ(data.HIcon, hidden.icon);
-  EXPECT_EQ(std::u16string(data.SzTip), u"Vistrel - Instant Fullscreen & Accessibility Zoom");
+  EXPECT_EQ(hidden.icon, 0x7E01u) << "the program's own icon";
+  // Shown as "Vistrel - Instant Fullscreen & Accessibility Zoom".
+  EXPECT_EQ(std::u16string(data.SzTip), u"Vistrel - Instant Fullscreen &&& Accessibility Zoom");
   EXPECT_EQ(data.UVersion, 0u);
   addTrayIcon(hidden.window, hidden.icon);
   ASSERT_TRUE(sim.trayIcon().has_value());

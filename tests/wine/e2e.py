@@ -287,6 +287,33 @@ def test_run_mode(desktop, program):
     check(b"<title>Vistrel Controls</title>" in page, "the control page is served")
 
 
+def listening_ports():
+    out = subprocess.run(["ss", "-Hltn", "src", "127.0.0.1"], capture_output=True, text=True).stdout
+    return {line.split()[3] for line in out.splitlines() if line.strip()}
+
+
+def test_second_instance(desktop, program):
+    """A second start finds the first, has it open its page and leaves."""
+    ports = listening_ports()
+    mark = len(desktop.recorded())
+    second = desktop.start("-gui")
+    check(second.wait(timeout=30) == 0, "the second start exits 0")
+    opened = wait_for(lambda: [c for n, c, _ in desktop.recorded()[mark:] if n.lower() == "rundll32.exe"],
+                      "the first instance to open its page")
+    check(opened[0].endswith("http://127.0.0.1:%d" % program.port), "the first instance's page: %r" % opened)
+    check(listening_ports() == ports, "no second listening port: %r then %r" % (ports, listening_ports()))
+    desktop.processes.remove(second)
+
+
+def test_taskbar_created(desktop, program):
+    """Explorer's restart broadcast: the program adds its icon again and goes on.
+    (A bare X display has no notification area, so the icon itself cannot be
+    seen here; the simulated desktop checks the NIM_ADD.)"""
+    desktop.post("TaskbarCreated")
+    check(program.status()["magReady"] is True, "the program answers after TaskbarCreated")
+    check(program.process.poll() is None, "the program still runs")
+
+
 def stage_geometry_checks(desktop, program, window):
     """F3 fills the work area, F3 again restores, Shift+F3 spans the width."""
     original = desktop.geometry(window)
@@ -565,6 +592,8 @@ def main():
         _, window = desktop.start_notepad()
         program = Program(desktop)
         run("run mode", test_run_mode, desktop, program)
+        run("second instance", test_second_instance, desktop, program)
+        run("taskbar created", test_taskbar_created, desktop, program)
         for name, test in (("native stage", test_native_stage), ("optical stage", test_optical_stage),
                            ("double tap", test_double_tap), ("hung window", test_hung_window),
                            ("speech", test_speech)):

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# The Windows program end to end under Wine on a virtual display.
+# The Windows program end to end under Wine on a virtual display, then its
+# installer.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-exec python3 tests/wine/e2e.py
+python3 tests/wine/e2e.py
+bash scripts/dist.sh >/dev/null
+exec python3 tests/wine/install.py

@@ -295,7 +295,53 @@ windowHandle SimDesktop::CreateWindowExW(std::uint32_t exStyle, const char16_t* 
 iconHandle SimDesktop::LoadIconW(std::uintptr_t instance, std::uintptr_t name) {
   MutexLock lock(mutex_);
   log(call("LoadIconW", instance, name));
-  return name == IDI_APPLICATION ? 0x7F00 : 0;
+  if (instance == 0) return name == IDI_APPLICATION ? 0x7F00 : 0;
+  return instance == kSimProgramInstance && name == 1 && programIcon_ ? 0x7E01 : 0;
+}
+
+std::uintptr_t SimDesktop::programInstance() { return kSimProgramInstance; }
+
+windowHandle SimDesktop::FindWindowW(const char16_t* className) {
+  MutexLock lock(mutex_);
+  log(call("FindWindowW", sim::utf16ToAscii(className)));
+  auto cls = classes_.find(className);
+  if (cls == classes_.end()) return 0;
+  for (const auto& [handle, window] : windows_) {
+    if (window.proc == cls->second && window.parent == 0) return handle;
+  }
+  return 0;
+}
+
+std::uint32_t SimDesktop::RegisterWindowMessageW(const char16_t* name) {
+  MutexLock lock(mutex_);
+  log(call("RegisterWindowMessageW", sim::utf16ToAscii(name)));
+  // Registered messages take values from 0xC000 up.
+  auto [it, added] =
+      registeredMessages_.try_emplace(name, 0xC000 + static_cast<std::uint32_t>(registeredMessages_.size()));
+  return it->second;
+}
+
+bool SimDesktop::ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) {
+  MutexLock lock(mutex_);
+  log(call("ChangeWindowMessageFilterEx", window, hex(message), action));
+  return windows_.count(window) > 0;
+}
+
+waitHandle SimDesktop::CreateMutexW(const char16_t* name, bool* alreadyExisted) {
+  MutexLock lock(mutex_);
+  log(call("CreateMutexW", sim::utf16ToAscii(name)));
+  *alreadyExisted = !namedMutexes_.insert(name).second;
+  return nextWaitHandle_++;
+}
+
+void SimDesktop::holdMutexElsewhere(const std::u16string& name) {
+  MutexLock lock(mutex_);
+  namedMutexes_.insert(name);
+}
+
+void SimDesktop::setProgramIconAvailable(bool available) {
+  MutexLock lock(mutex_);
+  programIcon_ = available;
 }
 
 bool SimDesktop::RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) {

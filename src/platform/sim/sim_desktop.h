@@ -25,6 +25,9 @@ namespace vistrel {
 
 class SimDesktop : public Platform {
  public:
+  // The simulated program's module handle.
+  static constexpr std::uintptr_t kSimProgramInstance = 0x400000;
+
   // Starts empty: no monitor, no window, cursor at 0, 0, the magnifier
   // available, the environment copied from the process's own.
   SimDesktop();
@@ -60,6 +63,12 @@ class SimDesktop : public Platform {
   // CreateWaitableTimerExW refuses CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
   // as Windows before 10 1803 does.
   void setHighResolutionTimerAvailable(bool available);
+  // The program's own icon resource is (not) there, as in a build without
+  // resources.
+  void setProgramIconAvailable(bool available);
+  // Marks a named mutex as held by another process, as a running first
+  // instance does.
+  void holdMutexElsewhere(const std::u16string& name);
 
   // --- What happened ---
   struct MagnifierView {
@@ -132,6 +141,11 @@ class SimDesktop : public Platform {
                                std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                                std::int32_t height, windowHandle parent) override;
   iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) override;
+  std::uintptr_t programInstance() override;
+  windowHandle FindWindowW(const char16_t* className) override;
+  std::uint32_t RegisterWindowMessageW(const char16_t* name) override;
+  bool ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) override;
+  waitHandle CreateMutexW(const char16_t* name, bool* alreadyExisted) override;
   bool RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) override;
   bool UnregisterHotKey(windowHandle window, std::int32_t id) override;
   std::int32_t GetMessageW(msg* message, windowHandle window, std::uint32_t filterMin,
@@ -252,6 +266,9 @@ class SimDesktop : public Platform {
   std::function<void()> cursorReadHook_ GUARDED_BY(mutex_);
   std::size_t failNextReplaceAfter_ GUARDED_BY(mutex_) = static_cast<std::size_t>(-1);
   std::set<windowHandle> hungWindows_ GUARDED_BY(mutex_);
+  std::set<std::u16string> namedMutexes_ GUARDED_BY(mutex_);
+  std::map<std::u16string, std::uint32_t> registeredMessages_ GUARDED_BY(mutex_);
+  bool programIcon_ GUARDED_BY(mutex_) = true;
   int blockedMoves_ GUARDED_BY(mutex_) = 0;
   CondVar hungReleased_;
   std::map<waitHandle, WaitObject> waitObjects_ GUARDED_BY(mutex_);

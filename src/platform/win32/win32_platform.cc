@@ -61,6 +61,7 @@ std::uintptr_t valueOf(const void* handle) { return reinterpret_cast<std::uintpt
 constexpr UINT kTimerNoCanDo = 97;
 
 #define VISTREL_PROC(dll, name) static const auto fn = procedure<decltype(&::name)>(SystemDll::dll, #name)
+#define VISTREL_PROC_AS(var, dll, name) static const auto var = procedure<decltype(&::name)>(SystemDll::dll, #name)
 
 class Win32Platform final : public Platform {
  public:
@@ -107,6 +108,36 @@ class Win32Platform final : public Platform {
   iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) override {
     VISTREL_PROC(kUser32, LoadIconW);
     return fn ? valueOf(fn(handleOf<HINSTANCE>(instance), reinterpret_cast<LPCWSTR>(name))) : 0;
+  }
+
+  std::uintptr_t programInstance() override {
+    VISTREL_PROC(kKernel32, GetModuleHandleW);
+    return fn ? valueOf(fn(nullptr)) : 0;
+  }
+
+  windowHandle FindWindowW(const char16_t* className) override {
+    VISTREL_PROC(kUser32, FindWindowW);
+    return fn ? valueOf(fn(reinterpret_cast<LPCWSTR>(className), nullptr)) : 0;
+  }
+
+  std::uint32_t RegisterWindowMessageW(const char16_t* name) override {
+    VISTREL_PROC(kUser32, RegisterWindowMessageW);
+    return fn ? fn(reinterpret_cast<LPCWSTR>(name)) : 0;
+  }
+
+  bool ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) override {
+    VISTREL_PROC(kUser32, ChangeWindowMessageFilterEx);
+    return fn && fn(handleOf<HWND>(window), message, action, nullptr);
+  }
+
+  waitHandle CreateMutexW(const char16_t* name, bool* alreadyExisted) override {
+    VISTREL_PROC(kKernel32, CreateMutexW);
+    VISTREL_PROC_AS(getLastError, kKernel32, GetLastError);
+    *alreadyExisted = false;
+    if (!fn) return 0;
+    HANDLE mutex = fn(nullptr, FALSE, reinterpret_cast<LPCWSTR>(name));
+    *alreadyExisted = mutex && getLastError && getLastError() == ERROR_ALREADY_EXISTS;
+    return valueOf(mutex);
   }
 
   bool RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) override {

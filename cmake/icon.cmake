@@ -1,0 +1,20 @@
+# Draws the program's icon from its SVG source into a multi-size .ico:
+# cmake -DSVG=... -DICO=... -DWORK=... -P icon.cmake (needs rsvg-convert and icotool).
+set(sizes 16 20 24 32 48 256)
+set(pngs)
+foreach(size ${sizes})
+  set(png ${WORK}/icon-${size}.png)
+  execute_process(COMMAND rsvg-convert -w ${size} -h ${size} ${SVG} -o ${png} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "rsvg-convert could not draw the ${size} px icon")
+  endif()
+  if(size EQUAL 256)
+    list(APPEND pngs -r ${png})  # stored as PNG, as Windows expects at 256 px
+  else()
+    list(APPEND pngs ${png})
+  endif()
+endforeach()
+execute_process(COMMAND icotool -c -o ${ICO} ${pngs} RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "icotool could not write ${ICO}")
+endif()

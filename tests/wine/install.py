@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The installer under Wine, as a person would use it: a silent per-user
+install into a fresh prefix, the installed program, an upgrade while it
+runs, and a silent uninstall that keeps the person's settings."""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import traceback
+import urllib.request
+
+from e2e import ROOT, Desktop, Failure, check, wait_for
+
+VERSION = re.search(r'VISTREL_VERSION_TEXT "([^"]+)"',
+                    open(os.path.join(ROOT, "src", "base", "version.h")).read()).group(1)
+SETUP = os.path.join(ROOT, "dist", "vistrel-%s-setup.exe" % VERSION)
+UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vistrel"
+
+
+class Installation:
+    def __init__(self, desktop):
+        self.desktop = desktop
+        user = os.path.join(desktop.prefix, "drive_c", "users", os.environ.get("USER", "root"))
+        self.program_dir = os.path.join(user, "AppData", "Local", "Programs", "Vistrel")
+        self.exe = os.path.join(self.program_dir, "vistrel.exe")
+        programs = os.path.join(user, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs")
+        self.start_menu = os.path.join(programs, "Vistrel.lnk")
+        self.startup = os.path.join(programs, "StartUp", "Vistrel.lnk")
+
+    def run_setup(self, *args):
+        result = subprocess.run(["wine", SETUP] + list(args), env=self.desktop.env, capture_output=True, timeout=180)
+        subprocess.run(["wineserver", "-w"], env=self.desktop.env, timeout=120)
+        return result.returncode
+
+    def uninstall_entry(self):
+        result = subprocess.run(["wine", "reg", "query", UNINSTALL_KEY], env=self.desktop.env, capture_output=True,
+                                text=True, timeout=60)
+        return result.stdout if result.returncode == 0 else None
+
+
+def test_install(desktop, inst):
+    check(inst.run_setup("/S") == 0, "silent install")
+    for path in (inst.exe, os.path.join(inst.program_dir, "uninstall.exe"), inst.start_menu, inst.startup):
+        check(os.path.exists(path), "installed: %s" % path)
+    for doc in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
+        check(os.path.exists(os.path.join(inst.program_dir, doc)), "installed: %s" % doc)
+    with open(inst.startup, "rb") as link:
+        check("-background".encode("utf-16-le") in link.read(), "the Startup shortcut starts it with -background")
+    entry = inst.uninstall_entry()
+    check(entry is not None, "an Apps and Features entry")
+    for field in ("DisplayName    REG_SZ    Vistrel", "DisplayVersion    REG_SZ    " + VERSION,
+                  "Publisher    REG_SZ    The Vistrel developers", "uninstall.exe"):
+        check(field in entry, "uninstall entry has %r: %s" % (field, entry))
+    result = subprocess.run(["wine", inst.exe, "-self-test"], env=desktop.env, capture_output=True, timeout=60)
+    check(result.returncode == 0 and b'"product": "Vistrel"' in result.stdout,
+          "the installed program answers -self-test: %r" % result.stdout)
+
+
+def test_upgrade_while_running(desktop, inst):
+    mark = len(desktop.recorded())
+    running = subprocess.Popen(["wine", inst.exe, "-gui"], env=desktop.env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    url = wait_for(lambda: next((re.search(r"http://127\.0\.0\.1:\d+", c).group(0)
+                                 for n, c, _ in desktop.recorded()[mark:] if n.lower() == "rundll32.exe"), None),
+                   "the installed program to start")
+    request = urllib.request.Request(url + "/api/action", data=b'{"action":"filter","value":"grayscale"}',
+                                     method="POST")
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        check(reply.read() == b'{"ok":true}', "a setting changed through the installed program")
+    check(os.path.exists(desktop.settings), "the settings file is written")
+    os.remove(inst.exe + ".old") if os.path.exists(inst.exe + ".old") else None
+    check(inst.run_setup("/S") == 0, "silent upgrade over the running program")
+    check(running.wait(timeout=30) == 0, "the running program was asked to quit and did")
+    with open(inst.exe, "rb") as installed, open(os.path.join(ROOT, "build-win", "vistrel.exe"), "rb") as built:
+        check(installed.read() == built.read(), "the program was replaced")
+
+
+def test_uninstall(desktop, inst):
+    with open(desktop.settings, "rb") as settings:
+        before = settings.read()
+    result = subprocess.run(["wine", os.path.join(inst.program_dir, "uninstall.exe"), "/S"], env=desktop.env,
+                            capture_output=True, timeout=180)
+    subprocess.run(["wineserver", "-w"], env=desktop.env, timeout=120)  # the uninstaller runs from a copy
+    check(result.returncode == 0, "silent uninstall")
+    check(not os.path.exists(inst.program_dir), "no program files left: %r" % (
+        os.listdir(inst.program_dir) if os.path.exists(inst.program_dir) else None))
+    check(not os.path.exists(inst.start_menu) and not os.path.exists(inst.startup), "no shortcuts left")
+    check(inst.uninstall_entry() is None, "no uninstall entry left")
+    with open(desktop.settings, "rb") as settings:
+        check(settings.read() == before, "the settings file is untouched")
+
+
+def main():
+    check(os.path.exists(SETUP), "no installer at %s (make dist)" % SETUP)
+    desktop = Desktop()
+    inst = Installation(desktop)
+    passed, failed = 0, 0
+    try:
+        for name, test in (("install", test_install), ("upgrade while running", test_upgrade_while_running),
+                           ("uninstall", test_uninstall)):
+            started = time.monotonic()
+            try:
+                test(desktop, inst)
+                passed += 1
+                print("ok   %-28s %.1fs" % (name, time.monotonic() - started), flush=True)
+            except Exception as error:  # noqa: BLE001 - report and go on
+                failed += 1
+                print("FAIL %-28s %s" % (name, error), flush=True)
+                if not isinstance(error, Failure):
+                    traceback.print_exc()
+    finally:
+        desktop.close()
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
