@@ -7,6 +7,7 @@
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
 #include "src/settings/settings.h"
+#include "src/settings/view_settings.h"
 #include "src/stage/stage_state.h"
 #include "src/stage/watcher.h"
 #include "src/vision/filters.h"
@@ -68,6 +69,15 @@ std::string statusReplyBody() {
   return writer.text() + "\n";
 }
 
+std::string viewReplyBody() {
+  bool followCaret;
+  {
+    MutexLock lock(g_stage.mutex);
+    followCaret = g_stage.followCaret;
+  }
+  return encodeViewSettings(followCaret) + "\n";
+}
+
 ActionRequest decodeActionRequest(std::string_view body) {
   ActionRequest request;
   std::optional<boost::json::value> document = parseFirstJson(body);
@@ -94,6 +104,12 @@ void runAction(const ActionRequest& request) {
     applyColorFilter(value);
   } else if (action == "spokenCues") {
     storeSetting([&](StageConfig& config) { config.SpokenCues = isOn(value); });
+  } else if (action == "followCaret") {
+    {
+      MutexLock lock(g_stage.mutex);
+      g_stage.followCaret = isOn(value);
+    }
+    saveViewSettings();
   } else if (action == "doubleTapCtrl") {
     storeSetting([&](StageConfig& config) { config.DoubleTapCtrl = isOn(value); });
     notifyDoubleTapSwitchChanged();

@@ -20,6 +20,9 @@ inline constexpr std::string_view kActionReply = "{\"ok\":true}";
 // in one critical section and encoded after it.
 std::string statusReplyBody() EXCLUDES(g_stage.mutex);
 
+// {"followCaret":true} and one line feed: the view's own settings.
+std::string viewReplyBody() EXCLUDES(g_stage.mutex);
+
 // Decodes the first JSON value of body; anything after it, syntax errors and
 // members of the wrong type leave the members empty.
 ActionRequest decodeActionRequest(std::string_view body);

@@ -91,6 +91,7 @@ Response handleRequest(const http::request<http::string_body>& request, int port
   }
   switch (routeFor(view.target)) {
     case Route::kStatus: return makeResponse(request, http::status::ok, "application/json", statusReplyBody());
+    case Route::kView: return makeResponse(request, http::status::ok, "application/json", viewReplyBody());
     case Route::kAction:
       runAction(decodeActionRequest(request.body()));
       return makeResponse(request, http::status::ok, "application/json", std::string(kActionReply));

@@ -24,6 +24,7 @@ Route routeFor(std::string_view target) {
   std::string_view path = target.substr(0, target.find('?'));
   if (path == "/api/status") return Route::kStatus;
   if (path == "/api/action") return Route::kAction;
+  if (path == "/api/view") return Route::kView;
   return Route::kPage;
 }
 

@@ -6,6 +6,7 @@
 #include "src/main/reports.h"
 #include "src/platform/platform.h"
 #include "src/settings/settings.h"
+#include "src/settings/view_settings.h"
 #include "src/shell/esc_hotkey.h"
 #include "src/shell/hidden_window.h"
 #include "src/shell/single_instance.h"
@@ -92,6 +93,7 @@ int vistrelMain(const std::string& programPath, const std::vector<std::string>& 
   if (!reportMode && !claimSingleInstance()) return 0;  // the running one opens its page
   setDpiAwareness();
   loadConfig();
+  loadViewSettings();
   g_stage.magReady.store(startViewThread());
   if (reportMode) return runReport(options);
   return runTray(options);

@@ -75,6 +75,20 @@ class Platform {
   virtual bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) = 0;
   virtual std::int16_t GetAsyncKeyState(std::int32_t key) = 0;
 
+  // Caret and keyboard focus. GetGUIThreadInfo with thread 0 reads the
+  // foreground thread's.
+  virtual bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) = 0;
+  virtual bool ClientToScreen(windowHandle window, point* position) = 0;
+  // An out-of-context hook: proc runs on the hooking thread while it
+  // retrieves messages. 0 on failure.
+  virtual std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
+                                         std::uint32_t flags) = 0;
+  virtual bool UnhookWinEvent(std::uintptr_t hook) = 0;
+  // The screen rectangle of the accessible object an event names
+  // (AccessibleObjectFromEvent, then IAccessible::accLocation): where a
+  // program that draws its own caret says that caret is.
+  virtual bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) = 0;
+
   // Menus and the notification area.
   virtual menuHandle CreatePopupMenu() = 0;
   virtual bool AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_t id, const char16_t* label) = 0;
@@ -101,6 +115,14 @@ class Platform {
   // or WAIT_FAILED. The lowest signalled index wins.
   virtual std::uint32_t WaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
                                                std::uint32_t milliseconds) = 0;
+  // As WaitForMultipleObjects, but also ends with WAIT_OBJECT_0 + count
+  // when input of wakeMask arrives in the calling thread's queue.
+  virtual std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
+                                                  std::uint32_t milliseconds, std::uint32_t wakeMask) = 0;
+  // Takes one message of the calling thread's, running hook procedures
+  // due on it; false when there is none.
+  virtual bool PeekMessageW(msg* message, windowHandle window, std::uint32_t filterMin, std::uint32_t filterMax,
+                            std::uint32_t remove) = 0;
   virtual bool CloseHandle(waitHandle handle) = 0;
   virtual std::uint32_t timeBeginPeriod(std::uint32_t milliseconds) = 0;
   virtual std::uint32_t timeEndPeriod(std::uint32_t milliseconds) = 0;

@@ -33,12 +33,24 @@ bool TickTimer::sleepFor(std::chrono::microseconds period) {
   // also clears a signal left over from a wait that a wake ended first.
   os.SetWaitableTimer(timer_, -period.count() * 10);
   const waitHandle handles[] = {wakeEvent_, timer_};
-  return os.WaitForMultipleObjects(2, handles, INFINITE) == WAIT_OBJECT_0;
+  return wait(handles, 2) == WAIT_OBJECT_0;
 }
 
 void TickTimer::sleepUntilWoken() {
   const waitHandle handles[] = {wakeEvent_};
-  platform().WaitForMultipleObjects(1, handles, INFINITE);
+  wait(handles, 1);
+}
+
+std::uint32_t TickTimer::wait(const waitHandle* handles, std::uint32_t count) {
+  Platform& os = platform();
+  if (!pumpMessages_) return os.WaitForMultipleObjects(count, handles, INFINITE);
+  for (;;) {
+    std::uint32_t result = os.MsgWaitForMultipleObjects(count, handles, INFINITE, QS_ALLINPUT);
+    if (result != WAIT_OBJECT_0 + count) return result;
+    // Event hooks run inside the retrieval; anything else is dispatched.
+    msg message;
+    while (os.PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) os.DispatchMessageW(message);
+  }
 }
 
 void TickTimer::setTicking(bool ticking) {

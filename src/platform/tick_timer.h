@@ -39,13 +39,20 @@ class TickTimer {
   // system timer resolution is raised while they do.
   void setTicking(bool ticking);
 
+  // Owner thread. While on, waits also retrieve the thread's messages, so
+  // out-of-context event hooks of the thread run during them.
+  void setPumpMessages(bool on) { pumpMessages_ = on; }
+
   bool highResolution() const { return highResolution_; }
 
  private:
+  std::uint32_t wait(const waitHandle* handles, std::uint32_t count);
+
   waitHandle wakeEvent_ = 0;
   waitHandle timer_ = 0;
   bool highResolution_ = false;
   bool resolutionRaised_ = false;
+  bool pumpMessages_ = false;
 };
 
 }  // namespace vistrel

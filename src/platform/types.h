@@ -81,6 +81,23 @@ struct msg {
   point Pt;
 };
 
+// GUITHREADINFO: the windows and the caret of a GUI thread.
+struct guiThreadInfo {
+  std::uint32_t CbSize = 0;
+  std::uint32_t Flags = 0;
+  windowHandle HwndActive = 0;
+  windowHandle HwndFocus = 0;
+  windowHandle HwndCapture = 0;
+  windowHandle HwndMenuOwner = 0;
+  windowHandle HwndMoveSize = 0;
+  windowHandle HwndCaret = 0;
+  rect RcCaret;  // in HwndCaret's client coordinates
+};
+
+// WINEVENTPROC. As with the window procedure, x64 has one calling convention.
+using winEventProcFn = void (*)(std::uintptr_t hook, std::uint32_t event, windowHandle window, std::int32_t idObject,
+                                std::int32_t idChild, std::uint32_t thread, std::uint32_t time);
+
 // A 16-byte GUID as NOTIFYICONDATAW embeds it.
 struct guid {
   std::uint32_t Data1 = 0;
@@ -113,6 +130,7 @@ struct notifyIconData {
 static_assert(sizeof(wndClassEx) == 80);
 static_assert(sizeof(msg) == 48);
 static_assert(sizeof(notifyIconData) == 976);
+static_assert(sizeof(guiThreadInfo) == 72);
 #endif
 
 }  // namespace vistrel

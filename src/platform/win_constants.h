@@ -54,6 +54,13 @@ inline constexpr std::uint32_t NIF_TIP = 0x4;
 inline constexpr std::uintptr_t IDI_APPLICATION = 32512;
 inline constexpr std::uint32_t MSGFLT_ALLOW = 1;
 
+// Caret and focus.
+inline constexpr std::uint32_t EVENT_OBJECT_FOCUS = 0x8005;
+inline constexpr std::uint32_t EVENT_OBJECT_LOCATIONCHANGE = 0x800B;
+inline constexpr std::int32_t OBJID_CARET = -8;
+inline constexpr std::uint32_t WINEVENT_OUTOFCONTEXT = 0x0000;
+inline constexpr std::uint32_t WINEVENT_SKIPOWNPROCESS = 0x0002;
+
 // Waits and timers.
 inline constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
 inline constexpr std::uint32_t WAIT_OBJECT_0 = 0;
@@ -61,6 +68,8 @@ inline constexpr std::uint32_t WAIT_TIMEOUT = 0x102;
 inline constexpr std::uint32_t WAIT_FAILED = 0xFFFFFFFF;
 inline constexpr std::uint32_t CREATE_WAITABLE_TIMER_HIGH_RESOLUTION = 0x2;
 inline constexpr std::uint32_t TIMERR_NOERROR = 0;
+inline constexpr std::uint32_t QS_ALLINPUT = 0x04FF;
+inline constexpr std::uint32_t PM_REMOVE = 0x0001;
 
 // Process and console.
 inline constexpr std::int32_t STD_OUTPUT_HANDLE = -11;

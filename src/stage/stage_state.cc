@@ -14,6 +14,8 @@ void resetStageStateForTesting() {
   g_stage.fitMode = kFitScreen;
   g_stage.savedRects.clear();
   g_stage.claimedWindows.clear();
+  g_stage.opticalStages = 0;
+  g_stage.followCaret = true;
   g_stage.magReady = false;
   g_stage.lastMessage = "Ready";
   g_stage.controlPort = 0;

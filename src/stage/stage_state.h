@@ -76,6 +76,11 @@ struct StageState {
   double extraZoom GUARDED_BY(mutex) = 1.0;
   std::string fitMode GUARDED_BY(mutex) = kFitScreen;
   std::map<windowHandle, SavedRect> savedRects GUARDED_BY(mutex);
+  // Counts optical stages started, so the view knows a new one from the last.
+  std::uint64_t opticalStages GUARDED_BY(mutex) = 0;
+  // The view follows the text caret and keyboard focus as well as the mouse
+  // (follow.h). Kept in a file of its own (view_settings.h), not in config.
+  bool followCaret GUARDED_BY(mutex) = true;
   // Windows a command is moving right now (window_claims.h), and the signal
   // that one was released.
   std::set<windowHandle> claimedWindows GUARDED_BY(mutex);

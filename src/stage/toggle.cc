@@ -96,6 +96,7 @@ void stageOptically(const StageTarget& target, const std::string& mode, const st
       g_stage.extraZoom = kRaisedZoom;
     }
     g_stage.magActive = true;
+    ++g_stage.opticalStages;
     g_stage.targetRect = target.bounds;
     g_stage.monitorRect = monitor;
     g_stage.fitMode = mode;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "src/platform/platform.h"
+#include "src/stage/focus_source.h"
+#include "src/stage/follow.h"
 #include "src/stage/stage_state.h"
 
 namespace vistrel {
@@ -61,6 +63,8 @@ void applyMagnificationTick() {
   rect target, monitor;
   double zoom;
   std::string fitMode;
+  std::uint64_t stage;
+  bool followCaret;
   {
     MutexLock lock(g_stage.mutex);
     if (!g_stage.magActive) return;
@@ -68,13 +72,24 @@ void applyMagnificationTick() {
     monitor = g_stage.monitorRect;
     zoom = g_stage.extraZoom;
     fitMode = g_stage.fitMode;
+    stage = g_stage.opticalStages;
+    followCaret = g_stage.followCaret;
   }
   if (!g_stage.magReady) return;
   if (!measurable(target, monitor)) return;
   point cursor;
   platform().GetCursorPos(&cursor);
-  std::optional<MagTransform> view = computeTransform(target, monitor, zoom, fitMode, cursor);
-  platform().MagSetFullscreenTransform(view->factor, view->x, view->y);
+  std::optional<MagTransform> mouseView = computeTransform(target, monitor, zoom, fitMode, cursor);
+  // The magnifier's thread alone ticks, so the follower needs no lock.
+  static FocusFollower follower;
+  static std::uint64_t followedStage = 0;
+  if (stage != followedStage) {
+    follower.reset();
+    followedStage = stage;
+  }
+  std::optional<rect> focus = followCaret ? readFocusArea() : std::nullopt;
+  MagTransform view = follower.choose(*mouseView, cursor, focus, monitor, followCaret);
+  platform().MagSetFullscreenTransform(view.factor, view.x, view.y);
 }
 
 }  // namespace vistrel

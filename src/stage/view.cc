@@ -8,6 +8,7 @@
 #include "src/base/mutex.h"
 #include "src/platform/platform.h"
 #include "src/platform/tick_timer.h"
+#include "src/stage/focus_source.h"
 #include "src/stage/transform.h"
 #include "src/vision/filters.h"
 
@@ -25,9 +26,14 @@ void apply(const ColorRequest& request) {
   os.MagSetFullscreenColorEffect(request.effect);
 }
 
-bool opticalStageOn() EXCLUDES(g_stage.mutex) {
+struct StageWatch {
+  bool opticalStage = false;
+  bool followCaret = false;
+};
+
+StageWatch watchStage() EXCLUDES(g_stage.mutex) {
   MutexLock lock(g_stage.mutex);
-  return g_stage.magActive;
+  return StageWatch{g_stage.magActive, g_stage.followCaret};
 }
 
 class View {
@@ -122,6 +128,7 @@ class View {
       }
       ready.set_value(magReady);
       loop(timer);
+      stopFocusEvents();
       MutexLock lock(mutex_);
       timer_ = nullptr;
     }
@@ -146,7 +153,17 @@ class View {
       for (const ColorRequest& request : batch) apply(request);
       if (stopping) return;
 
-      bool ticking = magReady && opticalStageOn();
+      StageWatch stage = watchStage();
+      bool ticking = magReady && stage.opticalStage;
+      // The caret and focus events are wanted only while they can move the
+      // view; they are delivered while the thread waits.
+      bool following = ticking && stage.followCaret;
+      if (following) {
+        startFocusEvents();
+      } else {
+        stopFocusEvents();
+      }
+      timer.setPumpMessages(following);
       Clock::time_point passStart = Clock::now();
       if (ticking && (refresh || passStart >= nextTick)) {
         applyMagnificationTick();

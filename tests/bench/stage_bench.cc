@@ -55,12 +55,26 @@ void BM_ComputeTransform(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeTransform);
 
+// A tick that also reads the caret (a system caret in the staged window, as
+// GetGUIThreadInfo reports it), and one with caret following switched off.
 void BM_TransformTick(benchmark::State& state) {
   Desktop desktop;
   desktop.opticalStage(true);
+  desktop.sim.setCaret(desktop.window, {400, 300, 402, 316});
   for (auto _ : state) applyMagnificationTick();
 }
 BENCHMARK(BM_TransformTick);
+
+void BM_TransformTickMouseOnly(benchmark::State& state) {
+  Desktop desktop;
+  desktop.opticalStage(true);
+  {
+    MutexLock lock(g_stage.mutex);
+    g_stage.followCaret = false;
+  }
+  for (auto _ : state) applyMagnificationTick();
+}
+BENCHMARK(BM_TransformTickMouseOnly);
 
 void BM_WatcherPassIdle(benchmark::State& state) {
   Desktop desktop;

@@ -147,6 +147,21 @@ test("each button posts exactly its action and value, then refreshes the status"
   await page.context().close();
 });
 
+test("the caret-following switch shows and sets the view's setting", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  const button = page.getByRole("button", { name: "Follow the text caret and keyboard focus" });
+  await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", "on by default");
+  await button.click();
+  await waitFor(async () => (await button.getAttribute("aria-pressed")) === "false", "the switch to show off");
+  assert.deepEqual(await (await fetch(base + "/api/view")).json(), { followCaret: false });
+  assert.equal(fs.readFileSync(path.join(home, ".config", "vistrel", "view.json"), "utf8"), '{"followCaret":false}');
+  await button.click();
+  await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", "the switch to show on");
+  assert.deepEqual(await (await fetch(base + "/api/view")).json(), { followCaret: true });
+  await page.context().close();
+});
+
 test("keyboard focus and hover show the 3 px gold outline", async () => {
   const page = await newPage();
   await page.goto(base + "/");

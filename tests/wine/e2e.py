@@ -75,7 +75,7 @@ class Desktop:
         self.system32 = os.path.join(self.prefix, "drive_c", "windows", "system32")
         standins = os.path.join(self.prefix, "drive_c", "standins")
         os.makedirs(standins)
-        for name in ("powershell.exe", "rundll32.exe", "post-message.exe", "hung-window.exe"):
+        for name in ("powershell.exe", "rundll32.exe", "post-message.exe", "hung-window.exe", "caret-pos.exe"):
             shutil.copy(os.path.join(BUILD, "standins", name), standins)
         self.settings = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER", "root"), ".config",
                                      "vistrel", "config.json")
@@ -413,6 +413,54 @@ def test_double_tap(desktop, program, window):
     wait_for(lambda: not program.status()["magActive"], "a double tap to release the stage")
 
 
+def caret_rect(desktop):
+    result = subprocess.run(["wine", "C:\\standins\\caret-pos.exe"], env=desktop.env, capture_output=True,
+                            text=True, timeout=30)
+    return tuple(int(v) for v in result.stdout.split()) if result.returncode == 0 else None
+
+
+def test_caret_following(desktop, program, window):
+    """Typing with the mouse at rest: the view keeps the caret in sight; a
+    mouse move hands the view back to the mouse."""
+    program.action("engine", "opticalStage")
+    x, y, width, height = desktop.geometry(window)
+    desktop.x(["xdotool", "windowfocus", window])
+    desktop.mouse(x + 20, y + 60)
+    time.sleep(0.2)
+    desktop.key("F3")
+    wait_for(lambda: program.status()["magActive"], "the optical stage")
+    desktop.key("ctrl+equal")
+    desktop.key("ctrl+equal")
+    wait_for(lambda: program.status()["extraZoom"] >= 2.0, "the zoom raised")
+
+    def shows(caret):
+        view = last_transform(desktop)
+        if not view or not caret:
+            return False
+        factor, left, top = view
+        right, bottom = left + SCREEN[0] / factor, top + SCREEN[1] / factor
+        return left <= caret[0] and caret[2] <= right and top <= caret[1] and caret[3] <= bottom
+
+    check(last_transform(desktop)[0] * width > SCREEN[0], "the view is narrower than the window")
+    at_rest = last_transform(desktop)
+    bursts = ["The quick brown fox jumps over the lazy dog; " * 2, "\nline two\nline three\nline four\n",
+              "and a last line typed far from where the view began"]
+    for burst in bursts:
+        desktop.x(["xdotool", "type", "--delay", "15", burst])
+        caret = wait_for(lambda: caret_rect(desktop), "the caret's position")
+        wait_for(lambda: shows(caret_rect(desktop)), "the view to show the caret at %r after typing" % (caret,),
+                 timeout=5)
+    FIGURES["caret following: bursts kept in view"] = len(bursts)
+    followed = last_transform(desktop)
+    check(followed[1:] != at_rest[1:], "the view panned after the caret with the mouse at rest")
+    desktop.mouse(x + 30, y + 70)
+    wait_for(lambda: last_transform(desktop)[1:] != followed[1:], "the view to follow the mouse again")
+    desktop.key("Escape")
+    wait_for(lambda: not program.status()["magActive"], "Esc to end the stage")
+    desktop.key("ctrl+a")
+    desktop.key("Delete")
+
+
 def test_hung_window(desktop, program, window):
     """A window that stops answering for 10 s holds only the command aimed at
     it: F3 on Notepad meanwhile starts an optical stage at once, and its view
@@ -595,7 +643,8 @@ def main():
         run("second instance", test_second_instance, desktop, program)
         run("taskbar created", test_taskbar_created, desktop, program)
         for name, test in (("native stage", test_native_stage), ("optical stage", test_optical_stage),
-                           ("double tap", test_double_tap), ("hung window", test_hung_window),
+                           ("double tap", test_double_tap), ("caret following", test_caret_following),
+                           ("hung window", test_hung_window),
                            ("speech", test_speech)):
             fresh(program)
             run(name, test, desktop, program, window)

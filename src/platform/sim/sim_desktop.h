@@ -66,6 +66,15 @@ class SimDesktop : public Platform {
   // The program's own icon resource is (not) there, as in a build without
   // resources.
   void setProgramIconAvailable(bool available);
+  // The foreground thread's system caret, by its screen rectangle, in
+  // window (whose client area starts at its top-left corner); 0: none.
+  // Fires EVENT_OBJECT_LOCATIONCHANGE for OBJID_CARET.
+  void setCaret(windowHandle window, rect screenRect);
+  // A caret a program draws itself: no system caret, only the event and
+  // its accessible location.
+  void setCustomCaret(windowHandle window, rect screenRect);
+  // The foreground thread's keyboard focus. Fires EVENT_OBJECT_FOCUS.
+  void setFocus(windowHandle window);
   // Marks a named mutex as held by another process, as a running first
   // instance does.
   void holdMutexElsewhere(const std::u16string& name);
@@ -180,7 +189,19 @@ class SimDesktop : public Platform {
   bool SetWaitableTimer(waitHandle timer, std::int64_t dueTime) override;
   std::uint32_t WaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
                                        std::uint32_t milliseconds) override;
+  std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const waitHandle* handles, std::uint32_t milliseconds,
+                                          std::uint32_t wakeMask) override;
+  bool PeekMessageW(msg* message, windowHandle window, std::uint32_t filterMin, std::uint32_t filterMax,
+                    std::uint32_t remove) override;
   bool CloseHandle(waitHandle handle) override;
+  bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) override;
+  bool ClientToScreen(windowHandle window, point* position) override;
+  std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
+                                 std::uint32_t flags) override;
+  bool UnhookWinEvent(std::uintptr_t hook) override;
+  bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override;
+  // Out-of-context event hooks in place now.
+  int winEventHooks();
   std::uint32_t timeBeginPeriod(std::uint32_t milliseconds) override;
   std::uint32_t timeEndPeriod(std::uint32_t milliseconds) override;
   bool MagInitialize() override;
@@ -222,6 +243,22 @@ class SimDesktop : public Platform {
     bool signalled = false;
     std::optional<std::chrono::steady_clock::time_point> due;  // an armed timer
   };
+  struct EventHook {
+    std::uint32_t eventMin;
+    std::uint32_t eventMax;
+    winEventProcFn proc;
+    std::thread::id thread;
+  };
+  struct PendingEvent {
+    std::uintptr_t hook;
+    winEventProcFn proc;
+    std::uint32_t event;
+    windowHandle window;
+    std::int32_t idObject;
+  };
+  void fireEvent(std::uint32_t event, windowHandle window, std::int32_t idObject) REQUIRES(mutex_);
+  std::uint32_t waitLocked(std::uint32_t count, const waitHandle* handles, std::uint32_t milliseconds,
+                           bool wakeOnEvents) REQUIRES(mutex_);
   struct HotkeyRegistration {
     windowHandle window;
     Hotkey combo;
@@ -266,6 +303,14 @@ class SimDesktop : public Platform {
   std::function<void()> cursorReadHook_ GUARDED_BY(mutex_);
   std::size_t failNextReplaceAfter_ GUARDED_BY(mutex_) = static_cast<std::size_t>(-1);
   std::set<windowHandle> hungWindows_ GUARDED_BY(mutex_);
+  windowHandle caretWindow_ GUARDED_BY(mutex_) = 0;
+  rect caret_ GUARDED_BY(mutex_);  // screen coordinates
+  windowHandle customCaretWindow_ GUARDED_BY(mutex_) = 0;
+  rect customCaret_ GUARDED_BY(mutex_);
+  windowHandle focus_ GUARDED_BY(mutex_) = 0;
+  std::map<std::uintptr_t, EventHook> eventHooks_ GUARDED_BY(mutex_);
+  std::uintptr_t nextHook_ GUARDED_BY(mutex_) = 0x9000;
+  std::deque<PendingEvent> pendingEvents_ GUARDED_BY(mutex_);
   std::set<std::u16string> namedMutexes_ GUARDED_BY(mutex_);
   std::map<std::u16string, std::uint32_t> registeredMessages_ GUARDED_BY(mutex_);
   bool programIcon_ GUARDED_BY(mutex_) = true;

@@ -89,6 +89,17 @@ bool SimDesktop::SetWaitableTimer(waitHandle timer, std::int64_t dueTime) {
 std::uint32_t SimDesktop::WaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
                                                  std::uint32_t milliseconds) {
   MutexLock lock(mutex_);
+  return waitLocked(count, handles, milliseconds, false);
+}
+
+std::uint32_t SimDesktop::MsgWaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
+                                                    std::uint32_t milliseconds, std::uint32_t) {
+  MutexLock lock(mutex_);
+  return waitLocked(count, handles, milliseconds, true);
+}
+
+std::uint32_t SimDesktop::waitLocked(std::uint32_t count, const waitHandle* handles, std::uint32_t milliseconds,
+                                     bool wakeOnEvents) {
   std::optional<Clock::time_point> deadline;
   if (milliseconds != INFINITE) deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   bool idle = false;
@@ -97,6 +108,7 @@ std::uint32_t SimDesktop::WaitForMultipleObjects(std::uint32_t count, const wait
     ++waitsReturned_;
     return result;
   };
+  std::thread::id self = std::this_thread::get_id();
   for (;;) {
     Clock::time_point now = Clock::now();
     std::optional<Clock::time_point> wakeAt = deadline;
@@ -114,6 +126,12 @@ std::uint32_t SimDesktop::WaitForMultipleObjects(std::uint32_t count, const wait
       }
       if (object.due) wakeAt = wakeAt ? std::min(*wakeAt, *object.due) : *object.due;
     }
+    if (wakeOnEvents) {
+      for (const PendingEvent& event : pendingEvents_) {
+        auto hook = eventHooks_.find(event.hook);
+        if (hook != eventHooks_.end() && hook->second.thread == self) return finish(WAIT_OBJECT_0 + count);
+      }
+    }
     if (deadline && now >= *deadline) return finish(WAIT_TIMEOUT);
     bool nowIdle = !wakeAt;
     if (nowIdle != idle) {
@@ -126,6 +144,29 @@ std::uint32_t SimDesktop::WaitForMultipleObjects(std::uint32_t count, const wait
       waitObjectsChanged_.waitOnce(mutex_);
     }
   }
+}
+
+// The calling thread has no window of its own here: only the hook
+// procedures due on it run, with no lock held, and no message comes back.
+bool SimDesktop::PeekMessageW(msg*, windowHandle, std::uint32_t, std::uint32_t, std::uint32_t) {
+  std::vector<PendingEvent> due;
+  {
+    MutexLock lock(mutex_);
+    std::thread::id self = std::this_thread::get_id();
+    for (auto it = pendingEvents_.begin(); it != pendingEvents_.end();) {
+      auto hook = eventHooks_.find(it->hook);
+      if (hook == eventHooks_.end()) {
+        it = pendingEvents_.erase(it);
+      } else if (hook->second.thread == self) {
+        due.push_back(*it);
+        it = pendingEvents_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const PendingEvent& event : due) event.proc(event.hook, event.event, event.window, event.idObject, 0, 1, 0);
+  return false;
 }
 
 bool SimDesktop::CloseHandle(waitHandle handle) {
@@ -146,6 +187,90 @@ std::uint32_t SimDesktop::timeEndPeriod(std::uint32_t milliseconds) {
   log(call("timeEndPeriod", milliseconds));
   --raisedTimerResolutions_;
   return TIMERR_NOERROR;
+}
+
+}  // namespace vistrel
+
+namespace vistrel {
+
+void SimDesktop::fireEvent(std::uint32_t event, windowHandle window, std::int32_t idObject) {
+  for (const auto& [handle, hook] : eventHooks_) {
+    if (event >= hook.eventMin && event <= hook.eventMax) {
+      pendingEvents_.push_back(PendingEvent{handle, hook.proc, event, window, idObject});
+    }
+  }
+  waitObjectsChanged_.signalAll();
+}
+
+void SimDesktop::setCaret(windowHandle window, rect screenRect) {
+  MutexLock lock(mutex_);
+  caretWindow_ = window;
+  caret_ = screenRect;
+  fireEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_CARET);
+}
+
+void SimDesktop::setCustomCaret(windowHandle window, rect screenRect) {
+  MutexLock lock(mutex_);
+  caretWindow_ = 0;
+  customCaretWindow_ = window;
+  customCaret_ = screenRect;
+  fireEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_CARET);
+}
+
+void SimDesktop::setFocus(windowHandle window) {
+  MutexLock lock(mutex_);
+  focus_ = window;
+  fireEvent(EVENT_OBJECT_FOCUS, window, 0);
+}
+
+bool SimDesktop::GetGUIThreadInfo(std::uint32_t, guiThreadInfo* info) {
+  MutexLock lock(mutex_);
+  info->HwndFocus = focus_;
+  info->HwndActive = foreground_;
+  info->HwndCaret = caretWindow_;
+  info->RcCaret = rect{};
+  if (auto it = windows_.find(caretWindow_); it != windows_.end()) {
+    const rect& origin = it->second.bounds;
+    info->RcCaret = rect{caret_.Left - origin.Left, caret_.Top - origin.Top, caret_.Right - origin.Left,
+                         caret_.Bottom - origin.Top};
+  }
+  return true;
+}
+
+bool SimDesktop::ClientToScreen(windowHandle window, point* position) {
+  MutexLock lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return false;
+  position->X += it->second.bounds.Left;
+  position->Y += it->second.bounds.Top;
+  return true;
+}
+
+std::uintptr_t SimDesktop::SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
+                                           std::uint32_t flags) {
+  MutexLock lock(mutex_);
+  log(call("SetWinEventHook", hex(eventMin), hex(eventMax), hex(flags)));
+  std::uintptr_t handle = nextHook_++;
+  eventHooks_[handle] = EventHook{eventMin, eventMax, proc, std::this_thread::get_id()};
+  return handle;
+}
+
+bool SimDesktop::UnhookWinEvent(std::uintptr_t hook) {
+  MutexLock lock(mutex_);
+  log(call("UnhookWinEvent", hook));
+  return eventHooks_.erase(hook) > 0;
+}
+
+int SimDesktop::winEventHooks() {
+  MutexLock lock(mutex_);
+  return static_cast<int>(eventHooks_.size());
+}
+
+bool SimDesktop::accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t, rect* bounds) {
+  MutexLock lock(mutex_);
+  if (idObject != OBJID_CARET || window == 0 || window != customCaretWindow_) return false;
+  *bounds = customCaret_;
+  return true;
 }
 
 }  // namespace vistrel

@@ -5,6 +5,7 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <magnification.h>
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include <cstddef>
@@ -33,6 +34,10 @@ VISTREL_SAME_FIELD(msg, WParam, MSG, wParam);
 VISTREL_SAME_FIELD(msg, Time, MSG, time);
 VISTREL_SAME_FIELD(msg, Pt, MSG, pt);
 static_assert(sizeof(notifyIconData) == sizeof(NOTIFYICONDATAW) && sizeof(NOTIFYICONDATAW) == 976);
+static_assert(sizeof(guiThreadInfo) == sizeof(GUITHREADINFO));
+VISTREL_SAME_FIELD(guiThreadInfo, HwndFocus, GUITHREADINFO, hwndFocus);
+VISTREL_SAME_FIELD(guiThreadInfo, HwndCaret, GUITHREADINFO, hwndCaret);
+VISTREL_SAME_FIELD(guiThreadInfo, RcCaret, GUITHREADINFO, rcCaret);
 VISTREL_SAME_FIELD(notifyIconData, HWnd, NOTIFYICONDATAW, hWnd);
 VISTREL_SAME_FIELD(notifyIconData, UCallbackMessage, NOTIFYICONDATAW, uCallbackMessage);
 VISTREL_SAME_FIELD(notifyIconData, HIcon, NOTIFYICONDATAW, hIcon);
@@ -59,6 +64,19 @@ std::uintptr_t valueOf(const void* handle) { return reinterpret_cast<std::uintpt
 
 // TIMERR_NOCANDO from mmsystem.h, which the lean Windows headers leave out.
 constexpr UINT kTimerNoCanDo = 97;
+
+// Accessibility objects are COM objects: the thread that asks for them
+// needs COM, once. It stays initialised for the thread's life.
+bool comReadyOnThisThread() {
+  thread_local int state = 0;  // 0 not tried, 1 ready, -1 failed
+  if (state == 0) {
+    static const auto initialize =
+        win32::procedure<HRESULT(WINAPI*)(LPVOID, DWORD)>(win32::SystemDll::kOle32, "CoInitializeEx");
+    HRESULT result = initialize ? initialize(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
+    state = (SUCCEEDED(result) || result == RPC_E_CHANGED_MODE) ? 1 : -1;
+  }
+  return state == 1;
+}
 
 #define VISTREL_PROC(dll, name) static const auto fn = procedure<decltype(&::name)>(SystemDll::dll, #name)
 #define VISTREL_PROC_AS(var, dll, name) static const auto var = procedure<decltype(&::name)>(SystemDll::dll, #name)
@@ -241,6 +259,43 @@ class Win32Platform final : public Platform {
     return fn ? fn(key) : 0;
   }
 
+  bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) override {
+    VISTREL_PROC(kUser32, GetGUIThreadInfo);
+    return fn && fn(thread, reinterpret_cast<GUITHREADINFO*>(info));
+  }
+
+  bool ClientToScreen(windowHandle window, point* position) override {
+    VISTREL_PROC(kUser32, ClientToScreen);
+    return fn && fn(handleOf<HWND>(window), reinterpret_cast<POINT*>(position));
+  }
+
+  std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
+                                 std::uint32_t flags) override {
+    VISTREL_PROC(kUser32, SetWinEventHook);
+    return fn ? valueOf(fn(eventMin, eventMax, nullptr, reinterpret_cast<WINEVENTPROC>(proc), 0, 0, flags)) : 0;
+  }
+
+  bool UnhookWinEvent(std::uintptr_t hook) override {
+    VISTREL_PROC(kUser32, UnhookWinEvent);
+    return fn && fn(handleOf<HWINEVENTHOOK>(hook));
+  }
+
+  bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override {
+    VISTREL_PROC(kOleacc, AccessibleObjectFromEvent);
+    VISTREL_PROC_AS(variantClear, kOleaut32, VariantClear);
+    if (!fn || !variantClear || !comReadyOnThisThread()) return false;
+    IAccessible* object = nullptr;
+    VARIANT child;
+    child.vt = VT_EMPTY;
+    if (FAILED(fn(handleOf<HWND>(window), idObject, idChild, &object, &child)) || !object) return false;
+    long left = 0, top = 0, width = 0, height = 0;
+    bool found = SUCCEEDED(object->accLocation(&left, &top, &width, &height, child));
+    object->Release();
+    variantClear(&child);
+    if (found) *bounds = rect{left, top, left + width, top + height};
+    return found;
+  }
+
   menuHandle CreatePopupMenu() override {
     VISTREL_PROC(kUser32, CreatePopupMenu);
     return fn ? valueOf(fn()) : 0;
@@ -298,6 +353,21 @@ class Win32Platform final : public Platform {
     HANDLE native[MAXIMUM_WAIT_OBJECTS];
     for (std::uint32_t i = 0; i < count; ++i) native[i] = handleOf<HANDLE>(handles[i]);
     return fn(count, native, FALSE, milliseconds);
+  }
+
+  std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const waitHandle* handles, std::uint32_t milliseconds,
+                                          std::uint32_t wakeMask) override {
+    VISTREL_PROC(kUser32, MsgWaitForMultipleObjects);
+    if (!fn || count > MAXIMUM_WAIT_OBJECTS - 1) return WAIT_FAILED;
+    HANDLE native[MAXIMUM_WAIT_OBJECTS];
+    for (std::uint32_t i = 0; i < count; ++i) native[i] = handleOf<HANDLE>(handles[i]);
+    return fn(count, native, FALSE, milliseconds, wakeMask);
+  }
+
+  bool PeekMessageW(msg* message, windowHandle window, std::uint32_t filterMin, std::uint32_t filterMax,
+                    std::uint32_t remove) override {
+    VISTREL_PROC(kUser32, PeekMessageW);
+    return fn && fn(reinterpret_cast<MSG*>(message), handleOf<HWND>(window), filterMin, filterMax, remove);
   }
 
   bool CloseHandle(waitHandle handle) override {

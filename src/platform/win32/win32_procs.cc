@@ -25,6 +25,18 @@ HMODULE systemModule(SystemDll dll) {
       static const HMODULE module = loadFromSystemDirectory(L"shell32.dll");
       return module;
     }
+    case SystemDll::kOle32: {
+      static const HMODULE module = loadFromSystemDirectory(L"ole32.dll");
+      return module;
+    }
+    case SystemDll::kOleacc: {
+      static const HMODULE module = loadFromSystemDirectory(L"oleacc.dll");
+      return module;
+    }
+    case SystemDll::kOleaut32: {
+      static const HMODULE module = loadFromSystemDirectory(L"oleaut32.dll");
+      return module;
+    }
     case SystemDll::kWinmm: {
       static const HMODULE module = loadFromSystemDirectory(L"winmm.dll");
       return module;

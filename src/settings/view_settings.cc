@@ -1,0 +1,70 @@
+#include "src/settings/view_settings.h"
+
+#include <array>
+
+#include "src/json/json_reader.h"
+#include "src/json/json_writer.h"
+#include "src/platform/platform.h"
+#include "src/settings/settings.h"
+
+namespace vistrel {
+namespace {
+
+constexpr std::array<std::string_view, 1> kKeys = {"followCaret"};
+
+Mutex g_viewSaveMutex ACQUIRED_BEFORE(g_stage.mutex);
+
+}  // namespace
+
+std::string viewSettingsPath() {
+  std::string path = configPath();
+  return path.substr(0, path.size() - std::string_view("config.json").size()) + "view.json";
+}
+
+std::optional<bool> decodeFollowCaret(std::string_view text) {
+  std::optional<boost::json::value> document = parseWholeJson(text);
+  if (!document || !document->is_object()) return std::nullopt;
+  std::optional<bool> followCaret = true;
+  forEachFieldMember(document->as_object(), kKeys, [&](std::size_t, const boost::json::value& value) {
+    if (value.is_bool()) {
+      if (followCaret) followCaret = value.as_bool();
+    } else if (!value.is_null()) {
+      followCaret.reset();
+    }
+  });
+  return followCaret;
+}
+
+std::string encodeViewSettings(bool followCaret) {
+  JsonWriter writer(JsonWriter::Style::kCompact);
+  writer.beginObject();
+  writer.key(kKeys[0]);
+  writer.boolean(followCaret);
+  writer.endObject();
+  return writer.text();
+}
+
+void loadViewSettings() {
+  std::string text;
+  if (!platform().readFile(viewSettingsPath(), &text)) return;
+  std::optional<bool> followCaret = decodeFollowCaret(text);
+  if (!followCaret) return;
+  MutexLock lock(g_stage.mutex);
+  g_stage.followCaret = *followCaret;
+}
+
+void saveViewSettings() {
+  MutexLock save(g_viewSaveMutex);
+  bool followCaret;
+  {
+    MutexLock lock(g_stage.mutex);
+    followCaret = g_stage.followCaret;
+  }
+  Platform& os = platform();
+  std::string path = viewSettingsPath();
+  std::string directory = path.substr(0, path.rfind(os.pathSeparator()));
+  os.createDirectories(directory);
+  os.replaceFileAtomically(path, encodeViewSettings(followCaret));
+}
+
+}  // namespace vistrel
