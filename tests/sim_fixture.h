@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "src/commands/command.h"
+#include "src/commands/key_bindings.h"
 #include "src/platform/platform.h"
 #include "src/platform/sim/sim_desktop.h"
 #include "src/platform/window_thread.h"
@@ -30,6 +31,7 @@ class SimTest : public ::testing::Test {
     resetStageStateForTesting();
     resetViewForTesting();
     resetWindowThreadForTesting();
+    resetKeyBindingsForTesting();
     resetEscHotkeyForTesting();
     setOpticalStageListener(nullptr);
     // Nothing launches a real PowerShell or writes into the real home.

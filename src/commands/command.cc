@@ -2,6 +2,7 @@
 
 #include "src/base/detached_tasks.h"
 #include "src/commands/command_table.h"
+#include "src/commands/key_bindings.h"
 #include "src/control/browser.h"
 #include "src/platform/platform.h"
 #include "src/platform/window_thread.h"
@@ -58,12 +59,7 @@ void dispatchCommand(Command command) {
 
 void waitForDispatchedCommandsForTesting() { commandTasks().waitIdle(); }
 
-std::optional<Command> commandForHotkey(std::uintptr_t id) {
-  for (const HotkeyRow& row : kHotkeys) {
-    if (static_cast<std::uintptr_t>(row.id) == id) return row.command;
-  }
-  return std::nullopt;
-}
+std::optional<Command> commandForHotkey(std::uintptr_t id) { return commandForBoundHotkey(id); }
 
 std::optional<Command> commandForMenuItem(std::uintptr_t id) {
   for (const TrayMenuRow& row : kTrayMenu) {

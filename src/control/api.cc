@@ -4,6 +4,7 @@
 
 #include "src/commands/command.h"
 #include "src/commands/command_table.h"
+#include "src/commands/key_bindings.h"
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
 #include "src/settings/settings.h"
@@ -67,6 +68,46 @@ std::string statusReplyBody() {
   writer.string(kVersion);
   writer.endObject();
   return writer.text() + "\n";
+}
+
+HotkeysReply hotkeysReply() { return HotkeysReply{true, hotkeysReplyBody()}; }
+
+namespace {
+
+HotkeysReply hotkeysError(std::string_view message) {
+  JsonWriter writer(JsonWriter::Style::kCompact);
+  writer.beginObject();
+  writer.key("error");
+  writer.string(message);
+  writer.endObject();
+  return HotkeysReply{false, writer.text() + "\n"};
+}
+
+}  // namespace
+
+HotkeysReply changeHotkeys(std::string_view body) {
+  std::optional<boost::json::value> document = parseFirstJson(body);
+  if (!document || !document->is_object()) return hotkeysError("the body must be a JSON object");
+  const boost::json::object& request = document->as_object();
+  if (const boost::json::value* reset = request.if_contains("reset"); reset && reset->is_bool() && reset->as_bool()) {
+    resetKeyBindings();
+    return hotkeysReply();
+  }
+  const boost::json::value* name = request.if_contains("command");
+  const boost::json::value* keys = request.if_contains("keys");
+  if (!name || !name->is_string() || !keys || !keys->is_array()) {
+    return hotkeysError("give \"command\" and a list of \"keys\", or \"reset\": true");
+  }
+  std::optional<Command> command = commandNamed(std::string_view(name->as_string().data(), name->as_string().size()));
+  if (!command) return hotkeysError("no command is called \"" + std::string(name->as_string().c_str()) + "\"");
+  std::vector<std::string> texts;
+  for (const boost::json::value& key : keys->as_array()) {
+    if (!key.is_string()) return hotkeysError("every key combination must be a string");
+    texts.emplace_back(key.as_string().data(), key.as_string().size());
+  }
+  std::string error;
+  if (!setCommandKeys(*command, texts, &error)) return hotkeysError(error);
+  return hotkeysReply();
 }
 
 std::string viewReplyBody() {

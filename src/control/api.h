@@ -23,6 +23,17 @@ std::string statusReplyBody() EXCLUDES(g_stage.mutex);
 // {"followCaret":true} and one line feed: the view's own settings.
 std::string viewReplyBody() EXCLUDES(g_stage.mutex);
 
+// The key bindings: GET /api/hotkeys answers hotkeysReply(); POST applies a
+// body {"command":"<name>","keys":["Ctrl+Shift+S", ...]} (an empty list turns
+// the command's keys off) or {"reset":true}, and answers the new state, or
+// {"error":"..."} and ok false when the body asks for something impossible.
+struct HotkeysReply {
+  bool ok = true;
+  std::string body;  // compact JSON, one line feed
+};
+HotkeysReply hotkeysReply();
+HotkeysReply changeHotkeys(std::string_view body);
+
 // Decodes the first JSON value of body; anything after it, syntax errors and
 // members of the wrong type leave the members empty.
 ActionRequest decodeActionRequest(std::string_view body);

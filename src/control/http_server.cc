@@ -92,6 +92,11 @@ Response handleRequest(const http::request<http::string_body>& request, int port
   switch (routeFor(view.target)) {
     case Route::kStatus: return makeResponse(request, http::status::ok, "application/json", statusReplyBody());
     case Route::kView: return makeResponse(request, http::status::ok, "application/json", viewReplyBody());
+    case Route::kHotkeys: {
+      HotkeysReply reply = request.method() == http::verb::post ? changeHotkeys(request.body()) : hotkeysReply();
+      return makeResponse(request, reply.ok ? http::status::ok : http::status::bad_request, "application/json",
+                          reply.body);
+    }
     case Route::kAction:
       runAction(decodeActionRequest(request.body()));
       return makeResponse(request, http::status::ok, "application/json", std::string(kActionReply));

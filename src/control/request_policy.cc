@@ -25,6 +25,7 @@ Route routeFor(std::string_view target) {
   if (path == "/api/status") return Route::kStatus;
   if (path == "/api/action") return Route::kAction;
   if (path == "/api/view") return Route::kView;
+  if (path == "/api/hotkeys") return Route::kHotkeys;
   return Route::kPage;
 }
 
@@ -32,7 +33,9 @@ RequestVerdict checkRequest(const RequestView& request, int port) {
   if (request.hostHeaders > 1) return RequestVerdict::kBadRequest;
   // No Host at all comes from a local tool speaking HTTP/1.0, never a browser.
   if (request.hostHeaders == 1 && !isLoopbackAuthority(request.host, "", port)) return RequestVerdict::kForbidden;
-  if (routeFor(request.target) != Route::kAction) return RequestVerdict::kAllowed;
+  // What changes the program is guarded against other sites' pages.
+  Route route = routeFor(request.target);
+  if (route != Route::kAction && route != Route::kHotkeys) return RequestVerdict::kAllowed;
   if (request.hasOrigin && !isLoopbackAuthority(request.origin, "http://", port)) return RequestVerdict::kForbidden;
   if (equalIgnoringAsciiCase(request.secFetchSite, "cross-site") ||
       equalIgnoringAsciiCase(request.secFetchSite, "same-site")) {

@@ -23,7 +23,7 @@ struct RequestView {
 };
 
 enum class RequestVerdict { kAllowed, kForbidden, kBadRequest };
-enum class Route { kPage, kStatus, kAction, kView };
+enum class Route { kPage, kStatus, kAction, kView, kHotkeys };
 
 // The route for a request target, by its path (the query is not part of it).
 Route routeFor(std::string_view target);

@@ -98,33 +98,60 @@ std::string formatJsonNumber(double value) {
 
 void JsonWriter::newline() {
   out_ += '\n';
-  out_.append(hasMembers_.size() * 2, ' ');
+  out_.append(open_.size() * 2, ' ');
+}
+
+void JsonWriter::beforeValue() {
+  if (open_.empty() || !open_.back().array) return;  // after a key, or alone
+  if (open_.back().hasItems) out_ += ',';
+  open_.back().hasItems = true;
+  if (style_ == Style::kIndented) newline();
+}
+
+void JsonWriter::close(char bracket) {
+  bool hadItems = open_.back().hasItems;
+  open_.pop_back();
+  if (style_ == Style::kIndented && hadItems) newline();
+  out_ += bracket;
 }
 
 void JsonWriter::beginObject() {
+  beforeValue();
   out_ += '{';
-  hasMembers_.push_back(false);
+  open_.push_back({false, false});
 }
 
-void JsonWriter::endObject() {
-  bool hadMembers = hasMembers_.back();
-  hasMembers_.pop_back();
-  if (style_ == Style::kIndented && hadMembers) newline();
-  out_ += '}';
+void JsonWriter::endObject() { close('}'); }
+
+void JsonWriter::beginArray() {
+  beforeValue();
+  out_ += '[';
+  open_.push_back({true, false});
 }
+
+void JsonWriter::endArray() { close(']'); }
 
 void JsonWriter::key(std::string_view name) {
-  if (hasMembers_.back()) out_ += ',';
-  hasMembers_.back() = true;
+  if (open_.back().hasItems) out_ += ',';
+  open_.back().hasItems = true;
   if (style_ == Style::kIndented) newline();
   appendJsonString(out_, name);
   out_ += style_ == Style::kIndented ? ": " : ":";
 }
 
-void JsonWriter::string(std::string_view value) { appendJsonString(out_, value); }
+void JsonWriter::string(std::string_view value) {
+  beforeValue();
+  appendJsonString(out_, value);
+}
 
-void JsonWriter::boolean(bool value) { out_ += value ? "true" : "false"; }
+void JsonWriter::boolean(bool value) {
+  beforeValue();
+  out_ += value ? "true" : "false";
+}
 
-void JsonWriter::number(double value) { out_ += formatJsonNumber(value); }
+void JsonWriter::number(double value) {
+  beforeValue();
+  out_ += formatJsonNumber(value);
+}
 
 }  // namespace vistrel

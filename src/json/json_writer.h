@@ -19,6 +19,8 @@ class JsonWriter {
 
   void beginObject();
   void endObject();
+  void beginArray();
+  void endArray();
   void key(std::string_view name);
   void string(std::string_view value);
   void boolean(bool value);
@@ -28,11 +30,17 @@ class JsonWriter {
 
  private:
   void newline();
+  // Before any value: inside an array, the separator and the indentation.
+  void beforeValue();
+  void close(char bracket);
 
+  struct Open {
+    bool array;
+    bool hasItems;  // a member or an element written yet
+  };
   Style style_;
   std::string out_;
-  // One entry per open object: whether it has a member yet.
-  std::vector<bool> hasMembers_;
+  std::vector<Open> open_;
 };
 
 // Appends value as a quoted, escaped JSON string.

@@ -1,5 +1,6 @@
 #include "src/main/app.h"
 
+#include "src/commands/key_bindings.h"
 #include "src/control/browser.h"
 #include "src/control/http_server.h"
 #include "src/main/command_line.h"
@@ -94,6 +95,7 @@ int vistrelMain(const std::string& programPath, const std::vector<std::string>& 
   setDpiAwareness();
   loadConfig();
   loadViewSettings();
+  loadKeyBindings();
   g_stage.magReady.store(startViewThread());
   if (reportMode) return runReport(options);
   return runTray(options);

@@ -1,6 +1,7 @@
 #include "src/platform/window_thread.h"
 
 #include <deque>
+#include <thread>
 #include <utility>
 
 #include "src/base/mutex.h"
@@ -22,6 +23,7 @@ class WindowTaskQueue {
     {
       MutexLock lock(mutex_);
       window_ = window;
+      thread_ = std::this_thread::get_id();
     }
     runAll();
   }
@@ -37,10 +39,16 @@ class WindowTaskQueue {
     for (WindowTask& task : batch) task();
   }
 
+  bool isWindowThread() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return window_ != 0 && thread_ == std::this_thread::get_id();
+  }
+
   void reset() EXCLUDES(mutex_) {
     MutexLock lock(mutex_);
     tasks_.clear();
     window_ = 0;
+    thread_ = {};
     posted_ = false;
   }
 
@@ -53,6 +61,7 @@ class WindowTaskQueue {
   Mutex mutex_;
   std::deque<WindowTask> tasks_ GUARDED_BY(mutex_);
   windowHandle window_ GUARDED_BY(mutex_) = 0;
+  std::thread::id thread_ GUARDED_BY(mutex_);
   bool posted_ GUARDED_BY(mutex_) = false;  // a message is on its way
 };
 
@@ -66,6 +75,7 @@ WindowTaskQueue& queue() {
 void runOnWindowThread(WindowTask task) { queue().push(std::move(task)); }
 void attachWindowThread(windowHandle window) { queue().attach(window); }
 void runWindowThreadTasks() { queue().runAll(); }
+bool onWindowThread() { return queue().isWindowThread(); }
 void resetWindowThreadForTesting() { queue().reset(); }
 
 }  // namespace vistrel

@@ -27,6 +27,9 @@ void attachWindowThread(windowHandle window);
 // the next message.
 void runWindowThreadTasks();
 
+// True on the thread that attached the window.
+bool onWindowThread();
+
 // Forgets the window and drops anything queued. Tests only.
 void resetWindowThreadForTesting();
 

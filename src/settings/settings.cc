@@ -148,12 +148,19 @@ void saveConfig() {
     MutexLock lock(g_stage.mutex);
     copy = g_stage.config;
   }
-  std::string text = encodeStageConfig(copy);
-  Platform& os = platform();
+  replaceSettingsFile(configPath(), encodeStageConfig(copy));
+}
+
+std::string pathBesideConfig(std::string_view fileName) {
   std::string path = configPath();
+  return parentDirectory(path, platform().pathSeparator()) + platform().pathSeparator() + std::string(fileName);
+}
+
+void replaceSettingsFile(const std::string& path, const std::string& text) {
+  Platform& os = platform();
   os.createDirectories(parentDirectory(path, os.pathSeparator()));
   // A temporary file renamed over the old one: a crash, a full disk or a
-  // power cut mid-save leaves the previous settings, never half a file.
+  // power cut mid-save leaves the previous file, never half a file.
   os.replaceFileAtomically(path, text);
 }
 

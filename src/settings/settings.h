@@ -14,6 +14,15 @@ namespace vistrel {
 // The full path of the settings file, computed afresh on each call.
 std::string configPath();
 
+// A file of the program's own beside the settings file (view.json,
+// hotkeys.json).
+std::string pathBesideConfig(std::string_view fileName);
+
+// Creates the file's folder if needed and replaces the file's contents all
+// at once (a crash leaves the old or the new text, never half). Failures
+// are silent, as every save's are.
+void replaceSettingsFile(const std::string& path, const std::string& text);
+
 // Reads the file into g_stage.config (and the live fitMode); leaves the state
 // as it is when the file cannot be read or decoded. Never fails.
 void loadConfig() EXCLUDES(g_stage.mutex);

@@ -16,10 +16,7 @@ Mutex g_viewSaveMutex ACQUIRED_BEFORE(g_stage.mutex);
 
 }  // namespace
 
-std::string viewSettingsPath() {
-  std::string path = configPath();
-  return path.substr(0, path.size() - std::string_view("config.json").size()) + "view.json";
-}
+std::string viewSettingsPath() { return pathBesideConfig("view.json"); }
 
 std::optional<bool> decodeFollowCaret(std::string_view text) {
   std::optional<boost::json::value> document = parseWholeJson(text);
@@ -60,11 +57,7 @@ void saveViewSettings() {
     MutexLock lock(g_stage.mutex);
     followCaret = g_stage.followCaret;
   }
-  Platform& os = platform();
-  std::string path = viewSettingsPath();
-  std::string directory = path.substr(0, path.rfind(os.pathSeparator()));
-  os.createDirectories(directory);
-  os.replaceFileAtomically(path, encodeViewSettings(followCaret));
+  replaceSettingsFile(viewSettingsPath(), encodeViewSettings(followCaret));
 }
 
 }  // namespace vistrel

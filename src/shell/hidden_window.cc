@@ -6,6 +6,7 @@
 
 #include "src/commands/command.h"
 #include "src/commands/command_table.h"
+#include "src/commands/key_bindings.h"
 #include "src/platform/platform.h"
 #include "src/platform/window_messages.h"
 #include "src/platform/window_thread.h"
@@ -55,18 +56,9 @@ HiddenWindow createHiddenWindow() {
   return hidden;
 }
 
-void registerHotkeys(windowHandle window) {
-  for (const HotkeyRow& row : kHotkeys) {
-    if (row.when == HotkeyRow::When::kAlways) platform().RegisterHotKey(window, row.id, row.modifiers, row.key);
-  }
-}
+void registerHotkeys(windowHandle window) { registerKeyBindings(window); }
 
-void unregisterHotkeys(windowHandle window) {
-  std::vector<std::int32_t> ids;
-  for (const HotkeyRow& row : kHotkeys) ids.push_back(row.id);
-  std::sort(ids.begin(), ids.end());
-  for (std::int32_t id : ids) platform().UnregisterHotKey(window, id);
-}
+void unregisterHotkeys(windowHandle window) { unregisterKeyBindings(window); }
 
 void runMessageLoop() {
   Platform& os = platform();

@@ -25,9 +25,10 @@ struct HiddenWindow {
 // (window_thread.h).
 HiddenWindow createHiddenWindow();
 
-// Registers the hotkey table's rows that are always held, in table order.
+// Registers the current key bindings (key_bindings.h): with the defaults,
+// the hotkey table's rows in table order.
 void registerHotkeys(windowHandle window);
-// Unregisters every identifier of the hotkey table in ascending order,
+// Unregisters every identifier in use, and Esc's, in ascending order,
 // registered or not.
 void unregisterHotkeys(windowHandle window);
 

@@ -1,6 +1,7 @@
 #include "src/shell/tray.h"
 
 #include "src/commands/command_table.h"
+#include "src/commands/key_bindings.h"
 #include "src/control/browser.h"
 #include "src/platform/platform.h"
 
@@ -43,6 +44,21 @@ void restoreTrayIcon() {
   if (g_trayIconAdded) platform().Shell_NotifyIconW(NIM_ADD, g_trayIcon);
 }
 
+std::u16string trayItemLabel(const TrayMenuRow& row) {
+  std::u16string label = row.label;
+  if (!row.command || hasDefaultKeys(*row.command)) return label;
+  std::size_t keysStart = label.find(u" (");
+  if (keysStart != std::u16string::npos) label.resize(keysStart);
+  std::vector<std::string> keys = keysOf(*row.command);
+  if (*row.command == Command::kRestore) keys.insert(keys.begin(), "Esc");
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    label += i == 0 ? u" (" : u" or ";
+    for (char c : keys[i]) label += static_cast<char16_t>(static_cast<unsigned char>(c));  // key names are ASCII
+  }
+  if (!keys.empty()) label += u")";
+  return label;
+}
+
 std::u16string escapedTrayTip(std::u16string_view tip) {
   std::u16string escaped;
   for (char16_t c : tip) {
@@ -59,7 +75,10 @@ void showTrayMenu(windowHandle owner) {
   Platform& os = platform();
   menuHandle menu = os.CreatePopupMenu();
   if (menu == 0) return;
-  for (const TrayMenuRow& row : kTrayMenu) os.AppendMenuW(menu, row.flags, row.id, row.label);
+  for (const TrayMenuRow& row : kTrayMenu) {
+    std::u16string label = row.label ? trayItemLabel(row) : u"";
+    os.AppendMenuW(menu, row.flags, row.id, row.label ? label.c_str() : nullptr);
+  }
   point cursor;
   os.GetCursorPos(&cursor);
   // The menu only closes on a click elsewhere when its owner is in front.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/commands/command_table.h"
 #include "src/platform/types.h"
 #include "src/platform/window_messages.h"
 
@@ -30,6 +31,11 @@ std::u16string escapedTrayTip(std::u16string_view tip);
 // Builds the menu from the command table's tray rows, shows it at the cursor
 // and destroys it when it closes; the chosen item arrives as WM_COMMAND.
 void showTrayMenu(windowHandle owner);
+
+// The item's label: with its command's default keys, the table's label as
+// it always was; otherwise its text before " (" followed by the current
+// keys, " or " between them (Esc first for restore, whose Esc stays).
+std::u16string trayItemLabel(const TrayMenuRow& row);
 
 // The tray callback: a left button up opens the control page, a right button
 // up shows the menu, anything else does nothing.
