@@ -162,6 +162,70 @@ test("the caret-following switch shows and sets the view's setting", async () =>
   await page.context().close();
 });
 
+test("keys recorded on the page reach hotkeys.json and the API", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  const message = page.locator("#keys-message");
+  await page.getByRole("button", { name: "Record new keys for Full screen stage (on / off)" }).click();
+  await page.keyboard.press("Shift");  // a modifier alone is not a combination yet
+  await page.keyboard.press("F9");
+  await waitFor(async () => (await message.textContent()) === "Keys saved.", "the keys to be saved");
+  const hotkeys = await (await fetch(base + "/api/hotkeys")).json();
+  const full = hotkeys.commands.find((c) => c.command === "toggleFullScreen");
+  assert.deepEqual(full.keys.map((k) => k.keys), ["F9"]);
+  assert.equal(full.keys[0].registered, true);
+  const file = fs.readFileSync(path.join(home, ".config", "vistrel", "hotkeys.json"), "utf8");
+  assert.match(file, /"toggleFullScreen": \[\n    "F9"\n  \]/);
+  await waitFor(async () => (await page.locator(".keys li").first().textContent()).includes("F9"), "the list to show F9");
+
+  await page.getByRole("button", { name: "Clear the keys of Zoom in" }).click();
+  await waitFor(async () => (await page.locator(".keys li").nth(3).textContent()).includes("No keys"), "no keys");
+  await page.getByRole("button", { name: "Record new keys for Zoom out" }).click();
+  await page.keyboard.press("F9");
+  await waitFor(async () => (await message.textContent()).includes("already bound"), "the conflict explained");
+
+  await page.getByRole("button", { name: "Reset all keys to their defaults" }).click();
+  await waitFor(async () => {
+    const state = await (await fetch(base + "/api/hotkeys")).json();
+    return state.commands[0].keys.map((k) => k.keys).join(" ") === "Ctrl+` Alt+` F3";
+  }, "the defaults back");
+  await page.screenshot({ path: path.join(root, "build", "control-page-1280.png"), fullPage: true });
+  await page.context().close();
+});
+
+test("pressed states and the summary follow the status, and live regions change only with it", async () => {
+  const page = await newPage({ viewport: { width: 1280, height: 900 } });
+  await page.goto(base + "/");
+  const summary = page.locator("#summary");
+  await waitFor(async () => (await summary.textContent()).startsWith("No magnified stage."), "the summary");
+  await page.getByRole("button", { name: "High-Contrast Grayscale" }).click();
+  const pressed = (name) => page.getByRole("button", { name, exact: true }).getAttribute("aria-pressed");
+  await waitFor(async () => (await pressed("High-Contrast Grayscale")) === "true", "grayscale pressed");
+  assert.equal(await pressed("Normal Crisp"), "false");
+  // A change made elsewhere shows at the next poll.
+  await fetch(base + "/api/action", { method: "POST", body: JSON.stringify({ action: "filter", value: "amberNight" }) });
+  await fetch(base + "/api/action", { method: "POST", body: JSON.stringify({ action: "spokenCues", value: "on" }) });
+  await waitFor(async () => (await pressed("Amber Night Contrast")) === "true", "amber pressed after a poll");
+  assert.equal(await pressed("High-Contrast Grayscale"), "false");
+  assert.equal(await pressed("Spoken cues"), "true");
+  assert.match(await summary.textContent(), /Filter: amber night\. .*Spoken cues on\./);
+
+  // Nothing changes now: two more polls must leave both live regions alone.
+  await page.evaluate(() => {
+    window.liveWrites = 0;
+    const observer = new MutationObserver((records) => { window.liveWrites += records.length; });
+    for (const id of ["status", "summary"]) {
+      observer.observe(document.getElementById(id), { childList: true, characterData: true, subtree: true });
+    }
+  });
+  let polls = 0;
+  page.on("response", (response) => { if (response.url().endsWith("/api/status")) polls += 1; });
+  await waitFor(() => polls >= 2, "two polls", 15000);
+  assert.equal(await page.evaluate(() => window.liveWrites), 0);
+  await fetch(base + "/api/action", { method: "POST", body: JSON.stringify({ action: "spokenCues", value: "off" }) });
+  await page.context().close();
+});
+
 test("keyboard focus and hover show the 3 px gold outline", async () => {
   const page = await newPage();
   await page.goto(base + "/");
@@ -198,6 +262,8 @@ test("keyboard focus and hover show the 3 px gold outline", async () => {
 test("a 400 px wide window stacks the buttons in one column", async () => {
   const page = await newPage({ viewport: { width: 400, height: 900 } });
   await page.goto(base + "/");
+  await waitFor(async () => (await page.locator(".keys li").count()) > 0, "the keys");
+  await page.screenshot({ path: path.join(root, "build", "control-page-400.png"), fullPage: true });
   for (const grid of await page.locator(".grid").all()) {
     const lefts = await grid.locator("button").evaluateAll((elements) =>
       elements.map((element) => Math.round(element.getBoundingClientRect().left)));

@@ -20,6 +20,7 @@ import sys
 import threading
 import time
 import traceback
+import urllib.error
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -75,7 +76,8 @@ class Desktop:
         self.system32 = os.path.join(self.prefix, "drive_c", "windows", "system32")
         standins = os.path.join(self.prefix, "drive_c", "standins")
         os.makedirs(standins)
-        for name in ("powershell.exe", "rundll32.exe", "post-message.exe", "hung-window.exe", "caret-pos.exe"):
+        for name in ("powershell.exe", "rundll32.exe", "post-message.exe", "hung-window.exe", "caret-pos.exe",
+                     "hold-hotkey.exe"):
             shutil.copy(os.path.join(BUILD, "standins", name), standins)
         self.settings = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER", "root"), ".config",
                                      "vistrel", "config.json")
@@ -234,6 +236,18 @@ class Program:
                                          headers={"Content-Type": "application/json"})
         with urllib.request.urlopen(request, timeout=10) as reply:
             check(reply.read() == b'{"ok":true}', "action reply")
+
+    def hotkeys(self, body=None):
+        """GET /api/hotkeys, or POST body to it; (status, reply)."""
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request("http://127.0.0.1:%d/api/hotkeys" % self.port, data=data,
+                                         method="POST" if data else "GET",
+                                         headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(request, timeout=10) as reply:
+                return reply.status, json.loads(reply.read())
+        except urllib.error.HTTPError as error:
+            return error.code, json.loads(error.read())
 
     def wait_exit(self, timeout=20):
         return self.process.wait(timeout=timeout)
@@ -417,6 +431,46 @@ def caret_rect(desktop):
     result = subprocess.run(["wine", "C:\\standins\\caret-pos.exe"], env=desktop.env, capture_output=True,
                             text=True, timeout=30)
     return tuple(int(v) for v in result.stdout.split()) if result.returncode == 0 else None
+
+
+def test_rebinding(desktop, program, window):
+    """F3 rebound to F9 through the API: F9 stages Notepad, and F3 is
+    Notepad's own again. A combination another program holds is reported."""
+    program.action("engine", "smartHybrid")
+    status, reply = program.hotkeys({"command": "toggleFullScreen", "keys": ["F9"]})
+    full = reply["commands"][0]
+    check(status == 200 and [k["keys"] for k in full["keys"]] == ["F9"] and full["keys"][0]["registered"],
+          "F9 bound and registered: %r" % full)
+    original = desktop.geometry(window)
+    x, y, width, height = original
+    desktop.x(["xdotool", "windowfocus", window])
+    desktop.mouse(x + width // 2, y + height // 2)
+    time.sleep(0.2)
+    desktop.key("F9")
+    wait_for(lambda: desktop.geometry(window) != original, "F9 to stage Notepad")
+    desktop.key("F9")
+    wait_for(lambda: desktop.geometry(window) == original, "F9 to put Notepad back")
+    desktop.x(["xdotool", "windowfocus", window])
+    desktop.key("F3")  # Notepad's Find Next: with nothing to find it opens its Find dialog
+    find = wait_for(lambda: desktop.find_window("Find"), "F3 to reach Notepad (its Find dialog)")
+    desktop.x(["xdotool", "windowfocus", find])
+    desktop.key("Escape")
+    wait_for(lambda: not desktop.find_window("Find"), "the Find dialog to close")
+    check(desktop.geometry(window) == original, "F3 no longer stages")
+
+    holder = subprocess.Popen(["wine", "C:\\standins\\hold-hotkey.exe"], env=desktop.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+    desktop.processes.append(holder)
+    check(holder.stdout.readline().strip() == "held", "the stand-in holds Ctrl+Alt+K")
+    status, reply = program.hotkeys({"command": "speakUnderCursor", "keys": ["Ctrl+Shift+S", "Ctrl+Alt+K"]})
+    speak = next(c for c in reply["commands"] if c["command"] == "speakUnderCursor")
+    check(status == 200 and speak["keys"] == [{"keys": "Ctrl+Shift+S", "registered": True, "taken": False},
+                                              {"keys": "Ctrl+Alt+K", "registered": False, "taken": True}],
+          "Ctrl+Alt+K reported taken: %r" % speak)
+    holder.kill()
+    status, reply = program.hotkeys({"reset": True})
+    check(status == 200 and [k["keys"] for k in reply["commands"][0]["keys"]] == ["Ctrl+`", "Alt+`", "F3"],
+          "the defaults back: %r" % reply["commands"][0])
 
 
 def test_caret_following(desktop, program, window):
@@ -643,7 +697,8 @@ def main():
         run("second instance", test_second_instance, desktop, program)
         run("taskbar created", test_taskbar_created, desktop, program)
         for name, test in (("native stage", test_native_stage), ("optical stage", test_optical_stage),
-                           ("double tap", test_double_tap), ("caret following", test_caret_following),
+                           ("double tap", test_double_tap), ("rebinding", test_rebinding),
+                           ("caret following", test_caret_following),
                            ("hung window", test_hung_window),
                            ("speech", test_speech)):
             fresh(program)
