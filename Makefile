@@ -40,7 +40,7 @@ test-tsan: build-tsan
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
 
 test-asan: build-asan
-	@cd build-asan && ctest --output-on-failure -j $(JOBS)
+	@cd build-asan && UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" ctest --output-on-failure -j $(JOBS)
 
 test-wine: build-win
 	@bash tests/wine/run.sh

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace vistrel {
 namespace {
@@ -38,25 +39,65 @@ std::optional<bool> parseBoolean(const std::string& value) {
   return std::nullopt;
 }
 
-// A double-quoted literal of value with escapes, for error messages.
+// The code point of the valid UTF-8 sequence at text[i] and its length, or
+// a length of 0 for an invalid byte.
+std::pair<char32_t, std::size_t> decodeUtf8(const std::string& text, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = b(i);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return {0, 0};
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return {0, 0};
+    c = (c << 6) | (b(i + k) & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kMin[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+  return {c, length};
+}
+
+// Code points shown as escapes: controls, and the spaces, format characters
+// and separators that cannot be seen.
+bool invisible(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x2000 && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x2064) || c == 0x3000 || c == 0xFEFF ||
+         (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+// A double-quoted literal of value with escapes, for error messages, as
+// Go's %q writes it: \a \b \f \n \r \t \v, \xhh for an invalid byte and
+// other controls below 0x80, \uhhhh for other invisible code points.
 std::string quoted(const std::string& value) {
   std::string out = "\"";
-  for (unsigned char c : value) {
+  for (std::size_t i = 0; i < value.size();) {
+    auto [c, length] = decodeUtf8(value, i);
+    char buffer[16];
+    if (length == 0) {
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned char>(value[i]));
+      out += buffer;
+      ++i;
+      continue;
+    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
+      case '\v': out += "\\v"; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-          out += buffer;
+        if (!invisible(c)) {
+          out.append(value, i, length);
         } else {
-          out += static_cast<char>(c);
+          std::snprintf(buffer, sizeof buffer, c < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(c));
+          out += buffer;
         }
     }
+    i += length;
   }
   return out + "\"";
 }

@@ -80,7 +80,9 @@ std::vector<std::string> speechEnvironment(const std::vector<std::string>& inher
 }
 
 void speakAsync(const std::string& text) {
-  std::string trimmed = trimWhiteSpace(text);
+  // A NUL would end the VL_SAY entry of the environment block early and
+  // turn the rest into a variable of its own: the text ends there.
+  std::string trimmed = trimWhiteSpace(text.substr(0, text.find('\0')));
   if (trimmed.empty()) return;
   tasks().start([trimmed = std::move(trimmed)] {
     runPowershell(cueScript(), speechEnvironment(platform().environment(), trimmed));

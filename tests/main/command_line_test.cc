@@ -47,6 +47,13 @@ TEST(CommandLine, ErrorsAndHelp) {
            {{"--zoom=3"}, Outcome::kError, "flag provided but not defined: -zoom"},
            {{"-gui=yes"}, Outcome::kError, "invalid boolean value \"yes\" for -gui: parse error"},
            {{"-gui="}, Outcome::kError, "invalid boolean value \"\" for -gui: parse error"},
+           {{"-gui=\a\b\f\v\x01\x7f"},
+            Outcome::kError,
+            "invalid boolean value \"\\a\\b\\f\\v\\x01\\x7f\" for -gui: parse error"},
+           {{"-gui=\xff\xc2\xa0"
+             "caf\xc3\xa9\"\\"},
+            Outcome::kError,
+            "invalid boolean value \"\\xff\\u00a0caf\xc3\xa9\\\"\\\\\" for -gui: parse error"},
            {{"-status", "-out"}, Outcome::kError, "flag needs an argument: -out"},
            {{"---gui"}, Outcome::kError, "bad flag syntax: ---gui"},
            {{"-=x"}, Outcome::kError, "bad flag syntax: -=x"},

@@ -63,6 +63,13 @@ TEST_F(SpeakTest, SpeaksTheTrimmedTextThroughTheEnvironmentOnly) {
   EXPECT_EQ(recorded(log, "VL_SAY=inherited").size(), 0u);
 }
 
+TEST_F(SpeakTest, ANulEndsTheText) {
+  std::string log = installRecorder("powershell");
+  speakAsync(std::string("Full screen\0EXTRA=1", 20));
+  waitForSpeechTasksForTesting();
+  EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Full screen"});
+}
+
 TEST_F(SpeakTest, BlankTextStartsNothing) {
   std::string log = installRecorder("powershell");
   speakAsync("");

@@ -242,13 +242,13 @@ void SimDesktop::clearCalls() {
 
 std::uintptr_t SimDesktop::GetStdHandle(std::int32_t which) {
   MutexLock lock(mutex_);
-  log(call("GetStdHandle", which));
+  logCall("GetStdHandle", which);
   return 1;  // the host program always has standard handles
 }
 
 bool SimDesktop::AttachConsole(std::uint32_t processId) {
   MutexLock lock(mutex_);
-  log(call("AttachConsole", hex(processId)));
+  logCall("AttachConsole", hex(processId));
   return false;
 }
 
@@ -258,13 +258,13 @@ bool SimDesktop::SetProcessDpiAwarenessContext(std::intptr_t context, bool* foun
   MutexLock lock(mutex_);
   *found = dpiContextExists_;
   if (!dpiContextExists_) return false;
-  log(call("SetProcessDpiAwarenessContext", context));
+  logCall("SetProcessDpiAwarenessContext", context);
   return dpiContextAccepts_;
 }
 
 bool SimDesktop::SetProcessDPIAware() {
   MutexLock lock(mutex_);
-  log(call("SetProcessDPIAware"));
+  logCall("SetProcessDPIAware");
   return true;
 }
 
@@ -272,7 +272,7 @@ bool SimDesktop::SetProcessDPIAware() {
 
 std::uint16_t SimDesktop::RegisterClassExW(const wndClassEx& windowClass) {
   MutexLock lock(mutex_);
-  log(call("RegisterClassExW", utf16ToAscii(windowClass.LpszClassName), windowClass.CbSize));
+  logCall("RegisterClassExW", utf16ToAscii(windowClass.LpszClassName), windowClass.CbSize);
   if (!windowClass.LpszClassName) return 0;
   classes_[windowClass.LpszClassName] = windowClass.LpfnWndProc;
   return static_cast<std::uint16_t>(0xC000 + classes_.size());
@@ -294,7 +294,7 @@ windowHandle SimDesktop::CreateWindowExW(std::uint32_t exStyle, const char16_t* 
 
 iconHandle SimDesktop::LoadIconW(std::uintptr_t instance, std::uintptr_t name) {
   MutexLock lock(mutex_);
-  log(call("LoadIconW", instance, name));
+  logCall("LoadIconW", instance, name);
   if (instance == 0) return name == IDI_APPLICATION ? 0x7F00 : 0;
   return instance == kSimProgramInstance && name == 1 && programIcon_ ? 0x7E01 : 0;
 }
@@ -303,7 +303,7 @@ std::uintptr_t SimDesktop::programInstance() { return kSimProgramInstance; }
 
 windowHandle SimDesktop::FindWindowW(const char16_t* className) {
   MutexLock lock(mutex_);
-  log(call("FindWindowW", sim::utf16ToAscii(className)));
+  logCall("FindWindowW", sim::utf16ToAscii(className));
   auto cls = classes_.find(className);
   if (cls == classes_.end()) return 0;
   for (const auto& [handle, window] : windows_) {
@@ -314,7 +314,7 @@ windowHandle SimDesktop::FindWindowW(const char16_t* className) {
 
 std::uint32_t SimDesktop::RegisterWindowMessageW(const char16_t* name) {
   MutexLock lock(mutex_);
-  log(call("RegisterWindowMessageW", sim::utf16ToAscii(name)));
+  logCall("RegisterWindowMessageW", sim::utf16ToAscii(name));
   // Registered messages take values from 0xC000 up.
   auto [it, added] =
       registeredMessages_.try_emplace(name, 0xC000 + static_cast<std::uint32_t>(registeredMessages_.size()));
@@ -323,13 +323,13 @@ std::uint32_t SimDesktop::RegisterWindowMessageW(const char16_t* name) {
 
 bool SimDesktop::ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) {
   MutexLock lock(mutex_);
-  log(call("ChangeWindowMessageFilterEx", window, hex(message), action));
+  logCall("ChangeWindowMessageFilterEx", window, hex(message), action);
   return windows_.count(window) > 0;
 }
 
 waitHandle SimDesktop::CreateMutexW(const char16_t* name, bool* alreadyExisted) {
   MutexLock lock(mutex_);
-  log(call("CreateMutexW", sim::utf16ToAscii(name)));
+  logCall("CreateMutexW", sim::utf16ToAscii(name));
   *alreadyExisted = !namedMutexes_.insert(name).second;
   return nextWaitHandle_++;
 }
@@ -346,7 +346,7 @@ void SimDesktop::setProgramIconAvailable(bool available) {
 
 bool SimDesktop::RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) {
   MutexLock lock(mutex_);
-  log(call("RegisterHotKey", window, id, hex(modifiers), hex(key)));
+  logCall("RegisterHotKey", window, id, hex(modifiers), hex(key));
   for (const Hotkey& taken : takenHotkeys_) {
     if (taken.modifiers == (modifiers & ~MOD_NOREPEAT) && taken.key == key) return false;
   }
@@ -360,7 +360,7 @@ bool SimDesktop::RegisterHotKey(windowHandle window, std::int32_t id, std::uint3
 
 bool SimDesktop::UnregisterHotKey(windowHandle window, std::int32_t id) {
   MutexLock lock(mutex_);
-  log(call("UnregisterHotKey", window, id));
+  logCall("UnregisterHotKey", window, id);
   auto it = hotkeys_.find(id);
   if (it == hotkeys_.end() || it->second.window != window) return false;
   hotkeys_.erase(it);
@@ -397,13 +397,13 @@ std::uintptr_t SimDesktop::DispatchMessageW(const msg& message) {
 std::uintptr_t SimDesktop::DefWindowProcW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                           std::uintptr_t lParam) {
   MutexLock lock(mutex_);
-  log(call("DefWindowProcW", window, hex(message), wParam, lParam));
+  logCall("DefWindowProcW", window, hex(message), wParam, lParam);
   return 0;
 }
 
 void SimDesktop::PostQuitMessage(std::int32_t exitCode) {
   MutexLock lock(mutex_);
-  log(call("PostQuitMessage", exitCode));
+  logCall("PostQuitMessage", exitCode);
   // Like Windows, the quit is seen once the queue holds nothing else.
   quitPosted_ = true;
   messageArrived_.signalAll();
@@ -412,7 +412,7 @@ void SimDesktop::PostQuitMessage(std::int32_t exitCode) {
 bool SimDesktop::PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
                               std::uintptr_t lParam) {
   MutexLock lock(mutex_);
-  log(call("PostMessageW", window, hex(message), wParam, lParam));
+  logCall("PostMessageW", window, hex(message), wParam, lParam);
   if (windows_.find(window) == windows_.end()) return false;
   queue_.push_back(msg{window, message, wParam, lParam, 0, cursor_});
   messageArrived_.signalAll();
@@ -435,7 +435,7 @@ bool SimDesktop::GetCursorPos(point* position) {
 
 windowHandle SimDesktop::WindowFromPoint(point position) {
   MutexLock lock(mutex_);
-  log(call("WindowFromPoint", position.X, position.Y));
+  logCall("WindowFromPoint", position.X, position.Y);
   for (auto it = zOrder_.rbegin(); it != zOrder_.rend(); ++it) {
     if (contains(windows_[*it].bounds, position)) return *it;
   }
@@ -444,7 +444,7 @@ windowHandle SimDesktop::WindowFromPoint(point position) {
 
 windowHandle SimDesktop::GetAncestor(windowHandle window, std::uint32_t flags) {
   MutexLock lock(mutex_);
-  log(call("GetAncestor", window, flags));
+  logCall("GetAncestor", window, flags);
   auto it = windows_.find(window);
   if (it == windows_.end()) return 0;
   while (it->second.parent != 0) {
@@ -464,7 +464,7 @@ windowHandle SimDesktop::GetForegroundWindow() {
 
 bool SimDesktop::SetForegroundWindow(windowHandle window) {
   MutexLock lock(mutex_);
-  log(call("SetForegroundWindow", window));
+  logCall("SetForegroundWindow", window);
   if (windows_.find(window) == windows_.end()) return false;
   foreground_ = window;
   return true;
@@ -472,7 +472,7 @@ bool SimDesktop::SetForegroundWindow(windowHandle window) {
 
 bool SimDesktop::GetWindowRect(windowHandle window, rect* bounds) {
   MutexLock lock(mutex_);
-  log(call("GetWindowRect", window));
+  logCall("GetWindowRect", window);
   auto it = windows_.find(window);
   if (it == windows_.end()) return false;
   *bounds = it->second.bounds;
@@ -481,7 +481,7 @@ bool SimDesktop::GetWindowRect(windowHandle window, rect* bounds) {
 
 std::int32_t SimDesktop::GetWindowLongW(windowHandle window, std::int32_t index) {
   MutexLock lock(mutex_);
-  log(call("GetWindowLongW", window, index));
+  logCall("GetWindowLongW", window, index);
   auto it = windows_.find(window);
   if (it == windows_.end() || index != GWL_STYLE) return 0;
   return static_cast<std::int32_t>(it->second.style);
@@ -490,7 +490,7 @@ std::int32_t SimDesktop::GetWindowLongW(windowHandle window, std::int32_t index)
 bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
                               std::int32_t width, std::int32_t height, std::uint32_t flags) {
   MutexLock lock(mutex_);
-  log(call("SetWindowPos", window, insertAfter, x, y, width, height, hex(flags)));
+  logCall("SetWindowPos", window, insertAfter, x, y, width, height, hex(flags));
   // SetWindowPos sends the window messages and waits for its thread to
   // handle them: a hung window holds the caller until it answers again.
   if (hungWindows_.count(window)) {
@@ -506,7 +506,7 @@ bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std
 
 monitorHandle SimDesktop::MonitorFromWindow(windowHandle window, std::uint32_t flags) {
   MutexLock lock(mutex_);
-  log(call("MonitorFromWindow", window, flags));
+  logCall("MonitorFromWindow", window, flags);
   if (monitors_.empty()) return 0;
   rect bounds;
   if (auto it = windows_.find(window); it != windows_.end()) bounds = it->second.bounds;
@@ -527,7 +527,7 @@ monitorHandle SimDesktop::MonitorFromWindow(windowHandle window, std::uint32_t f
 
 bool SimDesktop::GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) {
   MutexLock lock(mutex_);
-  log(call("GetMonitorInfoW", monitor, info->CbSize));
+  logCall("GetMonitorInfoW", monitor, info->CbSize);
   for (const Monitor& m : monitors_) {
     if (m.handle == monitor && info->CbSize == sizeof(monitorInfo)) {
       info->RcMonitor = m.bounds;
@@ -541,7 +541,7 @@ bool SimDesktop::GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) {
 
 std::int16_t SimDesktop::GetAsyncKeyState(std::int32_t key) {
   MutexLock lock(mutex_);
-  log(call("GetAsyncKeyState", hex(static_cast<std::uint32_t>(key))));
+  logCall("GetAsyncKeyState", hex(static_cast<std::uint32_t>(key)));
   return keysDown_.count(key) ? static_cast<std::int16_t>(0x8000) : 0;
 }
 

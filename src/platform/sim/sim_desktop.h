@@ -20,6 +20,7 @@
 #include "src/base/mutex.h"
 #include "src/base/thread_annotations.h"
 #include "src/platform/platform.h"
+#include "src/platform/sim/sim_log_format.h"
 
 namespace vistrel {
 
@@ -265,6 +266,12 @@ class SimDesktop : public Platform {
   };
 
   void log(std::string entry) REQUIRES(mutex_);
+  // Builds the entry only while the log is on: benchmarks turn it off and
+  // must not pay for formatting it.
+  template <typename... Args>
+  void logCall(const char* name, const Args&... args) REQUIRES(mutex_) {
+    if (logging_) log(sim::call(name, args...));
+  }
   enum class OutputStream { kStdout, kStderr };
   // Appends to the captured text or writes to the real stream.
   void writeOutput(const std::string& text, OutputStream which) EXCLUDES(mutex_);

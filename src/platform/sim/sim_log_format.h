@@ -9,10 +9,15 @@
 
 namespace vistrel::sim {
 
-inline std::string hex(std::uint64_t value) {
+// A value written in hexadecimal when (and only when) an entry is built.
+struct Hex {
+  std::uint64_t value;
+};
+inline Hex hex(std::uint64_t value) { return Hex{value}; }
+inline std::ostream& operator<<(std::ostream& out, Hex h) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "0x%llX", static_cast<unsigned long long>(value));
-  return buffer;
+  std::snprintf(buffer, sizeof buffer, "0x%llX", static_cast<unsigned long long>(h.value));
+  return out << buffer;
 }
 
 template <typename... Args>

@@ -23,7 +23,7 @@ menuHandle SimDesktop::CreatePopupMenu() {
 
 bool SimDesktop::AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_t id, const char16_t* label) {
   MutexLock lock(mutex_);
-  log(call("AppendMenuW", menu, hex(flags), id, label ? utf16ToAscii(label) : std::string("null")));
+  logCall("AppendMenuW", menu, hex(flags), id, label ? utf16ToAscii(label) : std::string("null"));
   auto it = menus_.find(menu);
   if (it == menus_.end()) return false;
   it->second.push_back(MenuItem{flags, id, label ? std::u16string(label) : std::u16string()});
@@ -33,7 +33,7 @@ bool SimDesktop::AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_
 bool SimDesktop::TrackPopupMenu(menuHandle menu, std::uint32_t flags, std::int32_t x, std::int32_t y,
                                 windowHandle owner) {
   MutexLock lock(mutex_);
-  log(call("TrackPopupMenu", menu, hex(flags), x, y, owner));
+  logCall("TrackPopupMenu", menu, hex(flags), x, y, owner);
   auto it = menus_.find(menu);
   if (it == menus_.end()) return false;
   lastShownMenu_ = ShownMenu{it->second, flags, point{x, y}, owner, false};
@@ -48,7 +48,7 @@ bool SimDesktop::TrackPopupMenu(menuHandle menu, std::uint32_t flags, std::int32
 
 bool SimDesktop::DestroyMenu(menuHandle menu) {
   MutexLock lock(mutex_);
-  log(call("DestroyMenu", menu));
+  logCall("DestroyMenu", menu);
   if (menus_.erase(menu) == 0) return false;
   if (lastShownMenu_) lastShownMenu_->destroyed = true;
   return true;
@@ -56,7 +56,7 @@ bool SimDesktop::DestroyMenu(menuHandle menu) {
 
 bool SimDesktop::Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) {
   MutexLock lock(mutex_);
-  log(call("Shell_NotifyIconW", message, data.CbSize, data.HWnd, data.UID, data.UFlags, data.UCallbackMessage));
+  logCall("Shell_NotifyIconW", message, data.CbSize, data.HWnd, data.UID, data.UFlags, data.UCallbackMessage);
   if (message == NIM_ADD) {
     if (trayIcon_) return false;
     trayIcon_ = data;
@@ -109,7 +109,7 @@ bool SimDesktop::MagUninitialize() {
 
 bool SimDesktop::MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) {
   MutexLock lock(mutex_);
-  log(call("MagSetFullscreenTransform", shortestFloat(factor), xOffset, yOffset));
+  if (logging_) logCall("MagSetFullscreenTransform", shortestFloat(factor), xOffset, yOffset);
   if (!magnifierCallAllowed()) return false;
   ++magnifier_.transformCalls;
   transformTimes_.push_back(std::chrono::steady_clock::now());
@@ -122,11 +122,13 @@ bool SimDesktop::MagSetFullscreenTransform(float factor, std::int32_t xOffset, s
 
 bool SimDesktop::MagSetFullscreenColorEffect(const magColorEffect& effect) {
   MutexLock lock(mutex_);
-  std::string values;
-  for (int r = 0; r < 5; ++r) {
-    for (int c = 0; c < 5; ++c) values += (values.empty() ? "" : " ") + shortestFloat(effect.Transform[r][c]);
+  if (logging_) {
+    std::string values;
+    for (int r = 0; r < 5; ++r) {
+      for (int c = 0; c < 5; ++c) values += (values.empty() ? "" : " ") + shortestFloat(effect.Transform[r][c]);
+    }
+    logCall("MagSetFullscreenColorEffect", values);
   }
-  log(call("MagSetFullscreenColorEffect", values));
   if (!magnifierCallAllowed()) return false;
   ++magnifier_.colorEffectCalls;
   magnifier_.effect = effect;

@@ -36,7 +36,7 @@ bool SimDesktop::launchProcess(const std::string& programPath, const std::vector
   {
     MutexLock lock(mutex_);
     // Logged as the Windows command line the Win32 build would pass.
-    log(call("CreateProcessW", joinWindowsCommandLine(programPath, args)));
+    logCall("CreateProcessW", joinWindowsCommandLine(programPath, args));
   }
   return posix::launchProcess(programPath, args, environment, wait);
 }

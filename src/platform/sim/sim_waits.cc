@@ -51,7 +51,7 @@ int SimDesktop::raisedTimerResolutions() {
 waitHandle SimDesktop::CreateEventW(bool manualReset, bool initialState) {
   MutexLock lock(mutex_);
   waitHandle handle = nextWaitHandle_++;
-  log(call("CreateEventW", manualReset, initialState));
+  logCall("CreateEventW", manualReset, initialState);
   waitObjects_[handle] = WaitObject{false, manualReset, initialState, std::nullopt};
   return handle;
 }
@@ -67,7 +67,7 @@ bool SimDesktop::SetEvent(waitHandle event) {
 
 waitHandle SimDesktop::CreateWaitableTimerExW(std::uint32_t flags) {
   MutexLock lock(mutex_);
-  log(call("CreateWaitableTimerExW", hex(flags)));
+  logCall("CreateWaitableTimerExW", hex(flags));
   if ((flags & CREATE_WAITABLE_TIMER_HIGH_RESOLUTION) && !highResolutionTimer_) return 0;
   waitHandle handle = nextWaitHandle_++;
   waitObjects_[handle] = WaitObject{true, false, false, std::nullopt};
@@ -171,20 +171,20 @@ bool SimDesktop::PeekMessageW(msg*, windowHandle, std::uint32_t, std::uint32_t, 
 
 bool SimDesktop::CloseHandle(waitHandle handle) {
   MutexLock lock(mutex_);
-  log(call("CloseHandle", handle));
+  logCall("CloseHandle", handle);
   return waitObjects_.erase(handle) > 0;
 }
 
 std::uint32_t SimDesktop::timeBeginPeriod(std::uint32_t milliseconds) {
   MutexLock lock(mutex_);
-  log(call("timeBeginPeriod", milliseconds));
+  logCall("timeBeginPeriod", milliseconds);
   ++raisedTimerResolutions_;
   return TIMERR_NOERROR;
 }
 
 std::uint32_t SimDesktop::timeEndPeriod(std::uint32_t milliseconds) {
   MutexLock lock(mutex_);
-  log(call("timeEndPeriod", milliseconds));
+  logCall("timeEndPeriod", milliseconds);
   --raisedTimerResolutions_;
   return TIMERR_NOERROR;
 }
@@ -249,7 +249,7 @@ bool SimDesktop::ClientToScreen(windowHandle window, point* position) {
 std::uintptr_t SimDesktop::SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
                                            std::uint32_t flags) {
   MutexLock lock(mutex_);
-  log(call("SetWinEventHook", hex(eventMin), hex(eventMax), hex(flags)));
+  logCall("SetWinEventHook", hex(eventMin), hex(eventMax), hex(flags));
   std::uintptr_t handle = nextHook_++;
   eventHooks_[handle] = EventHook{eventMin, eventMax, proc, std::this_thread::get_id()};
   return handle;
@@ -257,7 +257,7 @@ std::uintptr_t SimDesktop::SetWinEventHook(std::uint32_t eventMin, std::uint32_t
 
 bool SimDesktop::UnhookWinEvent(std::uintptr_t hook) {
   MutexLock lock(mutex_);
-  log(call("UnhookWinEvent", hook));
+  logCall("UnhookWinEvent", hook);
   return eventHooks_.erase(hook) > 0;
 }
 
