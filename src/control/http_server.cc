@@ -5,7 +5,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <functional>
@@ -61,14 +63,30 @@ struct ServerShared {
 
 using Response = http::response<http::string_body>;
 
+// No other site may show any of this in a frame: one click there on a
+// framed page would run its actions as the page's own requests.
+void setCommonHeaders(Response& response) {
+  response.set("X-Content-Type-Options", "nosniff");
+  response.set("X-Frame-Options", "DENY");
+  response.set("Content-Security-Policy", "frame-ancestors 'none'");
+}
+
+// The page loads nothing but itself: its own inline script and style, and
+// requests to this server.
+constexpr std::string_view kPagePolicy =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
+    "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 Response makeResponse(const http::request<http::string_body>& request, http::status status,
                       std::string_view contentType, std::string body) {
   Response response{status, request.version()};
   response.set(http::field::content_type, contentType);
-  response.set("X-Content-Type-Options", "nosniff");
+  setCommonHeaders(response);
   response.body() = std::move(body);
   response.keep_alive(request.keep_alive());
   response.prepare_payload();
+  // A reply to HEAD says how long the body would be and carries none.
+  if (request.method() == http::verb::head) response.body().clear();
   return response;
 }
 
@@ -81,6 +99,9 @@ Response handleRequest(const http::request<http::string_body>& request, int port
   view.origin = std::string_view(request[http::field::origin].data(), request[http::field::origin].size());
   auto fetchSite = request["Sec-Fetch-Site"];
   view.secFetchSite = std::string_view(fetchSite.data(), fetchSite.size());
+  view.originHeaders = request.count(http::field::origin);
+  view.fetchSiteHeaders = request.count("Sec-Fetch-Site");
+  view.version = request.version();
 
   switch (checkRequest(view, port)) {
     case RequestVerdict::kBadRequest:
@@ -88,6 +109,16 @@ Response handleRequest(const http::request<http::string_body>& request, int port
     case RequestVerdict::kForbidden:
       return makeResponse(request, http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
     case RequestVerdict::kAllowed: break;
+  }
+  if (view.target == "*") {
+    // OPTIONS * asks about the server itself.
+    if (request.method() != http::verb::options) {
+      return makeResponse(request, http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n");
+    }
+    Response response = makeResponse(request, http::status::no_content, "text/plain; charset=utf-8", "");
+    response.erase(http::field::content_type);
+    response.set(http::field::allow, "GET, HEAD, POST, OPTIONS");
+    return response;
   }
   switch (routeFor(view.target)) {
     case Route::kStatus: return makeResponse(request, http::status::ok, "application/json", statusReplyBody());
@@ -105,11 +136,15 @@ Response handleRequest(const http::request<http::string_body>& request, int port
       if (page.empty()) {
         return makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8", "UI missing\n");
       }
-      return makeResponse(request, http::status::ok, "text/html; charset=utf-8", std::string(page));
+      Response response = makeResponse(request, http::status::ok, "text/html; charset=utf-8", std::string(page));
+      response.set("Content-Security-Policy", kPagePolicy);
+      return response;
     }
   }
   return makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8", "\n");
 }
+
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // One connection: requests read and answered one after another.
 class Session : public std::enable_shared_from_this<Session> {
@@ -128,6 +163,31 @@ class Session : public std::enable_shared_from_this<Session> {
     // One deadline for the whole request, so a client that trickles bytes
     // cannot hold the connection.
     stream_.expires_after(shared_->limits.requestDeadline);
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->onHeader(error); });
+  }
+
+  void onHeader(beast::error_code error) {
+    if (error) return onRead(error);
+    const http::request<http::string_body>& head = parser_->get();
+    // A Transfer-Encoding whose last coding is not chunked leaves the
+    // body's end unknown: the request cannot be framed (RFC 9112 6.3).
+    if (head.count(http::field::transfer_encoding) && !parser_->chunked()) {
+      return replyAndClose(http::status::bad_request, "Bad request\n");
+    }
+    if (head.version() >= 11 && beast::iequals(head[http::field::expect], "100-continue") && !parser_->is_done()) {
+      // The client waits for this before it sends the body (RFC 9110 10.1.1).
+      return net::async_write(stream_, net::buffer(kContinue),
+                              [self = shared_from_this()](beast::error_code writeError, std::size_t) {
+                                if (writeError) return self->close();
+                                self->readBody();
+                              });
+    }
+    readBody();
+  }
+
+  void readBody() {
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
   }
@@ -150,7 +210,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void replyAndClose(http::status status, std::string body) {
     response_ = Response{status, 11};
     response_.set(http::field::content_type, "text/plain; charset=utf-8");
-    response_.set("X-Content-Type-Options", "nosniff");
+    setCommonHeaders(response_);
     response_.body() = std::move(body);
     response_.keep_alive(false);
     response_.prepare_payload();
@@ -183,11 +243,17 @@ class Session : public std::enable_shared_from_this<Session> {
 class Server {
  public:
   Server(net::io_context& io, tcp::acceptor acceptor, std::shared_ptr<ServerShared> shared)
-      : io_(io), acceptor_(std::move(acceptor)), shared_(std::move(shared)) {}
+      : io_(io), acceptor_(std::move(acceptor)), shared_(std::move(shared)), backOff_(io) {}
 
   void accept() {
     acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code error, tcp::socket socket) {
-      if (error) return accept();
+      if (error) {
+        // Out of handles, say: accepting again at once would only fail
+        // again, as fast as the processor allows.
+        backOff_.expires_after(kAcceptBackOff);
+        backOff_.async_wait([this](beast::error_code) { accept(); });
+        return;
+      }
       bool more = shared_->opened();
       std::make_shared<Session>(std::move(socket), shared_)->start();
       if (more) accept();
@@ -195,9 +261,12 @@ class Server {
   }
 
  private:
+  static constexpr std::chrono::milliseconds kAcceptBackOff{100};
+
   net::io_context& io_;
   tcp::acceptor acceptor_;
   std::shared_ptr<ServerShared> shared_;
+  net::steady_timer backOff_;
 };
 
 // Everything one server needs for the rest of the process.

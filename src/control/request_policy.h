@@ -20,6 +20,9 @@ struct RequestView {
   bool hasOrigin = false;
   std::string_view origin;
   std::string_view secFetchSite;
+  std::size_t originHeaders = 0;
+  std::size_t fetchSiteHeaders = 0;
+  unsigned version = 11;  // 10 for HTTP/1.0
 };
 
 enum class RequestVerdict { kAllowed, kForbidden, kBadRequest };

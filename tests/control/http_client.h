@@ -25,6 +25,10 @@ struct Reply {
   bool nosniff = false;
   bool allowOrigin = false;
   bool keepAlive = false;
+  std::string frameOptions;
+  std::string contentSecurityPolicy;
+  std::string allow;
+  std::size_t contentLength = 0;
 };
 
 class Connection {
@@ -48,6 +52,26 @@ class Connection {
     reply.nosniff = response["X-Content-Type-Options"] == "nosniff";
     reply.allowOrigin = response.count(http::field::access_control_allow_origin) > 0;
     reply.keepAlive = response.keep_alive();
+    reply.frameOptions = std::string(response["X-Frame-Options"]);
+    reply.contentSecurityPolicy = std::string(response["Content-Security-Policy"]);
+    return reply;
+  }
+
+  // Reads the head of a reply that has no body whatever its Content-Length
+  // says (to HEAD), or an interim 1xx reply.
+  Reply readHead() {
+    http::response_parser<http::empty_body> parser;
+    parser.skip(true);
+    beast::error_code error;
+    http::read_header(socket_, buffer_, parser, error);
+    Reply reply;
+    if (error) return reply;
+    const auto& response = parser.get();
+    reply.status = static_cast<int>(response.result_int());
+    reply.allow = std::string(response[http::field::allow]);
+    if (response.count(http::field::content_length)) {
+      reply.contentLength = std::stoul(std::string(response[http::field::content_length]));
+    }
     return reply;
   }
 

@@ -166,11 +166,86 @@ TEST(RequestPolicy, RoutesAndVerdicts) {
   EXPECT_EQ(routeFor("/api/status"), Route::kStatus);
   EXPECT_EQ(routeFor("/api/action?x"), Route::kAction);
   EXPECT_EQ(routeFor("/api/action/"), Route::kPage);
+  EXPECT_EQ(routeFor("/api/%73tatus"), Route::kStatus) << "an encoded unreserved character";
+  EXPECT_EQ(routeFor("/api%2Fstatus"), Route::kPage) << "an encoded slash is not a slash";
+  EXPECT_EQ(routeFor("http://127.0.0.1:80/api/status?x"), Route::kStatus);
+  EXPECT_EQ(routeFor("HTTP://127.0.0.1:80"), Route::kPage);
   RequestView view;
   view.target = "/api/action";
+  view.version = 10;  // a local HTTP/1.0 tool without Host
   EXPECT_EQ(checkRequest(view, 80), RequestVerdict::kAllowed);
+  view.version = 11;
+  EXPECT_EQ(checkRequest(view, 80), RequestVerdict::kBadRequest) << "HTTP/1.1 requires Host";
   view.hostHeaders = 2;
   EXPECT_EQ(checkRequest(view, 80), RequestVerdict::kBadRequest);
+}
+
+// Framing, HEAD, Expect, absolute targets and the headers every reply
+// carries: raw requests, as a client or another program would send them.
+TEST_F(HttpServerTest, SpeaksHttpToTheLetter) {
+  std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  struct Case {
+    const char* why;
+    std::string request;
+    int status;
+    bool closed;
+  };
+  std::vector<Case> cases = {
+      {"1.1 without Host", "GET /api/status HTTP/1.1\r\n\r\n", 400, true},
+      {"gzip body framing", "POST /api/action HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\n\r\n", 400, true},
+      {"chunked not last", "POST /api/action HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, identity\r\n\r\n", 400,
+       true},
+      {"two Origins",
+       "POST /api/action HTTP/1.1\r\n" + host + "Origin: " + origin() +
+           "\r\nOrigin: http://evil.example\r\nContent-Length: 0\r\n\r\n",
+       403, false},
+      {"a fetch-site list",
+       "POST /api/action HTTP/1.1\r\n" + host + "Sec-Fetch-Site: same-origin, cross-site\r\nContent-Length: 0\r\n\r\n",
+       403, false},
+      {"absolute form elsewhere",
+       "GET http://evil.example:" + std::to_string(port) + "/api/status HTTP/1.1\r\n" + host + "\r\n", 403, false},
+      {"GET *", "GET * HTTP/1.1\r\n" + host + "\r\n", 400, false},
+  };
+  for (const Case& c : cases) {
+    Connection connection(port);
+    connection.sendRaw(c.request);
+    testing::Reply reply = connection.read();
+    EXPECT_EQ(reply.status, c.status) << c.why;
+    if (c.closed) EXPECT_TRUE(connection.closedByServer()) << c.why;
+  }
+
+  Connection connection(port);
+  connection.sendRaw("GET http://127.0.0.1:" + std::to_string(port) + "/api/status HTTP/1.1\r\n" + host + "\r\n");
+  EXPECT_EQ(connection.read().body, statusReplyBody()) << "absolute form";
+  connection.sendRaw("GET /api/%73tatus HTTP/1.1\r\n" + host + "\r\n");
+  testing::Reply status = connection.read();
+  EXPECT_EQ(status.body, statusReplyBody()) << "percent-encoded";
+  EXPECT_EQ(status.frameOptions, "DENY");
+  EXPECT_EQ(status.contentSecurityPolicy, "frame-ancestors 'none'");
+  connection.sendRaw("HEAD /api/status HTTP/1.1\r\n" + host + "\r\n");
+  testing::Reply head = connection.readHead();
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.contentLength, statusReplyBody().size()) << "the length the body would have";
+  connection.sendRaw("OPTIONS * HTTP/1.1\r\n" + host + "\r\n");
+  testing::Reply options = connection.readHead();
+  EXPECT_EQ(options.status, 204);
+  EXPECT_EQ(options.allow, "GET, HEAD, POST, OPTIONS");
+  connection.sendRaw("GET / HTTP/1.1\r\n" + host + "\r\n");
+  testing::Reply page = connection.read();
+  EXPECT_EQ(page.status, 200) << "nothing of the HEAD reply was taken for a body";
+  EXPECT_NE(page.contentSecurityPolicy.find("default-src 'none'"), std::string::npos);
+  EXPECT_NE(page.contentSecurityPolicy.find("frame-ancestors 'none'"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, ExpectContinueIsAnsweredBeforeTheBody) {
+  Connection connection(port);
+  std::string body = R"({"action":"zoomIn"})";
+  connection.sendRaw("POST /api/action HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                     "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+  EXPECT_EQ(connection.readHead().status, 100);
+  connection.sendRaw(body);
+  EXPECT_EQ(connection.read().status, 200);
+  EXPECT_EQ(zoom(), 1.5);
 }
 
 }  // namespace
