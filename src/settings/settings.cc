@@ -21,9 +21,9 @@ std::string parentDirectory(const std::string& path, char separator) {
   return last == std::string::npos ? std::string() : path.substr(0, last);
 }
 
-// Joins the parts and cleans the result the way a path join does: doubled
-// separators and "." components go, ".." removes the component before it.
-std::string joinClean(const std::vector<std::string>& parts, char sep) {
+}  // namespace
+
+std::string joinPath(const std::vector<std::string>& parts, char sep) {
   auto isSep = [sep](char c) { return c == sep || c == '/'; };
   std::string joined;
   for (const std::string& part : parts) {
@@ -31,14 +31,32 @@ std::string joinClean(const std::vector<std::string>& parts, char sep) {
     if (!joined.empty()) joined += sep;
     joined += part;
   }
-  std::string prefix;  // a drive ("C:") or the root separator stays as it is
+  std::string prefix;  // the root, which cleaning never touches
+  bool share = false;
   std::size_t i = 0;
-  if (sep == '\\' && joined.size() >= 2 && joined[1] == ':') {
-    prefix = joined.substr(0, 2);
+  if (sep == '\\' && joined.size() >= 4 && isSep(joined[0]) && isSep(joined[1]) &&
+      (joined[2] == '?' || joined[2] == '.') && isSep(joined[3])) {
+    // "\\?\" and "\\.\" paths are taken by Windows as written: nothing in
+    // them may be cleaned.
+    return joined;
+  }
+  if (sep == '\\' && joined.size() >= 2 && isSep(joined[0]) && isSep(joined[1])) {
+    // A network share, "\\server\share": both names belong to the root.
+    share = true;
+    std::size_t server = joined.find_first_of("\\/", 2);
+    std::size_t share = server == std::string::npos ? std::string::npos : joined.find_first_of("\\/", server + 1);
+    prefix = "\\\\" + joined.substr(2, (server == std::string::npos ? joined.size() : server) - 2);
+    if (server != std::string::npos) {
+      prefix += sep;
+      prefix += joined.substr(server + 1, (share == std::string::npos ? joined.size() : share) - server - 1);
+    }
+    i = share == std::string::npos ? joined.size() : share;
+  } else if (sep == '\\' && joined.size() >= 2 && joined[1] == ':') {
+    prefix = joined.substr(0, 2);  // a drive
     i = 2;
   }
-  bool rooted = i < joined.size() && isSep(joined[i]);
-  if (rooted) prefix += sep;
+  bool rooted = share || (i < joined.size() && isSep(joined[i]));
+  if (rooted && !share) prefix += sep;
   std::vector<std::string> components;
   while (i < joined.size()) {
     while (i < joined.size() && isSep(joined[i])) ++i;
@@ -55,20 +73,17 @@ std::string joinClean(const std::vector<std::string>& parts, char sep) {
   }
   std::string path = prefix;
   for (std::size_t k = 0; k < components.size(); ++k) {
-    if (k > 0) path += sep;
+    if (k > 0 || share) path += sep;
     path += components[k];
   }
   return path.empty() ? "." : path;
 }
 
-}  // namespace
-
 std::string configPath() {
   Platform& os = platform();
   std::string home = os.getEnv("USERPROFILE");
   // Without a home directory the path is relative to the current directory.
-  return joinClean({home.empty() ? std::string(1, '.') : home, ".config", "vistrel", "config.json"},
-                   os.pathSeparator());
+  return joinPath({home.empty() ? std::string(1, '.') : home, ".config", "vistrel", "config.json"}, os.pathSeparator());
 }
 
 std::optional<StageConfig> decodeStageConfig(std::string_view text) {

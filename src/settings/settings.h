@@ -5,11 +5,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/json/json_writer.h"
 #include "src/stage/stage_state.h"
 
 namespace vistrel {
+
+// Joins the parts with sep and cleans the result the way a path join does:
+// doubled separators and "." components go, ".." removes the component
+// before it. A drive ("C:"), a network share's "\\server\share" and the
+// root stay as they are; "\\?\" and "\\.\" paths are not cleaned at all.
+std::string joinPath(const std::vector<std::string>& parts, char separator);
 
 // The full path of the settings file, computed afresh on each call.
 std::string configPath();
