@@ -153,8 +153,14 @@ class Platform {
 
   // Files. Paths are UTF-8 in the platform's own syntax.
   virtual char pathSeparator() = 0;
-  // Returns true iff the whole file could be read into *contents.
+  // Returns true iff path is a regular file (a disk file on Windows) of at
+  // most kMaxReadFileBytes and it was read whole into *contents. Anything
+  // else (a pipe, a device, a huge file) is unusable, never waited on.
+  static constexpr std::size_t kMaxReadFileBytes = 1024 * 1024;
   virtual bool readFile(const std::string& path, std::string* contents) = 0;
+  // Removes the temporary files that replaceFileAtomically left beside path
+  // when a process died during a save ("<name>.tmp-*").
+  virtual void removeStaleTemporaries(const std::string& path) = 0;
   // Creates the directory and its missing parents; failures are ignored.
   virtual void createDirectories(const std::string& path) = 0;
   // Creates or truncates the file and writes contents.
@@ -162,7 +168,9 @@ class Platform {
   // Replaces the file's contents all at once: the file holds either its old
   // or its new contents whatever happens during the write, and no temporary
   // file is left behind. Fails, leaving the file untouched, when it exists
-  // and is read-only.
+  // and is read-only. A symbolic link is followed (its target is replaced),
+  // and the file keeps its permissions (on Windows, its attributes and
+  // security).
   virtual bool replaceFileAtomically(const std::string& path, const std::string& contents) = 0;
 
   // Standard output and error; failures are ignored.

@@ -138,6 +138,10 @@ std::string encodeStageConfig(const StageConfig& config) {
 }
 
 void loadConfig() {
+  // Saves that a crash or a kill cut short left their temporary files.
+  for (const char* name : {"config.json", "view.json", "hotkeys.json"}) {
+    platform().removeStaleTemporaries(pathBesideConfig(name));
+  }
   std::string text;
   if (!platform().readFile(configPath(), &text)) return;
   std::optional<StageConfig> decoded = decodeStageConfig(text);
@@ -175,8 +179,9 @@ void replaceSettingsFile(const std::string& path, const std::string& text) {
   Platform& os = platform();
   os.createDirectories(parentDirectory(path, os.pathSeparator()));
   // A temporary file renamed over the old one: a crash, a full disk or a
-  // power cut mid-save leaves the previous file, never half a file.
-  os.replaceFileAtomically(path, text);
+  // power cut mid-save leaves the previous file, never half a file. A
+  // failed save leaves no temporary file behind, nor any a crash left.
+  if (!os.replaceFileAtomically(path, text)) os.removeStaleTemporaries(path);
 }
 
 }  // namespace vistrel

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 
 #include "src/vision/filters.h"
@@ -147,6 +151,60 @@ TEST_F(SettingsTest, UnusableFileChangesNothing) {
   std::filesystem::remove(configPath());
   loadAfter(before);
   EXPECT_EQ(config(), before);
+}
+
+// What is not a regular file of at most 1 MiB is unusable, and never
+// waited on: a FIFO with no writer, an endless device, a huge file.
+TEST_F(SettingsTest, OnlyASmallRegularFileIsRead) {
+  StageConfig before{"smartHybrid", "fitScreen", "amberNight", true, true, true};
+  std::filesystem::create_directories(home + "/.config/vistrel");
+  ASSERT_EQ(::mkfifo(configPath().c_str(), 0600), 0);
+  loadAfter(before);
+  EXPECT_EQ(config(), before) << "a FIFO";
+  std::filesystem::remove(configPath());
+  std::filesystem::create_symlink("/dev/zero", configPath());
+  loadAfter(before);
+  EXPECT_EQ(config(), before) << "a link to /dev/zero";
+  std::filesystem::remove(configPath());
+  writeSettings(R"({"filterMode":"grayscale"})" + std::string(1024 * 1024, ' '));
+  loadAfter(before);
+  EXPECT_EQ(config(), before) << "over 1 MiB";
+  writeSettings(R"({"filterMode":"grayscale"})" + std::string(1024 * 1024 - 30, ' '));
+  loadAfter(before);
+  EXPECT_EQ(config().FilterMode, "grayscale") << "just under 1 MiB";
+}
+
+TEST_F(SettingsTest, TemporaryFilesOfInterruptedSavesAreRemoved) {
+  writeSettings(kDefaults);
+  std::string dir = home + "/.config/vistrel";
+  for (const char* stale : {"config.json.tmp-41-0", "config.json.tmp-42-7", "view.json.tmp-9-1"}) {
+    std::ofstream(dir + "/" + stale) << "{\"half";
+  }
+  std::ofstream(dir + "/notes.txt") << "mine";
+  loadConfig();
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"config.json", "notes.txt"})) << "at start";
+  std::ofstream(dir + "/config.json.tmp-43-0") << "{";
+  sim.failNextReplaceAfter(10);
+  saveConfig();
+  EXPECT_FALSE(std::filesystem::exists(dir + "/config.json.tmp-43-0")) << "after a failed save";
+}
+
+TEST_F(SettingsTest, SavingKeepsALinkAndThePermissions) {
+  std::string dir = home + "/.config/vistrel";
+  std::filesystem::create_directories(dir);
+  std::string real = home + "/dotfiles-config.json";
+  std::ofstream(real) << kDefaults;
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink(real, configPath());
+  cycleFilter();
+  EXPECT_TRUE(std::filesystem::is_symlink(configPath())) << "the link stays a link";
+  std::string text;
+  ASSERT_TRUE(sim.readFile(real, &text));
+  EXPECT_NE(text.find("smartInvert"), std::string::npos) << "its target holds the new settings";
+  EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(SettingsTest, ReadOnlyFileFailsSilentlyAndStaysUntouched) {

@@ -1,5 +1,6 @@
 #include "src/platform/posix/posix_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -75,9 +76,15 @@ bool launchProcess(const std::string& programPath, const std::vector<std::string
   return true;
 }
 
-bool readFile(const std::string& path, std::string* contents) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    return false;
+  }
   std::string data;
   char buffer[8192];
   bool ok = true;
@@ -90,10 +97,27 @@ bool readFile(const std::string& path, std::string* contents) {
     }
     if (n == 0) break;
     data.append(buffer, static_cast<std::size_t>(n));
+    if (data.size() > maxBytes) {  // it grew while being read
+      ok = false;
+      break;
+    }
   }
   ::close(fd);
   if (ok) *contents = std::move(data);
   return ok;
+}
+
+void removeStaleTemporaries(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.rfind(prefix, 0) == 0) ::unlink((directory + "/" + name).c_str());
+  }
+  ::closedir(dir);
 }
 
 void createDirectories(const std::string& path) {
@@ -133,15 +157,38 @@ bool writeFile(const std::string& path, const std::string& contents) {
   return ::close(fd) == 0 && ok;
 }
 
-bool replaceFileAtomically(const std::string& path, const std::string& contents, std::size_t failAfterBytes) {
+// Where a save must land: a symbolic link's target (so the link stays a
+// link, and the settings stay where it points), else the path itself.
+std::string resolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 16; ++hops) {
+    char target[4096];
+    ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (n < 0) return current;
+    std::string next(target, static_cast<std::size_t>(n));
+    if (next.empty() || next[0] != '/') {
+      std::size_t slash = current.rfind('/');
+      next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+    }
+    current = next;
+  }
+  return current;
+}
+
+bool replaceFileAtomically(const std::string& linkOrPath, const std::string& contents, std::size_t failAfterBytes) {
+  std::string path = resolveLinks(linkOrPath);
   // A read-only settings file stays as it is, as an in-place write would
   // leave it (root could otherwise rename over it).
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
 
   std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  // The new file starts private and takes the old one's permissions before
+  // it replaces it: a 0600 file stays 0600.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0644);
   if (fd < 0) return false;
+  if (exists) ::fchmod(fd, existing.st_mode & 07777);
   bool ok = writeAll(fd, contents, failAfterBytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;

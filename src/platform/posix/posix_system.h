@@ -23,7 +23,8 @@ std::optional<std::string> findOnSearchPath(const std::string& program, const st
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                    const std::vector<std::string>& environment, bool wait);
 
-bool readFile(const std::string& path, std::string* contents);
+bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes);
+void removeStaleTemporaries(const std::string& path);
 void createDirectories(const std::string& path);
 bool writeFile(const std::string& path, const std::string& contents);
 

@@ -216,6 +216,7 @@ class SimDesktop : public Platform {
                      const std::vector<std::string>& environment, bool wait) override;
   char pathSeparator() override;
   bool readFile(const std::string& path, std::string* contents) override;
+  void removeStaleTemporaries(const std::string& path) override;
   void createDirectories(const std::string& path) override;
   bool writeFile(const std::string& path, const std::string& contents) override;
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override;

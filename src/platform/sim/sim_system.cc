@@ -43,7 +43,11 @@ bool SimDesktop::launchProcess(const std::string& programPath, const std::vector
 
 char SimDesktop::pathSeparator() { return '/'; }
 
-bool SimDesktop::readFile(const std::string& path, std::string* contents) { return posix::readFile(path, contents); }
+bool SimDesktop::readFile(const std::string& path, std::string* contents) {
+  return posix::readFile(path, contents, kMaxReadFileBytes);
+}
+
+void SimDesktop::removeStaleTemporaries(const std::string& path) { posix::removeStaleTemporaries(path); }
 
 void SimDesktop::createDirectories(const std::string& path) { posix::createDirectories(path); }
 

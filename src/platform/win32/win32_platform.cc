@@ -417,7 +417,10 @@ class Win32Platform final : public Platform {
     return win32::launchProcess(programPath, args, environment, wait);
   }
   char pathSeparator() override { return '\\'; }
-  bool readFile(const std::string& path, std::string* contents) override { return win32::readFile(path, contents); }
+  bool readFile(const std::string& path, std::string* contents) override {
+    return win32::readFile(path, contents, kMaxReadFileBytes);
+  }
+  void removeStaleTemporaries(const std::string& path) override { win32::removeStaleTemporaries(path); }
   void createDirectories(const std::string& path) override { win32::createDirectories(path); }
   bool writeFile(const std::string& path, const std::string& contents) override {
     return win32::writeFile(path, contents);

@@ -143,10 +143,16 @@ bool launchProcess(const std::string& programPath, const std::vector<std::string
   return true;
 }
 
-bool readFile(const std::string& path, std::string* contents) {
+bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes) {
   UniqueHandle file(::CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
+  // Only a file on a disk: a pipe or a device could block or never end.
+  LARGE_INTEGER size;
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size) ||
+      static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
+    return false;
+  }
   std::string data;
   char buffer[8192];
   for (;;) {
@@ -154,9 +160,23 @@ bool readFile(const std::string& path, std::string* contents) {
     if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) return false;
     if (read == 0) break;
     data.append(buffer, read);
+    if (data.size() > maxBytes) return false;  // it grew while being read
   }
   *contents = std::move(data);
   return true;
+}
+
+void removeStaleTemporaries(const std::string& path) {
+  std::wstring wide = toWide(path);
+  std::size_t slash = wide.find_last_of(L"\\/");
+  std::wstring directory = slash == std::wstring::npos ? L"." : wide.substr(0, slash);
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((wide + L".tmp-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    ::DeleteFileW((directory + L"\\" + found.cFileName).c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
 }
 
 void createDirectories(const std::string& path) {
@@ -206,7 +226,15 @@ bool replaceFileAtomically(const std::string& path, const std::string& contents)
     if (!file.valid()) return false;
     ok = writeAll(file.get(), contents) && ::FlushFileBuffers(file.get());
   }
-  if (ok) ok = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  // ReplaceFileW keeps the old file's attributes, security and any link to
+  // it; it fails where the file does not exist yet or the file system cannot
+  // (a network share may not), and a plain replacing rename serves there.
+  if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
+    ok = ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
+         ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  } else if (ok) {
+    ok = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
   if (!ok) ::DeleteFileW(temp.c_str());
   return ok;
 }

@@ -36,7 +36,8 @@ std::vector<std::string> environment();
 std::optional<std::string> findOnSearchPath(const std::string& program);
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                    const std::vector<std::string>& environment, bool wait);
-bool readFile(const std::string& path, std::string* contents);
+bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes);
+void removeStaleTemporaries(const std::string& path);
 void createDirectories(const std::string& path);
 bool writeFile(const std::string& path, const std::string& contents);
 bool replaceFileAtomically(const std::string& path, const std::string& contents);
