@@ -6,7 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -35,12 +35,19 @@ using tcp = net::ip::tcp;
 // listener stops accepting, so further clients wait in the system's backlog
 // until a connection ends, and resumes as soon as one does.
 struct ServerShared {
+  explicit ServerShared(int workers) : workerPool(static_cast<std::size_t>(workers)) {}
   ControlServerLimits limits;
   int port = 0;
+  net::thread_pool workerPool;
   Mutex mutex;
   std::size_t connections GUARDED_BY(mutex) = 0;
   bool acceptPaused GUARDED_BY(mutex) = false;
   std::function<void()> resumeAccept;  // set once before the first accept
+
+  bool underPressure() {
+    MutexLock lock(mutex);
+    return connections >= limits.pressureConnections;
+  }
 
   // Counts a new connection; returns true iff the listener may accept another.
   bool opened() {
@@ -88,6 +95,13 @@ Response makeResponse(const http::request<http::string_body>& request, http::sta
   // A reply to HEAD says how long the body would be and carries none.
   if (request.method() == http::verb::head) response.body().clear();
   return response;
+}
+
+// Whether answering may wait for something outside the server: a save, a
+// window move, a process start.
+bool mayBlock(const http::request<http::string_body>& request) {
+  Route route = routeFor(std::string_view(request.target().data(), request.target().size()));
+  return route == Route::kAction || (route == Route::kHotkeys && request.method() == http::verb::post);
 }
 
 Response handleRequest(const http::request<http::string_body>& request, int port) {
@@ -160,9 +174,13 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(shared_->limits.headerLimit));
     parser_->body_limit(shared_->limits.bodyLimit);
-    // One deadline for the whole request, so a client that trickles bytes
-    // cannot hold the connection.
-    stream_.expires_after(shared_->limits.requestDeadline);
+    // One deadline for the whole request and its reply, set once, so a
+    // client that trickles bytes cannot hold the connection. When
+    // connections pile up, the time to deliver the head is short: idle
+    // sockets are closed first and nobody is locked out.
+    const ControlServerLimits& limits = shared_->limits;
+    stream_.expires_after(shared_->underPressure() ? std::min(limits.headDeadline, limits.requestDeadline)
+                                                   : limits.requestDeadline);
     http::async_read_header(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code error, std::size_t) { self->onHeader(error); });
@@ -203,8 +221,27 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (error) return close();  // timeout, reset: nobody to answer
     request_ = parser_->release();
-    response_ = handleRequest(request_, shared_->port);
-    write(!response_.keep_alive());
+    if (!mayBlock(request_)) {
+      response_ = handleRequest(request_, shared_->port);
+      return write(!response_.keep_alive());
+    }
+    // Off the I/O thread, and with no deadline while it runs: it may wait
+    // for a window that stopped answering. The reply gets a deadline of its own.
+    stream_.expires_never();
+    net::post(shared_->workerPool, [self = shared_from_this()] {
+      Response response;
+      try {
+        response = handleRequest(self->request_, self->shared_->port);
+      } catch (...) {  // out of memory, say: the worker must live on
+        response = makeResponse(self->request_, http::status::internal_server_error, "text/plain; charset=utf-8",
+                                "Internal error\n");
+      }
+      net::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
+        self->response_ = std::move(response);
+        self->stream_.expires_after(self->shared_->limits.requestDeadline);
+        self->write(!self->response_.keep_alive());
+      });
+    });
   }
 
   void replyAndClose(http::status status, std::string body) {
@@ -214,11 +251,11 @@ class Session : public std::enable_shared_from_this<Session> {
     response_.body() = std::move(body);
     response_.keep_alive(false);
     response_.prepare_payload();
+    stream_.expires_after(shared_->limits.requestDeadline);
     write(true);
   }
 
   void write(bool closeAfter) {
-    stream_.expires_after(shared_->limits.requestDeadline);
     http::async_write(stream_, response_,
                       [self = shared_from_this(), closeAfter](beast::error_code error, std::size_t) {
                         if (error || closeAfter) return self->close();
@@ -246,7 +283,8 @@ class Server {
       : io_(io), acceptor_(std::move(acceptor)), shared_(std::move(shared)), backOff_(io) {}
 
   void accept() {
-    acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code error, tcp::socket socket) {
+    // One I/O thread: the sockets need no strand.
+    acceptor_.async_accept(io_, [this](beast::error_code error, tcp::socket socket) {
       if (error) {
         // Out of handles, say: accepting again at once would only fail
         // again, as fast as the processor allows.
@@ -271,7 +309,7 @@ class Server {
 
 // Everything one server needs for the rest of the process.
 struct RunningServer {
-  explicit RunningServer(int threads) : io(threads), work(io.get_executor()) {}
+  RunningServer() : io(1), work(io.get_executor()) {}
   net::io_context io;
   net::executor_work_guard<net::io_context::executor_type> work;  // run() never runs out of work
   std::unique_ptr<Server> server;
@@ -289,7 +327,7 @@ void keepForever(std::unique_ptr<RunningServer> running) {
 }  // namespace
 
 int startHTTPServer(const ControlServerLimits& limits) {
-  auto running = std::make_unique<RunningServer>(limits.threads);
+  auto running = std::make_unique<RunningServer>();
   net::io_context& io = running->io;
   beast::error_code error;
   tcp::acceptor acceptor(io);
@@ -303,25 +341,23 @@ int startHTTPServer(const ControlServerLimits& limits) {
   if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
   if (error) return 0;
 
-  auto shared = std::make_shared<ServerShared>();
+  auto shared = std::make_shared<ServerShared>(limits.workers);
   shared->limits = limits;
   shared->port = acceptor.local_endpoint().port();
   running->server = std::make_unique<Server>(io, std::move(acceptor), shared);
   Server* server = running->server.get();
   shared->resumeAccept = [server, &io] { net::post(io, [server] { server->accept(); }); };
   server->accept();
-  for (int i = 0; i < limits.threads; ++i) {
-    std::thread([&io] {
-      for (;;) {
-        try {
-          io.run();
-          return;
-        } catch (...) {
-          // A handler that throws (out of memory) must not end the server.
-        }
+  std::thread([&io] {
+    for (;;) {
+      try {
+        io.run();
+        return;
+      } catch (...) {
+        // A handler that throws (out of memory) must not end the server.
       }
-    }).detach();
-  }
+    }
+  }).detach();
   keepForever(std::move(running));
   return shared->port;
 }

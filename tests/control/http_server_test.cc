@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "src/control/api.h"
@@ -160,6 +161,38 @@ TEST_F(HttpServerTest, ClientsBeyondTheCapWaitForAFreeConnection) {
   EXPECT_EQ(request(port, "GET", "/api/status").status, 200);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   for (auto& connection : idle) EXPECT_TRUE(connection->closedByServer());
+}
+
+// A local program holding many idle sockets, reconnecting as they close,
+// cannot keep a person's requests out: under pressure an idle connection has
+// a short time to deliver its request head.
+TEST(HttpServerPressure, IdleConnectionsCannotLockOthersOut) {
+  SimDesktop sim;
+  setPlatform(&sim);
+  ControlServerLimits limits;
+  limits.pressureConnections = 8;
+  limits.headDeadline = std::chrono::milliseconds(200);
+  int port = startHTTPServer(limits);
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<Connection>(port));
+  testing::Reply status = request(port, "GET", "/api/status");
+  EXPECT_EQ(status.status, 200) << "served beside 200 idle connections";
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(idle[i]->closedByServer()) << i;
+  setPlatform(nullptr);
+}
+
+// An action that waits for something outside the server (here a window
+// that stopped answering) holds neither status requests nor other actions.
+TEST_F(HttpServerTest, AnActionThatBlocksHoldsNothingElse) {
+  setConfig("smartHybrid");
+  sim.hangWindow(window);
+  std::future<testing::Reply> stuck = std::async(
+      std::launch::async, [&] { return request(port, "POST", "/api/action", R"({"action":"toggleFull"})"); });
+  waitFor([&] { return sim.blockedWindowMoves() == 1; });
+  EXPECT_EQ(request(port, "GET", "/api/status").status, 200);
+  EXPECT_EQ(request(port, "POST", "/api/action", R"({"action":"spokenCues","value":"on"})").status, 200);
+  sim.releaseHungWindow(window);
+  EXPECT_EQ(stuck.get().status, 200);
 }
 
 TEST(RequestPolicy, RoutesAndVerdicts) {
