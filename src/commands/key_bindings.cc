@@ -169,17 +169,15 @@ KeyBindingMap defaultKeyBindings() {
 
 KeyBindingMap decodeKeyBindings(std::string_view text) {
   KeyBindingMap map = defaultKeyBindings();
-  std::optional<boost::json::value> document = parseWholeJson(text);
-  if (!document || !document->is_object()) return map;
-  for (const auto& member : document->as_object()) {
-    std::optional<Command> command = commandNamed(std::string_view(member.key().data(), member.key().size()));
-    if (!command || !member.value().is_array()) continue;
+  std::optional<JsonValue> document = parseWholeJson(text);
+  if (!document || !document->isObject()) return map;
+  for (const auto& [name, value] : document->members) {
+    std::optional<Command> command = commandNamed(name);
+    if (!command || !value.isArray()) continue;
     std::vector<KeyCombo> combos;
     bool wellFormed = true;
-    for (const boost::json::value& entry : member.value().as_array()) {
-      std::optional<KeyCombo> combo =
-          entry.is_string() ? parseKeyCombo(std::string_view(entry.as_string().data(), entry.as_string().size()))
-                            : std::nullopt;
+    for (const JsonValue& entry : value.items) {
+      std::optional<KeyCombo> combo = entry.isString() ? parseKeyCombo(entry.string) : std::nullopt;
       if (!combo) {
         wellFormed = false;
         break;

@@ -86,24 +86,29 @@ HotkeysReply hotkeysError(std::string_view message) {
 }  // namespace
 
 HotkeysReply changeHotkeys(std::string_view body) {
-  std::optional<boost::json::value> document = parseFirstJson(body);
-  if (!document || !document->is_object()) return hotkeysError("the body must be a JSON object");
-  const boost::json::object& request = document->as_object();
-  if (const boost::json::value* reset = request.if_contains("reset"); reset && reset->is_bool() && reset->as_bool()) {
+  std::optional<JsonValue> document = parseFirstJson(body);
+  if (!document || !document->isObject()) return hotkeysError("the body must be a JSON object");
+  // By the key rules: the later of repeated members counts.
+  const JsonValue* reset = nullptr;
+  const JsonValue* name = nullptr;
+  const JsonValue* keys = nullptr;
+  constexpr std::string_view kHotkeyFields[] = {"reset", "command", "keys"};
+  forEachFieldMember(*document, kHotkeyFields, [&](std::size_t field, const JsonValue& value) {
+    (field == 0 ? reset : field == 1 ? name : keys) = &value;
+  });
+  if (reset && reset->isBool() && reset->boolean) {
     resetKeyBindings();
     return hotkeysReply();
   }
-  const boost::json::value* name = request.if_contains("command");
-  const boost::json::value* keys = request.if_contains("keys");
-  if (!name || !name->is_string() || !keys || !keys->is_array()) {
+  if (!name || !name->isString() || !keys || !keys->isArray()) {
     return hotkeysError("give \"command\" and a list of \"keys\", or \"reset\": true");
   }
-  std::optional<Command> command = commandNamed(std::string_view(name->as_string().data(), name->as_string().size()));
-  if (!command) return hotkeysError("no command is called \"" + std::string(name->as_string().c_str()) + "\"");
+  std::optional<Command> command = commandNamed(name->string);
+  if (!command) return hotkeysError("no command is called \"" + name->string + "\"");
   std::vector<std::string> texts;
-  for (const boost::json::value& key : keys->as_array()) {
-    if (!key.is_string()) return hotkeysError("every key combination must be a string");
-    texts.emplace_back(key.as_string().data(), key.as_string().size());
+  for (const JsonValue& key : keys->items) {
+    if (!key.isString()) return hotkeysError("every key combination must be a string");
+    texts.push_back(key.string);
   }
   std::string error;
   if (!setCommandKeys(*command, texts, &error)) return hotkeysError(error);
@@ -121,11 +126,11 @@ std::string viewReplyBody() {
 
 ActionRequest decodeActionRequest(std::string_view body) {
   ActionRequest request;
-  std::optional<boost::json::value> document = parseFirstJson(body);
-  if (!document || !document->is_object()) return request;
+  std::optional<JsonValue> document = parseFirstJson(body);
+  if (!document || !document->isObject()) return request;
   std::string* members[] = {&request.Action, &request.Value};
-  forEachFieldMember(document->as_object(), kActionKeys, [&](std::size_t field, const boost::json::value& value) {
-    if (value.is_string()) *members[field] = std::string(value.as_string());
+  forEachFieldMember(*document, kActionKeys, [&](std::size_t field, const JsonValue& value) {
+    if (value.isString()) *members[field] = value.string;
   });
   return request;
 }

@@ -1,52 +1,315 @@
 #include "src/json/json_reader.h"
 
-// Boost.JSON, header-only: its sources are compiled into this file alone.
-#include <boost/json/src.hpp>
-
-#include "src/base/ascii.h"
+#include <charconv>
+#include <cstdint>
 
 namespace vistrel {
-
 namespace {
 
-// Invalid UTF-8 inside a string is kept, not fatal: the writer turns it into
-// \ufffd, as a reader that replaced it on the way in would have shown it.
-boost::json::parse_options readerOptions() {
-  boost::json::parse_options options;
-  options.allow_invalid_utf8 = true;
-  return options;
+constexpr std::size_t kKeptDepth = 2;  // the top value is depth 0
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  // The first value; *end is where it ended.
+  std::optional<JsonValue> read(std::size_t* end) {
+    JsonValue root;
+    skipSpace();
+    if (!value(&root, 0)) return std::nullopt;
+    // Containers are read without recursion: each open one is a frame.
+    while (!stack_.empty()) {
+      if (!step()) return std::nullopt;
+    }
+    *end = pos_;
+    return root;
+  }
+
+  void skipSpace() {
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
+      ++pos_;
+    }
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    bool first = true;  // nothing read inside yet
+    JsonValue* kept;    // where its contents go, or nullptr beyond kKeptDepth
+    std::size_t depth;  // of the container itself
+  };
+
+  bool at(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+
+  // Reads one value at pos_ into *out (nullptr: check it only). A container
+  // is opened as a frame and read by step().
+  bool value(JsonValue* out, std::size_t depth) {
+    if (pos_ >= text_.size()) return false;
+    char c = text_[pos_];
+    JsonValue scratch;
+    JsonValue& v = out ? *out : scratch;
+    if (c == '{' || c == '[') {
+      if (depth >= kMaxJsonDepth) return false;
+      ++pos_;
+      v.kind = c == '{' ? JsonValue::Kind::kObject : JsonValue::Kind::kArray;
+      stack_.push_back(Frame{c == '{', true, out && depth < kKeptDepth ? out : nullptr, depth});
+      return true;
+    }
+    if (c == '"') {
+      v.kind = JsonValue::Kind::kString;
+      return string(out ? &v.string : nullptr);
+    }
+    if (literal("true")) {
+      v.kind = JsonValue::Kind::kBool;
+      v.boolean = true;
+      return true;
+    }
+    if (literal("false")) {
+      v.kind = JsonValue::Kind::kBool;
+      return true;
+    }
+    if (literal("null")) return true;
+    v.kind = JsonValue::Kind::kNumber;
+    return number(&v.number);
+  }
+
+  // One move inside the innermost open container.
+  bool step() {
+    Frame& frame = stack_.back();
+    skipSpace();
+    char closer = frame.object ? '}' : ']';
+    if (at(closer) && frame.first) {
+      ++pos_;
+      stack_.pop_back();
+      return true;
+    }
+    if (!frame.first) {
+      if (at(closer)) {
+        ++pos_;
+        stack_.pop_back();
+        return true;
+      }
+      if (!at(',')) return false;
+      ++pos_;
+      skipSpace();
+    }
+    frame.first = false;
+    std::size_t depth = frame.depth + 1;
+    JsonValue* slot = nullptr;
+    if (frame.object) {
+      std::string key;
+      if (!at('"') || !string(frame.kept ? &key : nullptr)) return false;
+      skipSpace();
+      if (!at(':')) return false;
+      ++pos_;
+      skipSpace();
+      if (frame.kept) {
+        frame.kept->members.push_back(JsonMember{std::move(key), JsonValue{}});
+        slot = &frame.kept->members.back().value;
+      }
+    } else if (frame.kept) {
+      frame.kept->items.emplace_back();
+      slot = &frame.kept->items.back();
+    }
+    // value() may push a frame and so move the stack: frame is not used after.
+    return value(slot, depth);
+  }
+
+  bool literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool number(double* out) {
+    std::size_t start = pos_;
+    if (at('-')) ++pos_;
+    auto digit = [&] { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; };
+    if (at('0')) {
+      ++pos_;
+    } else if (digit()) {
+      while (digit()) ++pos_;
+    } else {
+      return false;
+    }
+    if (at('.')) {
+      ++pos_;
+      if (!digit()) return false;
+      while (digit()) ++pos_;
+    }
+    if (at('e') || at('E')) {
+      ++pos_;
+      if (at('+') || at('-')) ++pos_;
+      if (!digit()) return false;
+      while (digit()) ++pos_;
+    }
+    std::from_chars(text_.data() + start, text_.data() + pos_, *out);  // out of range: left as 0
+    return true;
+  }
+
+  int hex4() {
+    if (pos_ + 4 > text_.size()) return -1;
+    int value = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = text_[pos_ + k];
+      int d = c >= '0' && c <= '9'   ? c - '0'
+              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : -1;
+      if (d < 0) return -1;
+      value = value * 16 + d;
+    }
+    pos_ += 4;
+    return value;
+  }
+
+  bool string(std::string* out) {
+    ++pos_;  // the opening quote
+    for (;;) {
+      if (pos_ >= text_.size()) return false;
+      unsigned char c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        if (out) *out += static_cast<char>(c);
+        ++pos_;
+        continue;
+      }
+      ++pos_;
+      if (pos_ >= text_.size()) return false;
+      char e = text_[pos_++];
+      char32_t decoded;
+      switch (e) {
+        case '"': decoded = '"'; break;
+        case '\\': decoded = '\\'; break;
+        case '/': decoded = '/'; break;
+        case 'b': decoded = '\b'; break;
+        case 'f': decoded = '\f'; break;
+        case 'n': decoded = '\n'; break;
+        case 'r': decoded = '\r'; break;
+        case 't': decoded = '\t'; break;
+        case 'u': {
+          int unit = hex4();
+          if (unit < 0) return false;
+          decoded = static_cast<char32_t>(unit);
+          if (unit >= 0xD800 && unit <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
+            std::size_t back = pos_;
+            pos_ += 2;
+            int low = hex4();
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+              decoded =
+                  0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+            } else {
+              pos_ = back;  // not its pair: read on its own next
+            }
+          }
+          // A surrogate without its pair is valid grammar but no character.
+          if (decoded >= 0xD800 && decoded <= 0xDFFF) decoded = 0xFFFD;
+          break;
+        }
+        default: return false;
+      }
+      if (out) appendUtf8(*out, decoded);
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::vector<Frame> stack_;
+};
+
+// The code point at key[i] and its length (an invalid byte stands for itself).
+std::pair<char32_t, std::size_t> nextCodePoint(std::string_view key, std::size_t i) {
+  unsigned char lead = static_cast<unsigned char>(key[i]);
+  std::size_t length = lead < 0x80             ? 1
+                       : (lead & 0xE0) == 0xC0 ? 2
+                       : (lead & 0xF0) == 0xE0 ? 3
+                       : (lead & 0xF8) == 0xF0 ? 4
+                                               : 0;
+  if (length <= 1 || i + length > key.size()) return {lead, 1};
+  char32_t c = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    unsigned char next = static_cast<unsigned char>(key[i + k]);
+    if ((next & 0xC0) != 0x80) return {lead, 1};
+    c = (c << 6) | (next & 0x3F);
+  }
+  return {c, length};
+}
+
+// Unicode simple case folding, as far as it can reach an ASCII field name:
+// ASCII capitals, and the two other code points that fold into ASCII.
+char32_t foldToAscii(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  if (c == 0x017F) return 's';  // LATIN SMALL LETTER LONG S
+  if (c == 0x212A) return 'k';  // KELVIN SIGN
+  return c;
 }
 
 }  // namespace
 
-std::optional<boost::json::value> parseWholeJson(std::string_view text) {
-  boost::system::error_code error;
-  boost::json::value value = boost::json::parse(text, error, {}, readerOptions());
-  if (error) return std::nullopt;
+std::optional<JsonValue> parseWholeJson(std::string_view text) {
+  Reader reader(text);
+  std::size_t end = 0;
+  std::optional<JsonValue> value = reader.read(&end);
+  if (!value) return std::nullopt;
+  for (; end < text.size(); ++end) {
+    char c = text[end];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return std::nullopt;
+  }
   return value;
 }
 
-std::optional<boost::json::value> parseFirstJson(std::string_view text) {
-  boost::json::stream_parser parser({}, readerOptions());
-  boost::system::error_code error;
-  parser.write_some(text.data(), text.size(), error);
-  if (!error && !parser.done()) parser.finish(error);  // a number at the very end needs finishing
-  if (error || !parser.done()) return std::nullopt;
-  return parser.release();
+std::optional<JsonValue> parseFirstJson(std::string_view text) {
+  Reader reader(text);
+  std::size_t end = 0;
+  return reader.read(&end);
 }
 
-void forEachFieldMember(const boost::json::object& object, std::span<const std::string_view> fields,
-                        const std::function<void(std::size_t, const boost::json::value&)>& visit) {
-  for (const auto& member : object) {
-    std::string_view key = member.key();
+bool keyMatchesField(std::string_view key, std::string_view field) {
+  if (key == field) return true;
+  std::size_t i = 0;
+  for (char f : field) {
+    if (i >= key.size()) return false;
+    auto [c, length] = nextCodePoint(key, i);
+    if (foldToAscii(c) != foldToAscii(static_cast<unsigned char>(f))) return false;
+    i += length;
+  }
+  return i == key.size();
+}
+
+void forEachFieldMember(const JsonValue& object, std::span<const std::string_view> fields,
+                        const std::function<void(std::size_t, const JsonValue&)>& visit) {
+  for (const auto& [key, value] : object.members) {
     std::size_t match = fields.size();
     for (std::size_t i = 0; i < fields.size() && match == fields.size(); ++i) {
       if (key == fields[i]) match = i;
     }
     for (std::size_t i = 0; i < fields.size() && match == fields.size(); ++i) {
-      if (equalIgnoringAsciiCase(key, fields[i])) match = i;
+      if (keyMatchesField(key, fields[i])) match = i;
     }
-    if (match < fields.size()) visit(match, member.value());
+    if (match < fields.size()) visit(match, value);
   }
 }
 

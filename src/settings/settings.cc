@@ -87,25 +87,25 @@ std::string configPath() {
 }
 
 std::optional<StageConfig> decodeStageConfig(std::string_view text) {
-  std::optional<boost::json::value> document = parseWholeJson(text);
+  std::optional<JsonValue> document = parseWholeJson(text);
   if (!document) return std::nullopt;
   StageConfig decoded{"", "", "", false, false, false};
-  if (document->is_null()) return decoded;
-  if (!document->is_object()) return std::nullopt;
+  if (document->isNull()) return decoded;
+  if (!document->isObject()) return std::nullopt;
 
   bool typeError = false;
   std::string* strings[] = {&decoded.EngineMode, &decoded.FitMode, &decoded.FilterMode};
   bool* switches[] = {&decoded.LowVisionProfile, &decoded.DoubleTapCtrl, &decoded.SpokenCues};
-  forEachFieldMember(document->as_object(), kKeys, [&](std::size_t field, const boost::json::value& value) {
-    if (value.is_null()) return;
+  forEachFieldMember(*document, kKeys, [&](std::size_t field, const JsonValue& value) {
+    if (value.isNull()) return;
     if (field < 3) {
-      if (value.is_string()) {
-        *strings[field] = std::string(value.as_string());
+      if (value.isString()) {
+        *strings[field] = value.string;
       } else {
         typeError = true;
       }
-    } else if (value.is_bool()) {
-      *switches[field - 3] = value.as_bool();
+    } else if (value.isBool()) {
+      *switches[field - 3] = value.boolean;
     } else {
       typeError = true;
     }

@@ -19,13 +19,13 @@ Mutex g_viewSaveMutex ACQUIRED_BEFORE(g_stage.mutex);
 std::string viewSettingsPath() { return pathBesideConfig("view.json"); }
 
 std::optional<bool> decodeFollowCaret(std::string_view text) {
-  std::optional<boost::json::value> document = parseWholeJson(text);
-  if (!document || !document->is_object()) return std::nullopt;
+  std::optional<JsonValue> document = parseWholeJson(text);
+  if (!document || !document->isObject()) return std::nullopt;
   std::optional<bool> followCaret = true;
-  forEachFieldMember(document->as_object(), kKeys, [&](std::size_t, const boost::json::value& value) {
-    if (value.is_bool()) {
-      if (followCaret) followCaret = value.as_bool();
-    } else if (!value.is_null()) {
+  forEachFieldMember(*document, kKeys, [&](std::size_t, const JsonValue& value) {
+    if (value.isBool()) {
+      if (followCaret) followCaret = value.boolean;
+    } else if (!value.isNull()) {
       followCaret.reset();
     }
   });
