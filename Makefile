@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-tsan build-asan build-win check-locks test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
+.PHONY: all deps build build-tsan build-asan build-win build-fuzz fuzz check-locks test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
 
 all: build build-win
 
@@ -22,6 +22,16 @@ build-tsan:
 build-asan:
 	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DVISTREL_ASAN=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS) --target vistrel_tests
+
+# The fuzz targets, each for FUZZ_SECONDS from the seed corpus in the tree
+# (copied, so the tree stays as it is). make test runs them for 20 s each.
+FUZZ_SECONDS ?= 300
+build-fuzz:
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVISTREL_FUZZ=ON -DVISTREL_TESTS=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_settings fuzz_action fuzz_request fuzz_command_line
+
+fuzz: build-fuzz
+	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Compiles every portable source and the simulated desktop with clang's
 # thread-safety analysis: a lock annotation that does not hold fails the build.
@@ -54,6 +64,7 @@ test: deps
 	@$(MAKE) --no-print-directory test-tsan
 	@$(MAKE) --no-print-directory test-wine
 	@$(MAKE) --no-print-directory test-browser
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 
 bench: build
 	@build/tests/vistrel_bench
@@ -80,4 +91,4 @@ run:
 	@bash scripts/run.sh
 
 clean:
-	rm -rf build build-tsan build-asan build-locks build-win dist
+	rm -rf build build-tsan build-asan build-locks build-fuzz build-win dist

@@ -22,7 +22,7 @@ struct CommandLine {
 struct ParseResult {
   enum class Outcome { kRun, kHelp, kError } outcome = Outcome::kRun;
   CommandLine options;
-  std::string error;  // one line, no line feed, for kError
+  std::string error;  // for kError, no final line feed; a flag's name is shown as given
 };
 
 ParseResult parseCommandLine(const std::vector<std::string>& args);
