@@ -44,7 +44,9 @@ TEST(KeyCombo, ReadsAndWritesTheReadableForm) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parseKeyCombo(c.text), c.combo) << c.text;
-    if (c.combo) EXPECT_EQ(formatKeyCombo(*c.combo), c.canonical) << c.text;
+    if (c.combo) {
+      EXPECT_EQ(formatKeyCombo(*c.combo), c.canonical) << c.text;
+    }
   }
 }
 

@@ -671,22 +671,33 @@ def test_load(desktop, program):
     check(second - first < 8 * 1024, "memory steady across rounds: %d KiB then %d KiB" % (first, second))
 
 
-def main():
-    desktop = Desktop()
-    passed, failed = 0, 0
+class Results:
+    """Runs scenarios one after another, reporting each, and counts them."""
 
-    def run(name, function, *args):
-        nonlocal passed, failed
+    def __init__(self):
+        self.passed, self.failed = 0, 0
+
+    def run(self, name, function, *args):
         started = time.monotonic()
         try:
             function(*args)
-            passed += 1
+            self.passed += 1
             print("ok   %-28s %.1fs" % (name, time.monotonic() - started), flush=True)
         except Exception as error:  # noqa: BLE001 - report and go on
-            failed += 1
+            self.failed += 1
             print("FAIL %-28s %s" % (name, error), flush=True)
             if not isinstance(error, Failure):
                 traceback.print_exc()
+
+    def finish(self):
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        return 1 if self.failed else 0
+
+
+def main():
+    desktop = Desktop()
+    results = Results()
+    run = results.run
 
     try:
         run("reports", test_reports, desktop)
@@ -722,8 +733,7 @@ def main():
         desktop.close()
     for name, value in FIGURES.items():
         print("figure: %s = %s" % (name, value))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return results.finish()
 
 
 if __name__ == "__main__":

@@ -7,11 +7,9 @@ import os
 import re
 import subprocess
 import sys
-import time
-import traceback
 import urllib.request
 
-from e2e import ROOT, Desktop, Failure, check, wait_for
+from e2e import ROOT, Desktop, Results, check, wait_for
 
 VERSION = re.search(r'VISTREL_VERSION_TEXT "([^"]+)"',
                     open(os.path.join(ROOT, "src", "base", "version.h")).read()).group(1)
@@ -96,24 +94,14 @@ def main():
     check(os.path.exists(SETUP), "no installer at %s (make dist)" % SETUP)
     desktop = Desktop()
     inst = Installation(desktop)
-    passed, failed = 0, 0
+    results = Results()
     try:
         for name, test in (("install", test_install), ("upgrade while running", test_upgrade_while_running),
                            ("uninstall", test_uninstall)):
-            started = time.monotonic()
-            try:
-                test(desktop, inst)
-                passed += 1
-                print("ok   %-28s %.1fs" % (name, time.monotonic() - started), flush=True)
-            except Exception as error:  # noqa: BLE001 - report and go on
-                failed += 1
-                print("FAIL %-28s %s" % (name, error), flush=True)
-                if not isinstance(error, Failure):
-                    traceback.print_exc()
+            results.run(name, test, desktop, inst)
     finally:
         desktop.close()
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return results.finish()
 
 
 if __name__ == "__main__":
