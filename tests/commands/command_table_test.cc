@@ -34,7 +34,9 @@ TEST(CommandTable, IdentifiersAreUniqueAndHotkeysKeepOneToEleven) {
   EXPECT_EQ(hotkeys, (std::set<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   std::set<std::uintptr_t> items;
   for (const TrayMenuRow& row : kTrayMenu) {
-    if (row.command) EXPECT_TRUE(items.insert(row.id).second) << row.id;
+    if (row.command) {
+      EXPECT_TRUE(items.insert(row.id).second) << row.id;
+    }
   }
   EXPECT_EQ(items.size(), 8u);
 }

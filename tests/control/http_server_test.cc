@@ -244,7 +244,9 @@ TEST_F(HttpServerTest, SpeaksHttpToTheLetter) {
     connection.sendRaw(c.request);
     testing::Reply reply = connection.read();
     EXPECT_EQ(reply.status, c.status) << c.why;
-    if (c.closed) EXPECT_TRUE(connection.closedByServer()) << c.why;
+    if (c.closed) {
+      EXPECT_TRUE(connection.closedByServer()) << c.why;
+    }
   }
 
   Connection connection(port);

@@ -27,7 +27,9 @@ TEST(JsonReader, TheKeyRulesApplyToTheDocumentAsWritten) {
        }) {
     std::optional<StageConfig> decoded = decodeStageConfig(c.document);
     ASSERT_EQ(decoded.has_value(), c.filter.has_value()) << c.why;
-    if (decoded) EXPECT_EQ(decoded->FilterMode, *c.filter) << c.why;
+    if (decoded) {
+      EXPECT_EQ(decoded->FilterMode, *c.filter) << c.why;
+    }
   }
   std::optional<StageConfig> folded = decodeStageConfig(
       "{\"spo\xE2\x84\xAA"
