@@ -40,7 +40,7 @@ check-locks:
 	@cmake --build build-locks -j $(JOBS) --target vistrel_lib
 
 build-win:
-	@cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
+	@cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
 	@cmake --build build-win -j $(JOBS)
 
 test-host: build
