@@ -62,9 +62,10 @@ class SimTest : public ::testing::Test {
     std::string dir = home + "/bin";
     std::string log = home + "/" + name + ".log";
     std::filesystem::create_directories(dir);
-    // The lock keeps the lines of runs side by side from interleaving.
+    // The lock keeps the lines of runs side by side from interleaving; the
+    // recorder runs with PATH set to its own folder, so flock is named in full.
     std::ofstream(dir + "/" + name) << "#!/bin/sh\nexec 9>>'" << log
-                                    << "'\nflock 9\n{ printf 'VL_SAY=%s\\n' \"${VL_SAY-<unset>}\"; "
+                                    << "'\n/usr/bin/flock 9\n{ printf 'VL_SAY=%s\\n' \"${VL_SAY-<unset>}\"; "
                                        "for a in \"$@\"; do printf 'ARG=%s\\n' \"$a\"; done; echo END; } >&9\n";
     std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
     sim.setEnv("PATH", dir);
