@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "src/base/utf8.h"
+
 namespace vistrel {
 namespace {
 
@@ -240,24 +242,6 @@ class Reader {
   std::vector<Frame> stack_;
 };
 
-// The code point at key[i] and its length (an invalid byte stands for itself).
-std::pair<char32_t, std::size_t> nextCodePoint(std::string_view key, std::size_t i) {
-  unsigned char lead = static_cast<unsigned char>(key[i]);
-  std::size_t length = lead < 0x80             ? 1
-                       : (lead & 0xE0) == 0xC0 ? 2
-                       : (lead & 0xF0) == 0xE0 ? 3
-                       : (lead & 0xF8) == 0xF0 ? 4
-                                               : 0;
-  if (length <= 1 || i + length > key.size()) return {lead, 1};
-  char32_t c = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    unsigned char next = static_cast<unsigned char>(key[i + k]);
-    if ((next & 0xC0) != 0x80) return {lead, 1};
-    c = (c << 6) | (next & 0x3F);
-  }
-  return {c, length};
-}
-
 // Unicode simple case folding, as far as it can reach an ASCII field name:
 // ASCII capitals, and the two other code points that fold into ASCII.
 char32_t foldToAscii(char32_t c) {
@@ -292,7 +276,12 @@ bool keyMatchesField(std::string_view key, std::string_view field) {
   std::size_t i = 0;
   for (char f : field) {
     if (i >= key.size()) return false;
-    auto [c, length] = nextCodePoint(key, i);
+    // An invalid byte stands for itself (and matches no field letter).
+    auto [c, length] = decodeUtf8(key, i);
+    if (length == 0) {
+      c = static_cast<unsigned char>(key[i]);
+      length = 1;
+    }
     if (foldToAscii(c) != foldToAscii(static_cast<unsigned char>(f))) return false;
     i += length;
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "src/base/utf8.h"
+
 namespace vistrel {
 namespace {
 
@@ -12,34 +14,6 @@ const char kHex[] = "0123456789abcdef";
 void appendUnicodeEscape(std::string& out, unsigned code) {
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
-}
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is invalid.
-std::size_t validSequenceLength(std::string_view text, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-  std::uint8_t lead = b(i);
-  std::size_t length;
-  char32_t min;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  char32_t c = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b(i + k) & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return length;
 }
 
 }  // namespace
@@ -70,7 +44,7 @@ void appendJsonString(std::string& out, std::string_view value) {
       ++i;
       continue;
     }
-    std::size_t length = validSequenceLength(value, i);
+    std::size_t length = decodeUtf8(value, i).length;
     if (length == 0) {
       out += "\\ufffd";
       ++i;

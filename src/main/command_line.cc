@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "src/base/utf8.h"
+
 namespace vistrel {
 namespace {
 
@@ -37,24 +39,6 @@ std::optional<bool> parseBoolean(const std::string& value) {
     if (value == off) return false;
   }
   return std::nullopt;
-}
-
-// The code point of the valid UTF-8 sequence at text[i] and its length, or
-// a length of 0 for an invalid byte.
-std::pair<char32_t, std::size_t> decodeUtf8(const std::string& text, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = b(i);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return {0, 0};
-  char32_t c = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return {0, 0};
-    c = (c << 6) | (b(i + k) & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMin[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
-  return {c, length};
 }
 
 // Code points shown as escapes: controls, and the spaces, format characters

@@ -36,6 +36,9 @@ TEST(JsonReader, TheKeyRulesApplyToTheDocumentAsWritten) {
       "enCues\":true,\"\xC5\xBFpokenCues\":true}");
   ASSERT_TRUE(folded);
   EXPECT_TRUE(folded->SpokenCues) << "Kelvin sign and long s fold to k and s";
+  std::optional<StageConfig> overlong = decodeStageConfig("{\"\xC1\xB3pokenCues\":true}");
+  ASSERT_TRUE(overlong);
+  EXPECT_FALSE(overlong->SpokenCues) << "an overlong \"s\" is no s";
   EXPECT_EQ(decodeActionRequest(R"({"action":"zoomIn","Action":"zoomOut","action":"zoomIn"})").Action, "zoomIn");
 }
 
