@@ -76,7 +76,7 @@ bench-idle: build build-win
 
 bench-http: build
 	@bash scripts/install-deps.sh bench
-	@bash scripts/bench-http.sh
+	@python3 scripts/bench_http.py
 
 dist: build-win
 	@bash scripts/install-deps.sh dist

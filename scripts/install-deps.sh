@@ -11,7 +11,7 @@ browser_pkgs=(chromium)
 # The machine image may ship its own Node.js (which conflicts with Debian's npm); take Debian's only when absent.
 command -v npm >/dev/null 2>&1 || browser_pkgs+=(nodejs npm)
 
-bench_pkgs=(wrk curl)
+bench_pkgs=(wrk curl nginx python3 procps)
 dist_pkgs=(nsis zip)
 
 pkgs=()

@@ -67,7 +67,9 @@ std::string statusReplyBody() {
   writer.key("version");
   writer.string(kVersion);
   writer.endObject();
-  return writer.text() + "\n";
+  std::string body = writer.release();
+  body += '\n';
+  return body;
 }
 
 HotkeysReply hotkeysReply() { return HotkeysReply{true, hotkeysReplyBody()}; }

@@ -1,5 +1,6 @@
 #include "src/control/http_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -20,6 +21,7 @@
 #include "src/base/mutex.h"
 #include "src/base/thread_annotations.h"
 #include "src/control/api.h"
+#include "src/control/reply_bytes.h"
 #include "src/control/request_policy.h"
 #include "src/platform/listener.h"
 
@@ -67,8 +69,6 @@ struct ServerShared {
     if (resume) resumeAccept();
   }
 };
-
-using Response = http::response<http::string_body>;
 
 // No other site may show any of this in a frame: one click there on a
 // framed page would run its actions as the page's own requests.
@@ -160,127 +160,216 @@ Response handleRequest(const http::request<http::string_body>& request, int port
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-// One connection: requests read and answered one after another.
+using Clock = std::chrono::steady_clock;
+
+// One connection: requests read and answered one after another, pipelined
+// ones included. Everything here runs on the I/O thread, except the
+// handling of an action, which runs on a worker and posts its reply back.
+//
+// Costs per request are kept to one wait, one read and one write: replies
+// go out with a plain non-blocking write (asynchronously only when the
+// socket will not take them whole), and deadlines are checked by the
+// server's sweep instead of arming a timer for every request.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<ServerShared> shared)
-      : stream_(std::move(socket)), shared_(std::move(shared)) {}
+      : socket_(std::move(socket)), shared_(std::move(shared)) {}
   ~Session() { shared_->closed(); }
 
-  void start() { readRequest(); }
+  void start() {
+    beast::error_code error;
+    socket_.non_blocking(true, error);
+    if (error) return close();
+    beginRequest();
+    readMore();
+  }
+
+  // Called by the sweep.
+  void closeIfPastDeadline(Clock::time_point now) {
+    if (now >= deadline_) close();
+  }
 
  private:
-  void readRequest() {
+  // What to do once a write has gone out whole.
+  enum class After { kParse, kNextRequest, kClose };
+
+  void beginRequest() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(shared_->limits.headerLimit));
     parser_->body_limit(shared_->limits.bodyLimit);
+    headChecked_ = false;
     // One deadline for the whole request and its reply, set once, so a
     // client that trickles bytes cannot hold the connection. When
     // connections pile up, the time to deliver the head is short: idle
     // sockets are closed first and nobody is locked out.
     const ControlServerLimits& limits = shared_->limits;
-    stream_.expires_after(shared_->underPressure() ? std::min(limits.headDeadline, limits.requestDeadline)
-                                                   : limits.requestDeadline);
-    http::async_read_header(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code error, std::size_t) { self->onHeader(error); });
+    deadline_ = Clock::now() + (shared_->underPressure() ? std::min(limits.headDeadline, limits.requestDeadline)
+                                                         : limits.requestDeadline);
   }
 
-  void onHeader(beast::error_code error) {
-    if (error) return onRead(error);
+  void readMore() {
+    socket_.async_read_some(buffer_.prepare(kReadSize),
+                            [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
+                              self->onRead(error, bytes);
+                            });
+  }
+
+  void onRead(beast::error_code error, std::size_t bytes) {
+    // The end of the stream ends the connection, between requests or
+    // inside one (nobody is left to answer); so does a timeout or a reset.
+    if (error || !socket_.is_open()) return close();
+    buffer_.commit(bytes);
+    parseBuffered();
+  }
+
+  // Parses what has arrived and answers every complete request in it.
+  void parseBuffered() {
+    for (;;) {
+      if (parser_->is_done()) {
+        if (!answer()) return;
+        beginRequest();
+        continue;
+      }
+      if (buffer_.size() == 0) return readMore();
+      beast::error_code error;
+      buffer_.consume(parser_->put(buffer_.data(), error));
+      if (error == http::error::need_more) return readMore();
+      if (error) return refuse(error);
+      if (parser_->is_header_done() && !headChecked_) {
+        headChecked_ = true;
+        if (!checkHead()) return;
+      }
+    }
+  }
+
+  // Whether reading the request may go on here.
+  bool checkHead() {
     const http::request<http::string_body>& head = parser_->get();
     // A Transfer-Encoding whose last coding is not chunked leaves the
     // body's end unknown: the request cannot be framed (RFC 9112 6.3).
     if (head.count(http::field::transfer_encoding) && !parser_->chunked()) {
-      return replyAndClose(http::status::bad_request, "Bad request\n");
+      replyAndClose(http::status::bad_request, "Bad request\n");
+      return false;
     }
     if (head.version() >= 11 && beast::iequals(head[http::field::expect], "100-continue") && !parser_->is_done()) {
       // The client waits for this before it sends the body (RFC 9110 10.1.1).
-      return net::async_write(stream_, net::buffer(kContinue),
-                              [self = shared_from_this()](beast::error_code writeError, std::size_t) {
-                                if (writeError) return self->close();
-                                self->readBody();
-                              });
+      out_.assign(kContinue);
+      return send(After::kParse);
     }
-    readBody();
+    return true;
   }
 
-  void readBody() {
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
-  }
-
-  void onRead(beast::error_code error) {
-    if (error == http::error::end_of_stream) return close();
+  void refuse(beast::error_code error) {
     if (error == http::error::body_limit) return replyAndClose(http::status::payload_too_large, "Payload too large\n");
     if (error == http::error::header_limit) {
       return replyAndClose(http::status::request_header_fields_too_large, "Header fields too large\n");
     }
-    if (error && error.category() == http::make_error_code(http::error::bad_target).category()) {
+    if (error.category() == http::make_error_code(http::error::bad_target).category()) {
       return replyAndClose(http::status::bad_request, "Bad request\n");
     }
-    if (error) return close();  // timeout, reset: nobody to answer
-    request_ = parser_->release();
-    if (!mayBlock(request_)) {
-      response_ = handleRequest(request_, shared_->port);
-      return write(!response_.keep_alive());
+    close();
+  }
+
+  // Answers the complete request; whether the next one may be read here.
+  bool answer() {
+    const http::request<http::string_body>& request = parser_->get();
+    if (!mayBlock(request)) {
+      Response response = handleRequest(request, shared_->port);
+      return sendReply(response);
     }
     // Off the I/O thread, and with no deadline while it runs: it may wait
     // for a window that stopped answering. The reply gets a deadline of its own.
-    stream_.expires_never();
-    net::post(shared_->workerPool, [self = shared_from_this()] {
+    deadline_ = Clock::time_point::max();
+    net::post(shared_->workerPool, [self = shared_from_this(), request = parser_->release()] {
       Response response;
       try {
-        response = handleRequest(self->request_, self->shared_->port);
+        response = handleRequest(request, self->shared_->port);
       } catch (...) {  // out of memory, say: the worker must live on
-        response = makeResponse(self->request_, http::status::internal_server_error, "text/plain; charset=utf-8",
+        response = makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8",
                                 "Internal error\n");
       }
-      net::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
-        self->response_ = std::move(response);
-        self->stream_.expires_after(self->shared_->limits.requestDeadline);
-        self->write(!self->response_.keep_alive());
+      net::post(self->socket_.get_executor(), [self, response = std::move(response)]() mutable {
+        if (!self->socket_.is_open()) return;
+        self->deadline_ = Clock::now() + self->shared_->limits.requestDeadline;
+        if (self->sendReply(response)) {
+          self->beginRequest();
+          self->parseBuffered();
+        }
       });
     });
+    return false;
+  }
+
+  bool sendReply(Response& response) {
+    out_.clear();
+    appendReplyBytes(response, out_);
+    return send(response.keep_alive() ? After::kNextRequest : After::kClose);
   }
 
   void replyAndClose(http::status status, std::string body) {
-    response_ = Response{status, 11};
-    response_.set(http::field::content_type, "text/plain; charset=utf-8");
-    setCommonHeaders(response_);
-    response_.body() = std::move(body);
-    response_.keep_alive(false);
-    response_.prepare_payload();
-    stream_.expires_after(shared_->limits.requestDeadline);
-    write(true);
+    Response response{status, 11};
+    response.set(http::field::content_type, "text/plain; charset=utf-8");
+    setCommonHeaders(response);
+    response.body() = std::move(body);
+    response.keep_alive(false);
+    response.prepare_payload();
+    sendReply(response);
   }
 
-  void write(bool closeAfter) {
-    http::async_write(stream_, response_,
-                      [self = shared_from_this(), closeAfter](beast::error_code error, std::size_t) {
-                        if (error || closeAfter) return self->close();
-                        self->readRequest();
-                      });
+  // Writes out_. True when it went out whole and `after` is to carry on in
+  // the caller; otherwise the rest goes out asynchronously and `after` is
+  // done from there (or the connection is closed).
+  bool send(After after) {
+    beast::error_code error;
+    std::size_t written = socket_.write_some(net::buffer(out_), error);
+    if (error == net::error::would_block || error == net::error::try_again) {
+      written = 0;
+    } else if (error) {
+      close();
+      return false;
+    }
+    if (written == out_.size()) {
+      if (after == After::kClose) {
+        close();
+        return false;
+      }
+      return true;
+    }
+    out_.erase(0, written);
+    net::async_write(socket_, net::buffer(out_), [self = shared_from_this(), after](beast::error_code error, std::size_t) {
+      if (error || after == After::kClose || !self->socket_.is_open()) return self->close();
+      if (after == After::kNextRequest) self->beginRequest();
+      self->parseBuffered();
+    });
+    return false;
   }
 
   void close() {
+    if (!socket_.is_open()) return;
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.socket().close(ignored);
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    socket_.close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  static constexpr std::size_t kReadSize = 8 * 1024;
+
+  tcp::socket socket_;
   beast::flat_buffer buffer_;
   std::shared_ptr<ServerShared> shared_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  http::request<http::string_body> request_;
-  Response response_;
+  bool headChecked_ = false;
+  Clock::time_point deadline_;
+  std::string out_;
 };
 
 class Server {
  public:
   Server(net::io_context& io, tcp::acceptor acceptor, std::shared_ptr<ServerShared> shared)
-      : io_(io), acceptor_(std::move(acceptor)), shared_(std::move(shared)), backOff_(io) {}
+      : io_(io), acceptor_(std::move(acceptor)), shared_(std::move(shared)), backOff_(io), sweepTimer_(io) {
+    // A deadline is noticed within a quarter of the shortest one.
+    sweepPeriod_ = std::clamp(std::min(shared_->limits.headDeadline, shared_->limits.requestDeadline) / 4,
+                              std::chrono::milliseconds(10), std::chrono::milliseconds(500));
+  }
 
   void accept() {
     // One I/O thread: the sockets need no strand.
@@ -293,7 +382,9 @@ class Server {
         return;
       }
       bool more = shared_->opened();
-      std::make_shared<Session>(std::move(socket), shared_)->start();
+      auto session = std::make_shared<Session>(std::move(socket), shared_);
+      session->start();
+      watch(session);
       if (more) accept();
     });
   }
@@ -301,10 +392,44 @@ class Server {
  private:
   static constexpr std::chrono::milliseconds kAcceptBackOff{100};
 
+  void watch(const std::shared_ptr<Session>& session) {
+    sessions_.push_back(session);
+    if (!sweeping_) scheduleSweep();
+  }
+
+  // Runs only while connections are open, so an idle server never wakes.
+  void scheduleSweep() {
+    sweeping_ = true;
+    sweepTimer_.expires_after(sweepPeriod_);
+    sweepTimer_.async_wait([this](beast::error_code) { sweep(); });
+  }
+
+  void sweep() {
+    Clock::time_point now = Clock::now();
+    for (std::size_t i = 0; i < sessions_.size();) {
+      if (std::shared_ptr<Session> session = sessions_[i].lock()) {
+        session->closeIfPastDeadline(now);
+        ++i;
+      } else {
+        sessions_[i] = std::move(sessions_.back());
+        sessions_.pop_back();
+      }
+    }
+    if (sessions_.empty()) {
+      sweeping_ = false;
+    } else {
+      scheduleSweep();
+    }
+  }
+
   net::io_context& io_;
   tcp::acceptor acceptor_;
   std::shared_ptr<ServerShared> shared_;
   net::steady_timer backOff_;
+  net::steady_timer sweepTimer_;
+  std::chrono::milliseconds sweepPeriod_;
+  std::vector<std::weak_ptr<Session>> sessions_;
+  bool sweeping_ = false;
 };
 
 // Everything one server needs for the rest of the process.

@@ -15,7 +15,11 @@ namespace vistrel {
 class JsonWriter {
  public:
   enum class Style { kCompact, kIndented };
-  explicit JsonWriter(Style style) : style_(style) {}
+  explicit JsonWriter(Style style) : style_(style) {
+    // Enough for the status reply and most documents in one allocation.
+    out_.reserve(512);
+    open_.reserve(8);
+  }
 
   void beginObject();
   void endObject();
@@ -27,6 +31,8 @@ class JsonWriter {
   void number(double value);
 
   const std::string& text() const { return out_; }
+  // The text, moved out; the writer is done with.
+  std::string release() { return std::move(out_); }
 
  private:
   void newline();

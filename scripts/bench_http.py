@@ -1,0 +1,284 @@
+#!/usr/bin/env python3
+"""The control server under load, beside nginx serving the same status body
+on the same loopback: requests a second, p50 and p99 latency and requests a
+CPU-second at 1 and 64 connections (wrk). Then the lock-out case: while
+2,000 idle sockets reconnect as fast as they are closed, how long a normal
+client waits for a status and for an action. Figures, not a test; run on a
+quiet machine."""
+
+import os
+import re
+import selectors
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TICKS = os.sysconf("SC_CLK_TCK")
+SECONDS = int(os.environ.get("BENCH_SECONDS", "10"))
+ROUNDS = int(os.environ.get("BENCH_ROUNDS", "3"))
+IDLE_SOCKETS = 2000
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except FileNotFoundError:
+            continue
+        total += int(fields[11]) + int(fields[12])  # utime, stime
+    return total / TICKS
+
+
+def wait_for(condition, what, limit=20):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    sys.exit("gave up waiting for " + what)
+
+
+class Vistrel:
+    """The host program on the simulated desktop; it reports its control
+    page's address by "opening" it with a stand-in rundll32."""
+
+    def __init__(self, work):
+        home, bin_dir = os.path.join(work, "home"), os.path.join(work, "bin")
+        os.makedirs(home)
+        os.makedirs(bin_dir)
+        opened = os.path.join(work, "opened")
+        with open(os.path.join(bin_dir, "rundll32"), "w") as stand_in:
+            stand_in.write('#!/bin/sh\nprintf "%%s\\n" "$2" > %s\n' % opened)
+        os.chmod(os.path.join(bin_dir, "rundll32"), 0o755)
+        self.process = subprocess.Popen([os.path.join(ROOT, "build", "vistrel"), "-gui"],
+                                        env=dict(os.environ, USERPROFILE=home, PATH=bin_dir))
+        self.url = wait_for(lambda: os.path.exists(opened) and open(opened).read().strip(), "the control page")
+        self.port = int(self.url.rsplit(":", 1)[1].split("/")[0])
+        self.pids = [self.process.pid]
+        self.name = "vistrel"
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+class Nginx:
+    """nginx with the status body as a static file, tuned as one would for
+    this: no access log, open-file cache, keep-alive without a request cap
+    (wrk's connections are never recycled for either server)."""
+
+    def __init__(self, work, body, workers):
+        self.name = "nginx, %s" % ("1 worker" if workers == "1" else "workers " + workers)
+        root = os.path.join(work, "nginx-" + workers)
+        os.makedirs(os.path.join(root, "api"))
+        os.chmod(work, 0o755)
+        os.chmod(root, 0o755)
+        with open(os.path.join(root, "api", "status"), "wb") as status:
+            status.write(body)
+        self.port = free_port()
+        config = os.path.join(root, "nginx.conf")
+        with open(config, "w") as conf:
+            conf.write("""
+daemon off;
+worker_processes %(workers)s;
+pid %(root)s/nginx.pid;
+error_log %(root)s/error.log;
+events { worker_connections 8192; }
+http {
+  access_log off;
+  open_file_cache max=16;
+  keepalive_requests 100000000;
+  keepalive_timeout 60s;
+  client_body_temp_path %(root)s/tmp; proxy_temp_path %(root)s/tmp; fastcgi_temp_path %(root)s/tmp;
+  uwsgi_temp_path %(root)s/tmp; scgi_temp_path %(root)s/tmp;
+  server {
+    listen 127.0.0.1:%(port)d;
+    root %(root)s;
+    location / { default_type application/json; }
+  }
+}
+""" % {"root": root, "port": self.port, "workers": workers})
+        self.process = subprocess.Popen(["nginx", "-c", config, "-p", root])
+        self.url = "http://127.0.0.1:%d/" % self.port
+        wait_for(lambda: fetch(self.url + "api/status"), "nginx")
+        workers = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True, text=True).stdout
+        self.pids = [self.process.pid] + [int(p) for p in workers.split()]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def nginx_version():
+    return subprocess.run(["nginx", "-v"], capture_output=True, text=True).stderr.strip().split("/")[-1]
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def fetch(url, data=None):
+    try:
+        with urllib.request.urlopen(urllib.request.Request(url, data=data), timeout=30) as reply:
+            return reply.read()
+    except OSError:
+        return None
+
+
+def to_ms(text):
+    value, unit = re.fullmatch(r"([\d.]+)(us|ms|s|m)", text).groups()
+    return float(value) * {"us": 0.001, "ms": 1, "s": 1000, "m": 60000}[unit]
+
+
+def wrk(server, connections):
+    threads = min(connections, 2)
+    before = cpu_seconds(server.pids)
+    out = subprocess.run(["wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % SECONDS, "--latency",
+                          "http://127.0.0.1:%d/api/status" % server.port],
+                         capture_output=True, text=True, check=True).stdout
+    cpu = cpu_seconds(server.pids) - before
+    if not re.search(r"^\s+99%\s+\S+", out, re.M):
+        sys.exit("wrk gave no latency distribution:\n" + out)
+    requests = int(re.search(r"(\d+) requests in", out).group(1))
+    if re.search(r"Non-2xx|Socket errors", out):
+        sys.exit("wrk saw errors:\n" + out)
+    return {
+        "rps": float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1)),
+        "p50": to_ms(re.search(r"^\s+50%\s+(\S+)", out, re.M).group(1)),
+        "p99": to_ms(re.search(r"^\s+99%\s+(\S+)", out, re.M).group(1)),
+        "per_cpu": requests / cpu if cpu else float("inf"),
+    }
+
+
+def throughput(servers):
+    print("status endpoint, %d rounds of %d s each, medians (wrk on the same machine)" % (ROUNDS, SECONDS))
+    print("%-18s %5s %11s %8s %8s %10s %11s %9s" % ("server", "conns", "requests/s", "p50 ms", "p99 ms",
+                                                    "req/CPU-s", "vistrel is", "per CPU"))
+    for connections in (1, 64):
+        runs = {server.name: [] for server in servers}
+        for _ in range(ROUNDS):  # in turn, so drift in the machine hits all alike
+            for server in servers:
+                runs[server.name].append(wrk(server, connections))
+        median = {name: {key: statistics.median(r[key] for r in results) for key in results[0]}
+                  for name, results in runs.items()}
+        ours = median[servers[0].name]
+        for server in servers:
+            m = median[server.name]
+            ratios = "" if server is servers[0] else "%10.2fx %8.2fx" % (ours["rps"] / m["rps"],
+                                                                        ours["per_cpu"] / m["per_cpu"])
+            print("%-18s %5d %11.0f %8.3f %8.3f %10.0f %s" % (server.name, connections, m["rps"], m["p50"],
+                                                              m["p99"], m["per_cpu"], ratios), flush=True)
+
+
+class IdleCrowd:
+    """IDLE_SOCKETS connections that never send a byte, each opened again
+    as soon as the server closes it; runs in a child process so that the
+    timed client is not starved by it."""
+
+    def __init__(self, port, count):
+        self.child = os.fork()
+        if self.child == 0:
+            try:
+                self.run(port, count)
+            finally:
+                os._exit(0)
+
+    @staticmethod
+    def run(port, count):
+        selector = selectors.DefaultSelector()
+
+        def open_one():
+            sock = socket.socket()
+            sock.setblocking(False)
+            sock.connect_ex(("127.0.0.1", port))
+            selector.register(sock, selectors.EVENT_READ)
+
+        for _ in range(count):
+            open_one()
+        while True:
+            for key, _ in selector.select(1):
+                sock = key.fileobj
+                try:
+                    closed = sock.recv(4096) == b""
+                except (ConnectionError, BlockingIOError):
+                    closed = True
+                if closed:
+                    selector.unregister(sock)
+                    sock.close()
+                    open_one()
+
+    def close(self):
+        os.kill(self.child, 9)
+        os.waitpid(self.child, 0)
+
+
+def timed(call):
+    start = time.monotonic()
+    result = call()
+    return time.monotonic() - start, result
+
+
+def lockout(ours):
+    crowd = IdleCrowd(ours.port, IDLE_SOCKETS)
+    try:
+        time.sleep(5)  # past the first round of closes, so the crowd is reconnecting
+        status, action = [], []
+        for i in range(20):
+            seconds, body = timed(lambda: fetch(ours.url.rstrip("/") + "/api/status"))
+            status.append(seconds if body is not None else float("inf"))
+            value = "on" if i % 2 else "off"
+            seconds, body = timed(lambda: fetch(ours.url.rstrip("/") + "/api/action",
+                                                ('{"action":"spokenCues","value":"%s"}' % value).encode()))
+            action.append(seconds if body is not None else float("inf"))
+            time.sleep(0.25)
+        open_now = int(subprocess.run(["bash", "-c", "ls /proc/%d/fd | wc -l" % ours.process.pid],
+                                      capture_output=True, text=True).stdout)
+    finally:
+        crowd.close()
+    print("with %d idle sockets reconnecting as fast as they are closed (program had %d handles open):"
+          % (IDLE_SOCKETS, open_now))
+    for name, times in (("status", status), ("action", action)):
+        print("  %s: median %.1f ms, slowest %.1f ms of %d (target: each within 1 s)"
+              % (name, statistics.median(times) * 1000, max(times) * 1000, len(times)), flush=True)
+    return max(status + action) <= 1.0
+
+
+def main():
+    for tool in ("wrk", "nginx"):
+        if not shutil.which(tool):
+            sys.exit(tool + " is not installed (scripts/install-deps.sh bench)")
+    work = tempfile.mkdtemp()
+    servers = []
+    try:
+        ours = Vistrel(work)
+        servers.append(ours)
+        body = fetch(ours.url.rstrip("/") + "/api/status")
+        # One worker is one event loop, as the control server has one I/O
+        # thread; "auto" (one a core) is nginx's packaged default.
+        for workers in ("1", "auto"):
+            servers.append(Nginx(work, body, workers))
+        print("control server at %s, status body %d bytes; nginx %s" % (ours.url, len(body), nginx_version()))
+        throughput(servers)
+        for server in servers[1:]:
+            server.close()
+        del servers[1:]
+        lockout(ours)
+    finally:
+        for server in servers:
+            server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
