@@ -69,7 +69,8 @@ test: deps
 bench: build
 	@build/tests/vistrel_bench
 
-# CPU time of the idle program, on the host and under Wine.
+# CPU time and memory of the idle program, on the host and under Wine, and
+# the size of the Windows program.
 bench-idle: build build-win
 	@bash scripts/install-deps.sh e2e
 	@python3 scripts/bench_idle.py

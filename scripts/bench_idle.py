@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""CPU seconds a minute that the program spends with nothing to do (no stage,
-double tap off): the host program on the simulated desktop, and the Windows
-program under Wine together with its wineserver. A figure, not a test."""
+"""What the idle program costs (no stage, double tap off): CPU seconds a
+minute, on the host on the simulated desktop and under Wine together with its
+wineserver; resident memory under Wine beside a minimal hidden-window
+program built the same way; and the size of the Windows program. Figures,
+not a test."""
 
 import os
 import subprocess
@@ -27,6 +29,21 @@ def per_minute(pids):
     return (sum(cpu_seconds(p) for p in pids) - before) * 60 / SECONDS
 
 
+def memory_kb(pid):
+    """Resident, anonymous and file-backed kilobytes of a process."""
+    fields = {}
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "RssAnon", "RssFile", "Threads"):
+                fields[name] = int(value.split()[0])
+    return fields
+
+
+def find(pattern):
+    return [int(p) for p in subprocess.run(["pgrep", "-f", pattern], capture_output=True, text=True).stdout.split()]
+
+
 def host():
     home = tempfile.mkdtemp()
     program = subprocess.Popen([os.path.join(ROOT, "build", "vistrel")], env=dict(os.environ, USERPROFILE=home,
@@ -46,22 +63,37 @@ def wine():
         desktop.install_magnifier(True)
         program = e2e.Program(desktop)
         time.sleep(2)
-        find = lambda pattern: [int(p) for p in subprocess.run(["pgrep", "-f", pattern], capture_output=True,
-                                                               text=True).stdout.split()]
         ours, server = find("vistrel.exe -gui"), find("wineserver")
-        assert ours and server, "the program %r and its wineserver %r" % (ours, server)
+        assert len(ours) == 1 and server, "the program %r and its wineserver %r" % (ours, server)
         before = {p: cpu_seconds(p) for p in ours + server}
         time.sleep(SECONDS)
         spent = lambda pids: sum(cpu_seconds(p) - before[p] for p in pids) * 60 / SECONDS
-        result = spent(ours), spent(server)
+        cpu = spent(ours), spent(server)
+        memory = memory_kb(ours[0])
         program.process.kill()
-        return result
+        minimal = subprocess.Popen(["wine", os.path.join(e2e.BUILD, "bench", "minimal-window.exe")], env=desktop.env)
+        desktop.processes.append(minimal)
+        time.sleep(2 + SECONDS)  # settled as long as the program was
+        baseline = find("minimal-window.exe")
+        assert len(baseline) == 1, "the minimal program %r" % baseline
+        return cpu, memory, memory_kb(baseline[0])
     finally:
         desktop.close()
 
 
+def size():
+    exe = os.path.join(ROOT, "build-win", "vistrel.exe")
+    print("size of the Windows program: %d bytes (limit 1 MiB: %d)" % (os.path.getsize(exe), 1 << 20))
+
+
 if __name__ == "__main__":
+    size()
     print("idle CPU seconds a minute, host program: %.3f" % host(), flush=True)
-    ours, server = wine()
+    (ours, server), memory, baseline = wine()
     print("idle CPU seconds a minute under Wine: the program %.3f, the wineserver %.3f (which also serves Wine's "
           "own background processes)" % (ours, server), flush=True)
+    print("resident memory under Wine, idle:")
+    for name, fields in (("vistrel.exe", memory), ("minimal-window.exe", baseline)):
+        print("  %-19s %6.1f MB (anonymous %5.1f MB, file-backed %5.1f MB), %d threads" % (
+            name, fields["VmRSS"] / 1024, fields["RssAnon"] / 1024, fields["RssFile"] / 1024, fields["Threads"]))
+    print("  ratio %.2fx (target: at most 1.3x)" % (memory["VmRSS"] / baseline["VmRSS"]), flush=True)

@@ -44,6 +44,7 @@ class SCOPED_CAPABILITY MutexLock {
 class CondVar {
  public:
   void signalAll() { cv_.notify_all(); }
+  void signalOne() { cv_.notify_one(); }
 
   // Waits until done() is true; the mutex is held whenever done() runs.
   template <typename Done>

@@ -6,8 +6,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "src/base/mutex.h"
+#include "src/base/on_demand_pool.h"
 #include "src/base/thread_annotations.h"
 #include "src/control/api.h"
 #include "src/control/reply_bytes.h"
@@ -37,10 +36,12 @@ using tcp = net::ip::tcp;
 // listener stops accepting, so further clients wait in the system's backlog
 // until a connection ends, and resumes as soon as one does.
 struct ServerShared {
-  explicit ServerShared(int workers) : workerPool(static_cast<std::size_t>(workers)) {}
+  // A worker waits a little for the next action before it ends, so a burst
+  // of actions does not start a thread for each.
+  explicit ServerShared(int workers) : workerPool(workers, std::chrono::seconds(2)) {}
   ControlServerLimits limits;
   int port = 0;
-  net::thread_pool workerPool;
+  OnDemandPool workerPool;
   Mutex mutex;
   std::size_t connections GUARDED_BY(mutex) = 0;
   bool acceptPaused GUARDED_BY(mutex) = false;
@@ -280,7 +281,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // Off the I/O thread, and with no deadline while it runs: it may wait
     // for a window that stopped answering. The reply gets a deadline of its own.
     deadline_ = Clock::time_point::max();
-    net::post(shared_->workerPool, [self = shared_from_this(), request = parser_->release()] {
+    shared_->workerPool.post([self = shared_from_this(), request = parser_->release()] {
       Response response;
       try {
         response = handleRequest(request, self->shared_->port);
@@ -362,10 +363,14 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string out_;
 };
 
+// The listener and the connections' deadlines. Time-driven work (the sweep
+// of deadlines, a retry after a failed accept) is run by the I/O loop between
+// handlers rather than by Asio timers: on Windows the first timer starts a
+// thread of its own for the life of the program.
 class Server {
  public:
   Server(net::io_context& io, tcp::acceptor acceptor, std::shared_ptr<ServerShared> shared)
-      : io_(io), acceptor_(std::move(acceptor)), shared_(std::move(shared)), backOff_(io), sweepTimer_(io) {
+      : io_(io), acceptor_(std::move(acceptor)), shared_(std::move(shared)) {
     // A deadline is noticed within a quarter of the shortest one.
     sweepPeriod_ = std::clamp(std::min(shared_->limits.headDeadline, shared_->limits.requestDeadline) / 4,
                               std::chrono::milliseconds(10), std::chrono::milliseconds(500));
@@ -377,8 +382,7 @@ class Server {
       if (error) {
         // Out of handles, say: accepting again at once would only fail
         // again, as fast as the processor allows.
-        backOff_.expires_after(kAcceptBackOff);
-        backOff_.async_wait([this](beast::error_code) { accept(); });
+        acceptRetry_ = Clock::now() + kAcceptBackOff;
         return;
       }
       bool more = shared_->opened();
@@ -389,23 +393,31 @@ class Server {
     });
   }
 
+  // When the loop must next call housekeeping(); none while there are no
+  // connections and no retry, so an idle server never wakes.
+  std::optional<Clock::time_point> nextHousekeeping() const {
+    std::optional<Clock::time_point> due = acceptRetry_;
+    if (nextSweep_ && (!due || *nextSweep_ < *due)) due = nextSweep_;
+    return due;
+  }
+
+  void housekeeping(Clock::time_point now) {
+    if (acceptRetry_ && now >= *acceptRetry_) {
+      acceptRetry_.reset();
+      accept();
+    }
+    if (nextSweep_ && now >= *nextSweep_) sweep(now);
+  }
+
  private:
   static constexpr std::chrono::milliseconds kAcceptBackOff{100};
 
   void watch(const std::shared_ptr<Session>& session) {
     sessions_.push_back(session);
-    if (!sweeping_) scheduleSweep();
+    if (!nextSweep_) nextSweep_ = Clock::now() + sweepPeriod_;
   }
 
-  // Runs only while connections are open, so an idle server never wakes.
-  void scheduleSweep() {
-    sweeping_ = true;
-    sweepTimer_.expires_after(sweepPeriod_);
-    sweepTimer_.async_wait([this](beast::error_code) { sweep(); });
-  }
-
-  void sweep() {
-    Clock::time_point now = Clock::now();
+  void sweep(Clock::time_point now) {
     for (std::size_t i = 0; i < sessions_.size();) {
       if (std::shared_ptr<Session> session = sessions_[i].lock()) {
         session->closeIfPastDeadline(now);
@@ -415,22 +427,34 @@ class Server {
         sessions_.pop_back();
       }
     }
-    if (sessions_.empty()) {
-      sweeping_ = false;
-    } else {
-      scheduleSweep();
-    }
+    nextSweep_.reset();
+    if (!sessions_.empty()) nextSweep_ = now + sweepPeriod_;
   }
 
   net::io_context& io_;
   tcp::acceptor acceptor_;
   std::shared_ptr<ServerShared> shared_;
-  net::steady_timer backOff_;
-  net::steady_timer sweepTimer_;
   std::chrono::milliseconds sweepPeriod_;
   std::vector<std::weak_ptr<Session>> sessions_;
-  bool sweeping_ = false;
+  std::optional<Clock::time_point> nextSweep_;
+  std::optional<Clock::time_point> acceptRetry_;
 };
+
+// The I/O thread: one handler at a time, housekeeping when it is due.
+void serve(net::io_context& io, Server& server) {
+  for (;;) {
+    try {
+      if (std::optional<Clock::time_point> due = server.nextHousekeeping()) {
+        io.run_one_until(*due);
+      } else {
+        io.run_one();
+      }
+      server.housekeeping(Clock::now());
+    } catch (...) {
+      // A handler that throws (out of memory) must not end the server.
+    }
+  }
+}
 
 // Everything one server needs for the rest of the process.
 struct RunningServer {
@@ -473,16 +497,7 @@ int startHTTPServer(const ControlServerLimits& limits) {
   Server* server = running->server.get();
   shared->resumeAccept = [server, &io] { net::post(io, [server] { server->accept(); }); };
   server->accept();
-  std::thread([&io] {
-    for (;;) {
-      try {
-        io.run();
-        return;
-      } catch (...) {
-        // A handler that throws (out of memory) must not end the server.
-      }
-    }
-  }).detach();
+  std::thread([&io, server] { serve(io, *server); }).detach();
   keepForever(std::move(running));
   return shared->port;
 }

@@ -19,7 +19,8 @@ struct ControlServerLimits {
   std::size_t pressureConnections = 64;
   std::chrono::milliseconds headDeadline{2000};
   // Requests that may block (an action: a save, a window move, a process
-  // start) run on this many worker threads; one I/O thread reads, routes
+  // start) run on up to this many worker threads, started when such a
+  // request comes and ended when none is left; one I/O thread reads, routes
   // and answers everything else, so a status request never waits behind an
   // action.
   int workers = 2;

@@ -47,11 +47,15 @@ bool doubleTapSwitchOn() EXCLUDES(g_stage.mutex) {
   return g_stage.config.DoubleTapCtrl;
 }
 
+// The watcher thread exists only while the switch is on: under Wine every
+// thread costs about a megabyte, and the switch is off by default.
 struct WatcherThread {
   Mutex mutex;
-  bool stopping GUARDED_BY(mutex) = false;
+  bool enabled GUARDED_BY(mutex) = false;  // between start and stop
+  bool running GUARDED_BY(mutex) = false;  // a thread is in watch()
+  unsigned changes GUARDED_BY(mutex) = 0;  // switch changes notified so far
   TickTimer* timer GUARDED_BY(mutex) = nullptr;  // the running thread's
-  std::thread thread GUARDED_BY(mutex);
+  std::thread thread GUARDED_BY(mutex);          // the latest one started
 };
 
 WatcherThread& watcherThread() {
@@ -61,49 +65,75 @@ WatcherThread& watcherThread() {
 
 void watch(WatcherThread& w) {
   TickTimer timer;
+  unsigned seen;
   {
     MutexLock lock(w.mutex);
-    if (w.stopping) return;
     w.timer = &timer;
+    seen = w.changes;
   }
   DoubleTapDetector detector;
   auto now = [] { return WatcherClock::now(); };
+  timer.setTicking(true);
   for (;;) {
+    bool enabled;
     {
       MutexLock lock(w.mutex);
-      if (w.stopping) {
-        w.timer = nullptr;
-        break;
-      }
+      enabled = w.enabled;
     }
-    bool on = doubleTapSwitchOn();
-    timer.setTicking(on);
-    if (on) {
+    if (enabled && doubleTapSwitchOn()) {
       // The wait after each pass: passes are at least a period apart.
       timer.sleepFor(kWatcherPeriod);
       runWatcherPass(detector, now);
-    } else {
-      detector = DoubleTapDetector();  // a tap before the switch went off is no half of a pair
-      timer.sleepUntilWoken();
+      continue;
     }
+    MutexLock lock(w.mutex);
+    if (w.enabled && w.changes != seen) {
+      seen = w.changes;  // switched on again since it was read: look again
+      continue;
+    }
+    w.running = false;
+    w.timer = nullptr;
+    break;
   }
   timer.setTicking(false);
+}
+
+// Starts a thread unless one runs; returns the finished one it replaces, for
+// the caller to join once the lock is released.
+std::thread startLocked(WatcherThread& w) REQUIRES(w.mutex) {
+  if (w.running) return {};
+  std::thread finished = std::move(w.thread);
+  w.running = true;
+  w.thread = std::thread([&w] { watch(w); });
+  return finished;
 }
 
 }  // namespace
 
 void startDoubleTapCtrlWatcher() {
+  bool on = doubleTapSwitchOn();
   WatcherThread& w = watcherThread();
-  MutexLock lock(w.mutex);
-  if (w.thread.joinable()) return;
-  w.stopping = false;
-  w.thread = std::thread([&w] { watch(w); });
+  std::thread finished;
+  {
+    MutexLock lock(w.mutex);
+    w.enabled = true;
+    if (on) finished = startLocked(w);
+  }
+  if (finished.joinable()) finished.join();
 }
 
 void notifyDoubleTapSwitchChanged() {
+  bool on = doubleTapSwitchOn();
   WatcherThread& w = watcherThread();
-  MutexLock lock(w.mutex);
-  if (w.timer) w.timer->wake();
+  std::thread finished;
+  {
+    MutexLock lock(w.mutex);
+    ++w.changes;
+    if (!w.enabled) return;
+    if (w.timer) w.timer->wake();
+    if (on) finished = startLocked(w);
+  }
+  if (finished.joinable()) finished.join();
 }
 
 void stopDoubleTapCtrlWatcher() {
@@ -111,11 +141,17 @@ void stopDoubleTapCtrlWatcher() {
   std::thread thread;
   {
     MutexLock lock(w.mutex);
-    w.stopping = true;
+    w.enabled = false;
     thread = std::move(w.thread);
     if (w.timer) w.timer->wake();
   }
   if (thread.joinable()) thread.join();
+}
+
+bool doubleTapWatcherRunning() {
+  WatcherThread& w = watcherThread();
+  MutexLock lock(w.mutex);
+  return w.running;
 }
 
 }  // namespace vistrel

@@ -1,8 +1,8 @@
 // The double-tap watcher: with the double-tap switch on, a thread polls
 // Control every 18 ms and toggles the stage when it is pressed twice within
-// 350 ms. With the switch off the thread sleeps until the switch changes. It
-// is not the view's clock (view.h): a toggle it starts may move a window, and
-// that never delays the view.
+// 350 ms. With the switch off there is no such thread. It is not the view's
+// clock (view.h): a toggle it starts may move a window, and that never
+// delays the view.
 #pragma once
 
 #include <chrono>
@@ -38,15 +38,20 @@ class DoubleTapDetector {
 void runWatcherPass(DoubleTapDetector& detector, const std::function<WatcherClock::time_point()>& now)
     EXCLUDES(g_stage.mutex);
 
-// Starts the watcher thread and returns at once.
-void startDoubleTapCtrlWatcher();
+// Start-up: from now on the watcher runs while the switch is on. Starts
+// its thread if the switch is on and returns at once.
+void startDoubleTapCtrlWatcher() EXCLUDES(g_stage.mutex);
 
-// Any thread, after config.DoubleTapCtrl changed: the watcher starts or
-// stops polling at once.
-void notifyDoubleTapSwitchChanged();
+// Any thread, after config.DoubleTapCtrl changed: the watcher starts
+// polling at once, or stops and its thread ends.
+void notifyDoubleTapSwitchChanged() EXCLUDES(g_stage.mutex);
 
-// Stops the watcher thread and waits for its pass in progress, if any, to
-// end. Shutdown calls it so no toggle can follow the magnifier's reset.
+// Stops the watcher and waits for its thread, and so for its pass in
+// progress, to end. Shutdown calls it so no toggle can follow the
+// magnifier's reset.
 void stopDoubleTapCtrlWatcher();
+
+// Whether a watcher thread is alive.
+bool doubleTapWatcherRunning();
 
 }  // namespace vistrel

@@ -125,26 +125,51 @@ TEST_F(ViewTest, WithoutOneTheResolutionIsRaisedOnlyWhileTicking) {
   EXPECT_EQ(sim.callsStartingWith("timeEndPeriod"), std::vector<std::string>{"timeEndPeriod(1)"});
 }
 
-TEST_F(ViewTest, TheWatcherPollsOnlyWhileTheSwitchIsOn) {
+TEST_F(ViewTest, TheWatcherThreadLivesOnlyWhileTheSwitchIsOn) {
   startView();
   startDoubleTapCtrlWatcher();
-  waitFor([&] { return sim.idleWaiters() == 2; });
+  waitFor([&] { return sim.idleWaiters() == 1; });
+  EXPECT_FALSE(doubleTapWatcherRunning());
   EXPECT_TRUE(sim.callsStartingWith("GetAsyncKeyState").empty());
 
+  for (int round = 0; round < 2; ++round) {  // and again after its thread ended
+    {
+      MutexLock lock(g_stage.mutex);
+      g_stage.config.DoubleTapCtrl = true;
+    }
+    notifyDoubleTapSwitchChanged();
+    std::size_t polled = sim.callsStartingWith("GetAsyncKeyState").size();
+    waitFor([&] { return sim.callsStartingWith("GetAsyncKeyState").size() >= polled + 3; });
+    EXPECT_TRUE(doubleTapWatcherRunning());
+    EXPECT_EQ(sim.idleWaiters(), 1) << "the view still sleeps";
+
+    {
+      MutexLock lock(g_stage.mutex);
+      g_stage.config.DoubleTapCtrl = false;
+    }
+    notifyDoubleTapSwitchChanged();
+    waitFor([&] { return !doubleTapWatcherRunning(); });
+  }
+}
+
+// A switch turned on at the moment the watcher decides to end is not missed.
+TEST_F(ViewTest, TheWatcherFollowsQuickChangesOfTheSwitch) {
+  startDoubleTapCtrlWatcher();
+  for (int i = 0; i < 200; ++i) {
+    {
+      MutexLock lock(g_stage.mutex);
+      g_stage.config.DoubleTapCtrl = i % 2 == 0;
+    }
+    notifyDoubleTapSwitchChanged();
+  }
   {
     MutexLock lock(g_stage.mutex);
     g_stage.config.DoubleTapCtrl = true;
   }
   notifyDoubleTapSwitchChanged();
-  waitFor([&] { return sim.callsStartingWith("GetAsyncKeyState").size() >= 3; });
-  EXPECT_EQ(sim.idleWaiters(), 1) << "the view still sleeps";
-
-  {
-    MutexLock lock(g_stage.mutex);
-    g_stage.config.DoubleTapCtrl = false;
-  }
-  notifyDoubleTapSwitchChanged();
-  waitFor([&] { return sim.idleWaiters() == 2; });
+  std::size_t polled = sim.callsStartingWith("GetAsyncKeyState").size();
+  waitFor([&] { return sim.callsStartingWith("GetAsyncKeyState").size() >= polled + 3; });
+  EXPECT_TRUE(doubleTapWatcherRunning());
 }
 
 }  // namespace

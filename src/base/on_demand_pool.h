@@ -1,0 +1,50 @@
+// Runs tasks on at most a set number of threads, which exist only while
+// there is work: the first task starts a thread, and a thread ends once it
+// has found nothing to run for `linger`. An idle program keeps no thread for
+// work that comes seldom (each thread it keeps costs memory), a burst of
+// tasks reuses the threads it started, and a flood of tasks queues instead
+// of starting a thread each.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+
+#include "src/base/mutex.h"
+#include "src/base/thread_annotations.h"
+
+namespace vistrel {
+
+class OnDemandPool {
+ public:
+  OnDemandPool(int maxThreads, std::chrono::milliseconds linger) : maxThreads_(maxThreads), linger_(linger) {}
+  // Waits for every task posted so far to finish; lingering threads end at once.
+  ~OnDemandPool();
+  OnDemandPool(const OnDemandPool&) = delete;
+  OnDemandPool& operator=(const OnDemandPool&) = delete;
+
+  // Any thread; returns at once. Tasks start in the order they are posted.
+  void post(std::function<void()> task) EXCLUDES(mutex_);
+
+  // Blocks until the queue is empty and no thread is left (lingering
+  // threads included).
+  void waitIdle() EXCLUDES(mutex_);
+
+  // Threads alive now.
+  int threads() EXCLUDES(mutex_);
+
+ private:
+  void drain() EXCLUDES(mutex_);
+
+  const int maxThreads_;
+  const std::chrono::milliseconds linger_;
+  Mutex mutex_;
+  CondVar idle_;       // no thread left
+  CondVar hasWork_;    // a task queued, or the pool is going
+  std::deque<std::function<void()>> queue_ GUARDED_BY(mutex_);
+  int threads_ GUARDED_BY(mutex_) = 0;
+  int lingering_ GUARDED_BY(mutex_) = 0;  // threads waiting for a task
+  bool closing_ GUARDED_BY(mutex_) = false;
+};
+
+}  // namespace vistrel
