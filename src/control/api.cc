@@ -1,11 +1,13 @@
 #include "src/control/api.h"
 
 #include <array>
+#include <optional>
 
 #include "src/commands/command.h"
 #include "src/commands/command_table.h"
 #include "src/commands/key_bindings.h"
 #include "src/json/json_reader.h"
+#include "src/base/mutex.h"
 #include "src/json/json_writer.h"
 #include "src/settings/settings.h"
 #include "src/settings/view_settings.h"
@@ -33,35 +35,36 @@ void storeSetting(Store store) {
 
 }  // namespace
 
-std::string statusReplyBody() {
+namespace {
+
+// What the status reply is made of.
+struct StatusInputs {
   StageConfig config;
-  double extraZoom;
-  std::string fitMode, lastMessage;
-  bool magActive;
-  {
-    MutexLock lock(g_stage.mutex);
-    config = g_stage.config;
-    extraZoom = g_stage.extraZoom;
-    fitMode = g_stage.fitMode;
-    lastMessage = g_stage.lastMessage;
-    magActive = g_stage.magActive;
-  }
+  double extraZoom = 0;
+  std::string fitMode;
+  std::string lastMessage;
+  bool magActive = false;
+  bool magReady = false;
+  friend bool operator==(const StatusInputs&, const StatusInputs&) = default;
+};
+
+std::string encodeStatus(const StatusInputs& status) {
   JsonWriter writer(JsonWriter::Style::kCompact);
   writer.beginObject();
   writer.key("arch");
   writer.string("amd64");
   writer.key("config");
-  writeStageConfig(writer, config);
+  writeStageConfig(writer, status.config);
   writer.key("extraZoom");
-  writer.number(extraZoom);
+  writer.number(status.extraZoom);
   writer.key("fitMode");
-  writer.string(fitMode);
+  writer.string(status.fitMode);
   writer.key("lastMessage");
-  writer.string(lastMessage);
+  writer.string(status.lastMessage);
   writer.key("magActive");
-  writer.boolean(magActive);
+  writer.boolean(status.magActive);
   writer.key("magReady");
-  writer.boolean(g_stage.magReady.load());
+  writer.boolean(status.magReady);
   writer.key("os");
   writer.string("windows");
   writer.key("version");
@@ -69,6 +72,39 @@ std::string statusReplyBody() {
   writer.endObject();
   std::string body = writer.release();
   body += '\n';
+  return body;
+}
+
+// The last reply and what it was made from: the page polls the status, and
+// most polls find nothing changed.
+struct StatusCache {
+  Mutex mutex;
+  std::optional<StatusInputs> inputs GUARDED_BY(mutex);
+  std::string body GUARDED_BY(mutex);
+};
+
+}  // namespace
+
+std::string statusReplyBody() {
+  StatusInputs inputs;
+  {
+    MutexLock lock(g_stage.mutex);
+    inputs.config = g_stage.config;
+    inputs.extraZoom = g_stage.extraZoom;
+    inputs.fitMode = g_stage.fitMode;
+    inputs.lastMessage = g_stage.lastMessage;
+    inputs.magActive = g_stage.magActive;
+  }
+  inputs.magReady = g_stage.magReady.load();
+  static StatusCache cache;
+  {
+    MutexLock lock(cache.mutex);
+    if (cache.inputs == inputs) return cache.body;
+  }
+  std::string body = encodeStatus(inputs);
+  MutexLock lock(cache.mutex);
+  cache.inputs = std::move(inputs);
+  cache.body = body;
   return body;
 }
 

@@ -16,7 +16,8 @@
 //   3. leaf locks, each private to one module and never held while another
 //      lock is taken: the view's requests (view.cc), the window-thread task
 //      queue, the watcher's, the speech tasks', the control server's
-//      connection count, the simulated desktop's.
+//      connection count and worker queue, the status reply cache, the
+//      simulated desktop's.
 #pragma once
 
 #include <atomic>
