@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <future>
 #include <thread>
 
@@ -178,6 +186,60 @@ TEST(HttpServerPressure, IdleConnectionsCannotLockOthersOut) {
   testing::Reply status = request(port, "GET", "/api/status");
   EXPECT_EQ(status.status, 200) << "served beside 200 idle connections";
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(idle[i]->closedByServer()) << i;
+  setPlatform(nullptr);
+}
+
+// The handle number the next open would get: with the limit set to it, no
+// further handle can be opened.
+int lowestFreeHandle() {
+  int probe = open("/dev/null", O_RDONLY);
+  close(probe);
+  return probe;
+}
+
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// With no handle left to accept a connection, the listener waits before it
+// tries again instead of failing as fast as the processor allows, and serves
+// the waiting clients once handles are back.
+TEST(HttpServerAccept, OutOfHandlesTheListenerBacksOffAndRecovers) {
+  SimDesktop sim;
+  setPlatform(&sim);
+  int port = startHTTPServer();
+  ASSERT_GT(port, 0);
+  std::vector<int> clients;
+  for (int i = 0; i < 10; ++i) clients.push_back(socket(AF_INET, SOCK_STREAM, 0));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = static_cast<rlim_t>(lowestFreeHandle());
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int client : clients) {
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  std::string request = "GET /api/status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+  EXPECT_EQ(send(clients[0], request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  double before = processCpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the time whose cost is measured
+  double spent = processCpuSeconds() - before;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_LT(spent, 0.3) << "CPU seconds spent in one second of failing accepts";
+
+  timeval patience{30, 0};
+  setsockopt(clients[0], SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  char head[16] = {};
+  EXPECT_EQ(recv(clients[0], head, 12, MSG_WAITALL), 12);
+  EXPECT_EQ(std::string(head), "HTTP/1.1 200");
+  for (int client : clients) close(client);
   setPlatform(nullptr);
 }
 
