@@ -39,8 +39,8 @@ class OnDemandPool {
   const int maxThreads_;
   const std::chrono::milliseconds linger_;
   Mutex mutex_;
-  CondVar idle_;       // no thread left
-  CondVar hasWork_;    // a task queued, or the pool is going
+  CondVar idle_;     // no thread left
+  CondVar hasWork_;  // a task queued, or the pool is going
   std::deque<std::function<void()>> queue_ GUARDED_BY(mutex_);
   int threads_ GUARDED_BY(mutex_) = 0;
   int lingering_ GUARDED_BY(mutex_) = 0;  // threads waiting for a task

@@ -3,11 +3,11 @@
 #include <array>
 #include <optional>
 
+#include "src/base/mutex.h"
 #include "src/commands/command.h"
 #include "src/commands/command_table.h"
 #include "src/commands/key_bindings.h"
 #include "src/json/json_reader.h"
-#include "src/base/mutex.h"
 #include "src/json/json_writer.h"
 #include "src/settings/settings.h"
 #include "src/settings/view_settings.h"

@@ -209,10 +209,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void readMore() {
-    socket_.async_read_some(buffer_.prepare(kReadSize),
-                            [self = shared_from_this()](beast::error_code error, std::size_t bytes) {
-                              self->onRead(error, bytes);
-                            });
+    socket_.async_read_some(
+        buffer_.prepare(kReadSize),
+        [self = shared_from_this()](beast::error_code error, std::size_t bytes) { self->onRead(error, bytes); });
   }
 
   void onRead(beast::error_code error, std::size_t bytes) {
@@ -286,8 +285,8 @@ class Session : public std::enable_shared_from_this<Session> {
       try {
         response = handleRequest(request, self->shared_->port);
       } catch (...) {  // out of memory, say: the worker must live on
-        response = makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8",
-                                "Internal error\n");
+        response =
+            makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8", "Internal error\n");
       }
       net::post(self->socket_.get_executor(), [self, response = std::move(response)]() mutable {
         if (!self->socket_.is_open()) return;
@@ -337,11 +336,12 @@ class Session : public std::enable_shared_from_this<Session> {
       return true;
     }
     out_.erase(0, written);
-    net::async_write(socket_, net::buffer(out_), [self = shared_from_this(), after](beast::error_code error, std::size_t) {
-      if (error || after == After::kClose || !self->socket_.is_open()) return self->close();
-      if (after == After::kNextRequest) self->beginRequest();
-      self->parseBuffered();
-    });
+    net::async_write(socket_, net::buffer(out_),
+                     [self = shared_from_this(), after](beast::error_code error, std::size_t) {
+                       if (error || after == After::kClose || !self->socket_.is_open()) return self->close();
+                       if (after == After::kNextRequest) self->beginRequest();
+                       self->parseBuffered();
+                     });
     return false;
   }
 

@@ -51,9 +51,9 @@ bool doubleTapSwitchOn() EXCLUDES(g_stage.mutex) {
 // thread costs about a megabyte, and the switch is off by default.
 struct WatcherThread {
   Mutex mutex;
-  bool enabled GUARDED_BY(mutex) = false;  // between start and stop
-  bool running GUARDED_BY(mutex) = false;  // a thread is in watch()
-  unsigned changes GUARDED_BY(mutex) = 0;  // switch changes notified so far
+  bool enabled GUARDED_BY(mutex) = false;        // between start and stop
+  bool running GUARDED_BY(mutex) = false;        // a thread is in watch()
+  unsigned changes GUARDED_BY(mutex) = 0;        // switch changes notified so far
   TickTimer* timer GUARDED_BY(mutex) = nullptr;  // the running thread's
   std::thread thread GUARDED_BY(mutex);          // the latest one started
 };

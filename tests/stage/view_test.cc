@@ -23,6 +23,19 @@ class ViewTest : public StageTest {
     toggleStage("fitScreen");
     ASSERT_TRUE(magActive());
   }
+
+  void setDoubleTapSwitch(bool on) {
+    {
+      MutexLock lock(g_stage.mutex);
+      g_stage.config.DoubleTapCtrl = on;
+    }
+    notifyDoubleTapSwitchChanged();
+  }
+
+  void waitForWatcherPolls() {
+    std::size_t polled = sim.callsStartingWith("GetAsyncKeyState").size();
+    waitFor([&] { return sim.callsStartingWith("GetAsyncKeyState").size() >= polled + 3; });
+  }
 };
 
 TEST_F(ViewTest, OwnsTheMagnifierAndTicksOnlyDuringAnOpticalStage) {
@@ -133,21 +146,12 @@ TEST_F(ViewTest, TheWatcherThreadLivesOnlyWhileTheSwitchIsOn) {
   EXPECT_TRUE(sim.callsStartingWith("GetAsyncKeyState").empty());
 
   for (int round = 0; round < 2; ++round) {  // and again after its thread ended
-    {
-      MutexLock lock(g_stage.mutex);
-      g_stage.config.DoubleTapCtrl = true;
-    }
-    notifyDoubleTapSwitchChanged();
-    std::size_t polled = sim.callsStartingWith("GetAsyncKeyState").size();
-    waitFor([&] { return sim.callsStartingWith("GetAsyncKeyState").size() >= polled + 3; });
+    setDoubleTapSwitch(true);
+    waitForWatcherPolls();
     EXPECT_TRUE(doubleTapWatcherRunning());
     EXPECT_EQ(sim.idleWaiters(), 1) << "the view still sleeps";
 
-    {
-      MutexLock lock(g_stage.mutex);
-      g_stage.config.DoubleTapCtrl = false;
-    }
-    notifyDoubleTapSwitchChanged();
+    setDoubleTapSwitch(false);
     waitFor([&] { return !doubleTapWatcherRunning(); });
   }
 }
@@ -155,20 +159,9 @@ TEST_F(ViewTest, TheWatcherThreadLivesOnlyWhileTheSwitchIsOn) {
 // A switch turned on at the moment the watcher decides to end is not missed.
 TEST_F(ViewTest, TheWatcherFollowsQuickChangesOfTheSwitch) {
   startDoubleTapCtrlWatcher();
-  for (int i = 0; i < 200; ++i) {
-    {
-      MutexLock lock(g_stage.mutex);
-      g_stage.config.DoubleTapCtrl = i % 2 == 0;
-    }
-    notifyDoubleTapSwitchChanged();
-  }
-  {
-    MutexLock lock(g_stage.mutex);
-    g_stage.config.DoubleTapCtrl = true;
-  }
-  notifyDoubleTapSwitchChanged();
-  std::size_t polled = sim.callsStartingWith("GetAsyncKeyState").size();
-  waitFor([&] { return sim.callsStartingWith("GetAsyncKeyState").size() >= polled + 3; });
+  for (int i = 0; i < 200; ++i) setDoubleTapSwitch(i % 2 == 0);
+  setDoubleTapSwitch(true);
+  waitForWatcherPolls();
   EXPECT_TRUE(doubleTapWatcherRunning());
 }
 
