@@ -155,7 +155,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Whether reading the request may go on here.
   bool checkHead() {
-    const http::request<http::string_body>& head = parser_->get();
+    const Request& head = parser_->get();
     // A Transfer-Encoding whose last coding is not chunked leaves the
     // body's end unknown: the request cannot be framed (RFC 9112 6.3).
     if (head.count(http::field::transfer_encoding) && !parser_->chunked()) {
@@ -183,7 +183,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Answers the complete request; whether the next one may be read here.
   bool answer() {
-    const http::request<http::string_body>& request = parser_->get();
+    const Request& request = parser_->get();
     if (!mayBlock(request)) {
       Response response = handleRequest(request, shared_->port);
       return sendReply(response);
