@@ -39,6 +39,13 @@ class Connection {
 
   void sendRaw(const std::string& bytes) { boost::asio::write(socket_, boost::asio::buffer(bytes)); }
 
+  // Sends every byte in a segment of its own, so the server reads the
+  // bytes in many small pieces.
+  void sendByteByByte(const std::string& bytes) {
+    socket_.set_option(tcp::no_delay(true));
+    for (char byte : bytes) boost::asio::write(socket_, boost::asio::buffer(&byte, 1));
+  }
+
   // Reads one reply; status 0 when the server closed the connection instead.
   Reply read() {
     http::response<http::string_body> response;

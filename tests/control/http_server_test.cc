@@ -75,6 +75,33 @@ TEST_F(HttpServerTest, PersistentConnectionsServeRequestsInTurn) {
   EXPECT_EQ(connection.request("GET", "/api/status").status, 200);
 }
 
+// Requests sent back to back are answered in order, whether they arrive in
+// one piece or a byte at a time (heads and bodies split anywhere).
+TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrderHoweverTheyArrive) {
+  std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  std::string toggle = R"({"action":"toggleFull"})";
+  std::string action =
+      "POST /api/action HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string(toggle.size()) + "\r\n\r\n" + toggle;
+  std::string stream = "GET /api/status HTTP/1.1\r\n" + host + "\r\n" + action + "HEAD /api/status HTTP/1.1\r\n" +
+                       host + "\r\n" + action + "GET /api/view HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+  for (bool byteByByte : {false, true}) {
+    std::string before = statusReplyBody();
+    Connection connection(port);
+    byteByByte ? connection.sendByteByByte(stream) : connection.sendRaw(stream);
+    EXPECT_EQ(connection.read().body, before) << byteByByte;
+    EXPECT_EQ(connection.read().body, "{\"ok\":true}") << byteByByte;
+    testing::Reply head = connection.readHead();  // the status as the first toggle left it
+    EXPECT_EQ(head.status, 200) << byteByByte;
+    EXPECT_GT(head.contentLength, 200u) << byteByByte;
+    EXPECT_EQ(connection.read().body, "{\"ok\":true}") << byteByByte;
+    testing::Reply last = connection.read();
+    EXPECT_EQ(last.body, viewReplyBody()) << byteByByte;
+    EXPECT_FALSE(last.keepAlive);
+    EXPECT_TRUE(connection.closedByServer()) << byteByByte;
+    EXPECT_FALSE(magActive()) << "two toggles ran, in turn";
+  }
+}
+
 TEST_F(HttpServerTest, Http10WithoutHostIsServed) {
   Connection connection(port);
   connection.sendRaw("GET /api/status HTTP/1.0\r\n\r\n");
