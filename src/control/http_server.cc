@@ -185,24 +185,23 @@ class Session : public std::enable_shared_from_this<Session> {
   bool answer() {
     const Request& request = parser_->get();
     if (!mayBlock(request)) {
-      Response response = handleRequest(request, shared_->port);
-      return sendReply(response);
+      return sendReply(handleRequest(request, shared_->port));
     }
     // Off the I/O thread, and with no deadline while it runs: it may wait
     // for a window that stopped answering. The reply gets a deadline of its own.
     deadline_ = Clock::time_point::max();
     shared_->workerPool.post([self = shared_from_this(), request = parser_->release()] {
-      Response response;
+      Reply reply;
       try {
-        response = handleRequest(request, self->shared_->port);
+        reply = handleRequest(request, self->shared_->port);
       } catch (...) {  // out of memory, say: the worker must live on
-        response =
-            makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8", "Internal error\n");
+        reply =
+            makeReply(request, http::status::internal_server_error, "text/plain; charset=utf-8", "Internal error\n");
       }
-      net::post(self->socket_.get_executor(), [self, response = std::move(response)]() mutable {
+      net::post(self->socket_.get_executor(), [self, reply = std::move(reply)]() mutable {
         if (!self->socket_.is_open()) return;
         self->deadline_ = Clock::now() + self->shared_->limits.requestDeadline;
-        if (self->sendReply(response)) {
+        if (self->sendReply(reply)) {
           self->beginRequest();
           self->parseBuffered();
         }
@@ -211,16 +210,13 @@ class Session : public std::enable_shared_from_this<Session> {
     return false;
   }
 
-  bool sendReply(Response& response) {
+  bool sendReply(const Reply& reply) {
     out_.clear();
-    appendReplyBytes(response, out_);
-    return send(response.keep_alive() ? After::kNextRequest : After::kClose);
+    appendReplyBytes(reply, out_);
+    return send(reply.keepAlive ? After::kNextRequest : After::kClose);
   }
 
-  void replyAndClose(http::status status, std::string body) {
-    Response response = refusal(status, std::move(body));
-    sendReply(response);
-  }
+  void replyAndClose(http::status status, std::string body) { sendReply(refusal(status, std::move(body))); }
 
   // Writes out_. True when it went out whole and `after` is to carry on in
   // the caller; otherwise the rest goes out asynchronously and `after` is

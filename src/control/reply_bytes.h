@@ -1,19 +1,38 @@
-// The bytes of a reply as they go out on the connection.
+// A reply of the control server and the bytes it goes out as.
 #pragma once
 
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
+// Beast's string_view header defines a stream operator that needs <ostream>
+// seen first; nothing here writes to a stream.
+#include <boost/beast/http/status.hpp>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace vistrel {
 
-using Response = boost::beast::http::response<boost::beast::http::string_body>;
+// Every reply carries X-Content-Type-Options and X-Frame-Options, and a
+// Content-Security-Policy: no other site may show any of this in a frame,
+// where one click on a framed page would run its actions as the page's own
+// requests.
+inline constexpr std::string_view kFramePolicy = "frame-ancestors 'none'";
 
-// Byte for byte what Beast's serializer writes for a reply with a sized
-// body (status line, fields in order, blank line, body), built directly:
-// walking the serializer's buffer sequences costs more than the reply.
-std::string replyBytes(const Response& response);
-// The same, appended to out (whose storage a connection reuses).
-void appendReplyBytes(const Response& response, std::string& out);
+struct Reply {
+  boost::beast::http::status status = boost::beast::http::status::ok;
+  unsigned version = 11;  // the request's: 10 for HTTP/1.0
+  bool keepAlive = true;
+  bool headOnly = false;         // a reply to HEAD: the body's length and no body
+  std::string_view contentType;  // no Content-Type when empty
+  std::string_view policy = kFramePolicy;
+  // The page's own policy stands after Content-Length, where it has always
+  // been (it replaced the common one after the length was set).
+  bool policyAfterLength = false;
+  std::string_view allow;  // an Allow field when not empty
+  std::string body;
+};
+
+// Appends the reply as it goes out: status line, fields, blank line, body.
+// The fields, their order and their spelling are part of the reply's
+// contract, byte for byte.
+void appendReplyBytes(const Reply& reply, std::string& out);
 
 }  // namespace vistrel

@@ -9,32 +9,26 @@ namespace http = boost::beast::http;
 
 namespace {
 
-// No other site may show any of this in a frame: one click there on a
-// framed page would run its actions as the page's own requests.
-void setCommonHeaders(Response& response) {
-  response.set("X-Content-Type-Options", "nosniff");
-  response.set("X-Frame-Options", "DENY");
-  response.set("Content-Security-Policy", "frame-ancestors 'none'");
-}
-
 // The page loads nothing but itself: its own inline script and style, and
 // requests to this server.
 constexpr std::string_view kPagePolicy =
     "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
     "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
+constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
+
 }  // namespace
 
-Response makeResponse(const Request& request, http::status status, std::string_view contentType, std::string body) {
-  Response response{status, request.version()};
-  response.set(http::field::content_type, contentType);
-  setCommonHeaders(response);
-  response.body() = std::move(body);
-  response.keep_alive(request.keep_alive());
-  response.prepare_payload();
+Reply makeReply(const Request& request, http::status status, std::string_view contentType, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.version = request.version();
+  reply.keepAlive = request.keep_alive();
   // A reply to HEAD says how long the body would be and carries none.
-  if (request.method() == http::verb::head) response.body().clear();
-  return response;
+  reply.headOnly = request.method() == http::verb::head;
+  reply.contentType = contentType;
+  reply.body = std::move(body);
+  return reply;
 }
 
 bool mayBlock(const Request& request) {
@@ -42,7 +36,7 @@ bool mayBlock(const Request& request) {
   return route == Route::kAction || (route == Route::kHotkeys && request.method() == http::verb::post);
 }
 
-Response handleRequest(const Request& request, int port) {
+Reply handleRequest(const Request& request, int port) {
   RequestView view;
   view.target = std::string_view(request.target().data(), request.target().size());
   view.hostHeaders = request.count(http::field::host);
@@ -56,54 +50,51 @@ Response handleRequest(const Request& request, int port) {
   view.version = request.version();
 
   switch (checkRequest(view, port)) {
-    case RequestVerdict::kBadRequest:
-      return makeResponse(request, http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n");
-    case RequestVerdict::kForbidden:
-      return makeResponse(request, http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
+    case RequestVerdict::kBadRequest: return makeReply(request, http::status::bad_request, kPlainText, "Bad request\n");
+    case RequestVerdict::kForbidden: return makeReply(request, http::status::forbidden, kPlainText, "Forbidden\n");
     case RequestVerdict::kAllowed: break;
   }
   if (view.target == "*") {
     // OPTIONS * asks about the server itself.
     if (request.method() != http::verb::options) {
-      return makeResponse(request, http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n");
+      return makeReply(request, http::status::bad_request, kPlainText, "Bad request\n");
     }
-    Response response = makeResponse(request, http::status::no_content, "text/plain; charset=utf-8", "");
-    response.erase(http::field::content_type);
-    response.set(http::field::allow, "GET, HEAD, POST, OPTIONS");
-    return response;
+    Reply reply = makeReply(request, http::status::no_content, "", "");
+    reply.allow = "GET, HEAD, POST, OPTIONS";
+    return reply;
   }
   switch (routeFor(view.target)) {
-    case Route::kStatus: return makeResponse(request, http::status::ok, "application/json", statusReplyBody());
-    case Route::kView: return makeResponse(request, http::status::ok, "application/json", viewReplyBody());
+    case Route::kStatus: return makeReply(request, http::status::ok, "application/json", statusReplyBody());
+    case Route::kView: return makeReply(request, http::status::ok, "application/json", viewReplyBody());
     case Route::kHotkeys: {
       HotkeysReply reply = request.method() == http::verb::post ? changeHotkeys(request.body()) : hotkeysReply();
-      return makeResponse(request, reply.ok ? http::status::ok : http::status::bad_request, "application/json",
-                          reply.body);
+      return makeReply(request, reply.ok ? http::status::ok : http::status::bad_request, "application/json",
+                       reply.body);
     }
     case Route::kAction:
       runAction(decodeActionRequest(request.body()));
-      return makeResponse(request, http::status::ok, "application/json", std::string(kActionReply));
+      return makeReply(request, http::status::ok, "application/json", std::string(kActionReply));
     case Route::kPage: {
       std::string_view page = embeddedUiHtml();
       if (page.empty()) {
-        return makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8", "UI missing\n");
+        return makeReply(request, http::status::internal_server_error, kPlainText, "UI missing\n");
       }
-      Response response = makeResponse(request, http::status::ok, "text/html; charset=utf-8", std::string(page));
-      response.set("Content-Security-Policy", kPagePolicy);
-      return response;
+      Reply reply = makeReply(request, http::status::ok, "text/html; charset=utf-8", std::string(page));
+      reply.policy = kPagePolicy;
+      reply.policyAfterLength = true;
+      return reply;
     }
   }
-  return makeResponse(request, http::status::internal_server_error, "text/plain; charset=utf-8", "\n");
+  return makeReply(request, http::status::internal_server_error, kPlainText, "\n");
 }
 
-Response refusal(http::status status, std::string body) {
-  Response response{status, 11};
-  response.set(http::field::content_type, "text/plain; charset=utf-8");
-  setCommonHeaders(response);
-  response.body() = std::move(body);
-  response.keep_alive(false);
-  response.prepare_payload();
-  return response;
+Reply refusal(http::status status, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.keepAlive = false;
+  reply.contentType = kPlainText;
+  reply.body = std::move(body);
+  return reply;
 }
 
 }  // namespace vistrel

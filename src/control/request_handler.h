@@ -20,15 +20,15 @@ using Request = boost::beast::http::request<boost::beast::http::string_body>;
 bool mayBlock(const Request& request);
 
 // The reply to a request; `port` is the server's own, which the Host check needs.
-Response handleRequest(const Request& request, int port);
+Reply handleRequest(const Request& request, int port);
 
 // A reply with the given status and content, fitted to the request: its
 // version, keep-alive, and no body for HEAD.
-Response makeResponse(const Request& request, boost::beast::http::status status, std::string_view contentType,
-                      std::string body);
+Reply makeReply(const Request& request, boost::beast::http::status status, std::string_view contentType,
+                std::string body);
 
 // A plain-text refusal after which the connection closes: for requests that
 // could not be read whole.
-Response refusal(boost::beast::http::status status, std::string body);
+Reply refusal(boost::beast::http::status status, std::string body);
 
 }  // namespace vistrel

@@ -1,5 +1,6 @@
 #include "src/control/request_policy.h"
 
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -11,12 +12,15 @@ namespace {
 // True iff value is prefix, a loopback name, ':' and the port, exactly
 // (letter case aside): no other spelling of the address is taken.
 bool isLoopbackAuthority(std::string_view value, std::string_view prefix, int port) {
-  for (std::string_view host : {"127.0.0.1", "localhost"}) {
-    std::string expected(prefix);
-    expected.append(host).append(1, ':').append(std::to_string(port));
-    if (equalIgnoringAsciiCase(value, expected)) return true;
-  }
-  return false;
+  if (value.size() < prefix.size() || !equalIgnoringAsciiCase(value.substr(0, prefix.size()), prefix)) return false;
+  value.remove_prefix(prefix.size());
+  char digits[16];
+  std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, port).ptr - digits);
+  std::string_view portText(digits, length);
+  std::size_t colon = value.rfind(':');
+  if (colon == std::string_view::npos || value.substr(colon + 1) != portText) return false;
+  std::string_view host = value.substr(0, colon);
+  return equalIgnoringAsciiCase(host, "127.0.0.1") || equalIgnoringAsciiCase(host, "localhost");
 }
 
 // The authority of an absolute-form target ("http://host:port/path"), or
@@ -37,15 +41,8 @@ int hexValue(char c) {
   return -1;
 }
 
-// The path a target names, compared as RFC 3986 6.2.2 compares: from the
-// absolute form too, with percent-encoded unreserved characters decoded.
-std::string normalizedPath(std::string_view target) {
-  if (std::optional<std::string_view> authority = absoluteAuthority(target)) {
-    std::size_t start = target.find(*authority) + authority->size();
-    target = target.substr(start);
-    if (target.empty() || target[0] != '/') return "/";
-  }
-  std::string_view raw = target.substr(0, target.find('?'));
+// The path with percent-encoded unreserved characters decoded.
+std::string decodeUnreserved(std::string_view raw) {
   std::string path;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '%' && i + 2 < raw.size() && hexValue(raw[i + 1]) >= 0 && hexValue(raw[i + 2]) >= 0) {
@@ -63,10 +60,26 @@ std::string normalizedPath(std::string_view target) {
   return path;
 }
 
+// The path a target names, compared as RFC 3986 6.2.2 compares: from the
+// absolute form too, with percent-encoded unreserved characters decoded.
+// Views into the target where nothing needs decoding (nearly always).
+std::string_view pathOf(std::string_view target, std::string& decoded) {
+  if (std::optional<std::string_view> authority = absoluteAuthority(target)) {
+    std::size_t start = target.find(*authority) + authority->size();
+    target = target.substr(start);
+    if (target.empty() || target[0] != '/') return "/";
+  }
+  std::string_view raw = target.substr(0, target.find('?'));
+  if (raw.find('%') == std::string_view::npos) return raw;
+  decoded = decodeUnreserved(raw);
+  return decoded;
+}
+
 }  // namespace
 
 Route routeFor(std::string_view target) {
-  std::string path = normalizedPath(target);
+  std::string decoded;
+  std::string_view path = pathOf(target, decoded);
   if (path == "/api/status") return Route::kStatus;
   if (path == "/api/action") return Route::kAction;
   if (path == "/api/view") return Route::kView;

@@ -1,16 +1,23 @@
+// The replies keep the bytes they had when Beast built and serialized them:
+// the reference below is that construction, kept here as the oracle.
 #include "src/control/reply_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/beast/core/buffers_range.hpp>
-#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http.hpp>
+
+#include "src/control/api.h"
+#include "src/control/request_handler.h"
+#include "tests/stage/stage_fixture.h"
 
 namespace vistrel {
 namespace {
 
 namespace http = boost::beast::http;
+using BeastResponse = http::response<http::string_body>;
 
-std::string beastBytes(const Response& response) {
+std::string beastBytes(const BeastResponse& response) {
   std::string bytes;
   http::serializer<false, http::string_body> serializer(response);
   boost::beast::error_code error;
@@ -25,38 +32,90 @@ std::string beastBytes(const Response& response) {
   return bytes;
 }
 
-Response reply(http::status status, unsigned version, bool keepAlive, std::string body) {
-  Response response{status, version};
-  response.set(http::field::content_type, "application/json");
+enum class Shape { kPlain, kPage, kOptions };
+
+// How the server built a reply with Beast.
+BeastResponse beastReply(const Request& request, http::status status, std::string_view contentType, std::string body,
+                         Shape shape = Shape::kPlain) {
+  BeastResponse response{status, request.version()};
+  response.set(http::field::content_type, contentType);
+  response.set("X-Content-Type-Options", "nosniff");
   response.set("X-Frame-Options", "DENY");
-  response.set("X-Empty", "");
+  response.set("Content-Security-Policy", "frame-ancestors 'none'");
   response.body() = std::move(body);
-  response.keep_alive(keepAlive);
+  response.keep_alive(request.keep_alive());
   response.prepare_payload();
+  if (request.method() == http::verb::head) response.body().clear();
+  if (shape == Shape::kOptions) {
+    // Beast gave this 204 a Content-Length: 0, which RFC 9110 8.6 forbids;
+    // the reply has none.
+    response.erase(http::field::content_length);
+    response.erase(http::field::content_type);
+    response.set(http::field::allow, "GET, HEAD, POST, OPTIONS");
+  }
+  if (shape == Shape::kPage) {
+    response.set("Content-Security-Policy",
+                 "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
+                 "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+  }
   return response;
 }
 
-TEST(ReplyBytes, AreBeastsSerializationByteForByte) {
-  Response head = reply(http::status::ok, 11, true, "{\"ok\":true}");
-  head.body().clear();  // a reply to HEAD keeps the length and drops the body
-  Response noContent{http::status::no_content, 11};
-  noContent.set(http::field::allow, "GET, HEAD, POST, OPTIONS");
-  Response ownReason = reply(http::status::ok, 11, true, "x");
-  ownReason.reason("Fine");
-  const Response cases[] = {
-      reply(http::status::ok, 11, true, "{\"ok\":true}"),
-      reply(http::status::ok, 10, false, "page"),
-      reply(http::status::ok, 10, true, ""),
-      reply(http::status::request_header_fields_too_large, 11, false, "Header fields too large\n"),
-      reply(http::status::payload_too_large, 11, false, std::string(70000, 'b')),
-      head,
-      noContent,
-      ownReason,
-  };
-  for (const Response& response : cases) {
-    EXPECT_EQ(replyBytes(response), beastBytes(response)) << response.result_int();
+std::string bytesOf(const Reply& reply) {
+  std::string bytes;
+  appendReplyBytes(reply, bytes);
+  return bytes;
+}
+
+class ReplyBytesTest : public StageTest {
+ protected:
+  static constexpr int kPort = 8080;
+  Request request(http::verb method, std::string target, unsigned version, const char* connection = nullptr,
+                  const char* host = "127.0.0.1:8080") {
+    Request request{method, target, version};
+    if (host) request.set(http::field::host, host);
+    if (connection) request.set(http::field::connection, connection);
+    return request;
   }
-  EXPECT_EQ(replyBytes(cases[1]).substr(0, 17), "HTTP/1.0 200 OK\r\n");
+};
+
+TEST_F(ReplyBytesTest, AreTheBytesBeastWroteForEveryKindOfReply) {
+  std::string json = "application/json";
+  std::string plain = "text/plain; charset=utf-8";
+  for (unsigned version : {10u, 11u}) {
+    for (const char* connection : {static_cast<const char*>(nullptr), "close", "keep-alive"}) {
+      for (http::verb method : {http::verb::get, http::verb::head}) {
+        std::string what = std::to_string(version) + " " + (connection ? connection : "-") + " " +
+                           std::string(http::to_string(method));
+        Request status = request(method, "/api/status", version, connection);
+        EXPECT_EQ(bytesOf(handleRequest(status, kPort)),
+                  beastBytes(beastReply(status, http::status::ok, json, statusReplyBody())))
+            << what;
+        Request page = request(method, "/", version, connection);
+        EXPECT_EQ(bytesOf(handleRequest(page, kPort)),
+                  beastBytes(beastReply(page, http::status::ok, "text/html; charset=utf-8",
+                                        std::string(embeddedUiHtml()), Shape::kPage)))
+            << what;
+        Request foreign = request(method, "/api/status", version, connection, "evil.example:8080");
+        EXPECT_EQ(bytesOf(handleRequest(foreign, kPort)),
+                  beastBytes(beastReply(foreign, http::status::forbidden, plain, "Forbidden\n")))
+            << what;
+      }
+      Request options = request(http::verb::options, "*", version, connection);
+      EXPECT_EQ(bytesOf(handleRequest(options, kPort)),
+                beastBytes(beastReply(options, http::status::no_content, plain, "", Shape::kOptions)));
+    }
+  }
+  Request noHost = request(http::verb::get, "/api/status", 11, nullptr, nullptr);
+  EXPECT_EQ(bytesOf(handleRequest(noHost, kPort)),
+            beastBytes(beastReply(noHost, http::status::bad_request, plain, "Bad request\n")));
+
+  // Refusals answer as HTTP/1.1 and close.
+  for (http::status status : {http::status::payload_too_large, http::status::request_header_fields_too_large}) {
+    Request refused = request(http::verb::post, "/", 11, "close");
+    EXPECT_EQ(bytesOf(refusal(status, "Too large\n")), beastBytes(beastReply(refused, status, plain, "Too large\n")));
+  }
+  EXPECT_EQ(bytesOf(refusal(http::status::bad_request, "x")).substr(0, 26), "HTTP/1.1 400 Bad Request\r\n");
 }
 
 }  // namespace
