@@ -3,8 +3,9 @@
 
 // Beast's string_view header defines a stream operator that needs <ostream>
 // seen first; nothing here writes to a stream.
-#include <boost/beast/http/status.hpp>
 #include <ostream>
+
+#include <boost/beast/http/status.hpp>
 #include <string>
 #include <string_view>
 
