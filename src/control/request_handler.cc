@@ -31,12 +31,7 @@ Reply makeReply(const Request& request, http::status status, std::string_view co
   return reply;
 }
 
-bool mayBlock(const Request& request) {
-  Route route = routeFor(std::string_view(request.target().data(), request.target().size()));
-  return route == Route::kAction || (route == Route::kHotkeys && request.method() == http::verb::post);
-}
-
-Reply handleRequest(const Request& request, int port) {
+RequestView viewOf(const Request& request) {
   RequestView view;
   view.target = std::string_view(request.target().data(), request.target().size());
   view.hostHeaders = request.count(http::field::host);
@@ -48,7 +43,16 @@ Reply handleRequest(const Request& request, int port) {
   view.originHeaders = request.count(http::field::origin);
   view.fetchSiteHeaders = request.count("Sec-Fetch-Site");
   view.version = request.version();
+  return view;
+}
 
+bool mayBlock(const Request& request) {
+  Route route = routeFor(std::string_view(request.target().data(), request.target().size()));
+  return route == Route::kAction || (route == Route::kHotkeys && request.method() == http::verb::post);
+}
+
+Reply handleRequest(const Request& request, int port) {
+  RequestView view = viewOf(request);
   switch (checkRequest(view, port)) {
     case RequestVerdict::kBadRequest: return makeReply(request, http::status::bad_request, kPlainText, "Bad request\n");
     case RequestVerdict::kForbidden: return makeReply(request, http::status::forbidden, kPlainText, "Forbidden\n");

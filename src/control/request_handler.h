@@ -10,10 +10,14 @@
 #include <string_view>
 
 #include "src/control/reply_bytes.h"
+#include "src/control/request_policy.h"
 
 namespace vistrel {
 
 using Request = boost::beast::http::request<boost::beast::http::string_body>;
+
+// What the request checks look at, as views into the request.
+RequestView viewOf(const Request& request);
 
 // Whether answering may wait for something outside the server: a save, a
 // window move, a process start. Such requests are handled off the I/O thread.

@@ -1,10 +1,14 @@
 // Raw request bytes through the parser the server uses, with its limits,
-// then its request checks and routing.
+// then its request checks and routing; a request answered on the I/O thread
+// is answered, and its reply must read back as one whole HTTP message.
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "src/control/reply_bytes.h"
+#include "src/control/request_handler.h"
 #include "src/control/request_policy.h"
 
 namespace http = boost::beast::http;
@@ -17,17 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   boost::beast::error_code error;
   parser.put(boost::asio::buffer(data, size), error);
   if (error || !parser.is_header_done()) return 0;
-  const auto& request = parser.get();
-  vistrel::RequestView view;
-  view.target = std::string_view(request.target().data(), request.target().size());
-  view.hostHeaders = request.count(http::field::host);
-  view.host = std::string_view(request[http::field::host].data(), request[http::field::host].size());
-  view.hasOrigin = request.count(http::field::origin) > 0;
-  view.origin = std::string_view(request[http::field::origin].data(), request[http::field::origin].size());
-  view.originHeaders = request.count(http::field::origin);
-  view.fetchSiteHeaders = request.count("Sec-Fetch-Site");
-  view.version = request.version();
+  const vistrel::Request& request = parser.get();
+  vistrel::RequestView view = vistrel::viewOf(request);
   vistrel::checkRequest(view, 8080);
   vistrel::routeFor(view.target);
+  // Actions change the program and may wait on windows: checked above only.
+  if (vistrel::mayBlock(request)) return 0;
+
+  std::string bytes;
+  vistrel::appendReplyBytes(vistrel::handleRequest(request, 8080), bytes);
+  http::response_parser<http::string_body> reply;
+  reply.eager(true);
+  reply.skip(request.method() == http::verb::head);
+  reply.body_limit(1 << 20);
+  std::size_t used = reply.put(boost::asio::buffer(bytes), error);
+  if (error || !reply.is_done() || used != bytes.size()) __builtin_trap();
   return 0;
 }
