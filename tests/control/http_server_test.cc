@@ -238,6 +238,11 @@ TEST(HttpServerAccept, OutOfHandlesTheListenerBacksOffAndRecovers) {
   setPlatform(&sim);
   int port = startHTTPServer();
   ASSERT_GT(port, 0);
+  // Serving a client with a connection open takes the loop through its
+  // timed wait once while handles are left (the sanitizers' runtime opens
+  // files the first time it checks a call there).
+  Connection open(port);
+  EXPECT_EQ(open.request("GET", "/api/status").status, 200);
   std::vector<int> clients;
   for (int i = 0; i < 10; ++i) clients.push_back(socket(AF_INET, SOCK_STREAM, 0));
   rlimit saved{};
