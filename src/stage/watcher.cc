@@ -111,15 +111,13 @@ std::thread startLocked(WatcherThread& w) REQUIRES(w.mutex) {
 }  // namespace
 
 void startDoubleTapCtrlWatcher() {
-  bool on = doubleTapSwitchOn();
-  WatcherThread& w = watcherThread();
-  std::thread finished;
   {
+    WatcherThread& w = watcherThread();
     MutexLock lock(w.mutex);
     w.enabled = true;
-    if (on) finished = startLocked(w);
   }
-  if (finished.joinable()) finished.join();
+  // From here on the watcher follows the switch; it follows it from the start.
+  notifyDoubleTapSwitchChanged();
 }
 
 void notifyDoubleTapSwitchChanged() {
