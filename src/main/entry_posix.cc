@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "src/main/app.h"
+#include "src/main/vistrel_main.h"
+#include "src/os/sim/sim_os.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ void raiseHandleLimit() {
 
 int main(int argc, char** argv) {
   raiseHandleLimit();
+  static vistrel::SimOs sim;  // outlives every thread of the program
+  vistrel::setUpDefaultScene(sim.scene);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return vistrel::vistrelMain(argv[0], args);
+  return vistrel::vistrelMain(sim.os(), argv[0], args);
 }

@@ -1,8 +1,7 @@
 #include "src/main/reports.h"
 
 #include "src/json/json_writer.h"
-#include "src/platform/platform.h"
-#include "src/settings/settings.h"
+#include "src/core/settings_codec.h"
 
 namespace vistrel {
 
@@ -42,9 +41,9 @@ std::string statusReport(bool magReady, const StageConfig& config) {
   return writer.text();
 }
 
-void emitReport(const std::string& report, const std::string& outPath) {
-  if (!outPath.empty()) platform().writeFile(outPath, report);
-  platform().writeStdout(report + "\n");
+void emitReport(System& system, const std::string& report, const std::string& outPath) {
+  if (!outPath.empty()) system.writeFile(outPath, report);
+  system.writeStdout(report + "\n");
 }
 
 }  // namespace vistrel

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "src/stage/stage_state.h"
+#include "src/core/stage_config.h"
+#include "src/os/system.h"
 
 namespace vistrel {
 
@@ -12,6 +13,6 @@ std::string statusReport(bool magReady, const StageConfig& config);
 
 // Writes the report to outPath (when not empty, with no final newline) and
 // to standard output with one line feed. Failures are ignored.
-void emitReport(const std::string& report, const std::string& outPath);
+void emitReport(System& system, const std::string& report, const std::string& outPath);
 
 }  // namespace vistrel

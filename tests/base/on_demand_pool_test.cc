@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace vistrel {
@@ -42,7 +43,7 @@ TEST(OnDemandPool, ThreadsExistOnlyWhileThereIsWorkAndNeverExceedTheCap) {
   OnDemandPool pool(2, std::chrono::milliseconds(0));
   EXPECT_EQ(pool.threads(), 0);
   Gate gate;
-  for (int id = 0; id < 5; ++id) pool.post(gate.task(id));
+  for (int id = 0; id < 5; ++id) EXPECT_TRUE(pool.post(gate.task(id)));
   gate.waitForRunning(2);
   EXPECT_EQ(pool.threads(), 2) << "the other three wait their turn";
   gate.release();
@@ -56,7 +57,7 @@ TEST(OnDemandPool, ThreadsExistOnlyWhileThereIsWorkAndNeverExceedTheCap) {
 
   Gate again;
   again.release();
-  pool.post(again.task(9));
+  EXPECT_TRUE(pool.post(again.task(9)));
   pool.waitIdle();
   EXPECT_EQ(pool.threads(), 0) << "a later task starts a thread again";
   MutexLock againLock(again.mutex);
@@ -67,7 +68,7 @@ TEST(OnDemandPool, ALingeringThreadTakesTheNextTaskAndAnotherStartsBesideIt) {
   OnDemandPool pool(2, std::chrono::minutes(5));
   Gate first;
   first.release();
-  pool.post(first.task(1));
+  EXPECT_TRUE(pool.post(first.task(1)));
   {
     MutexLock lock(first.mutex);
     ASSERT_TRUE(first.changed.waitFor(first.mutex, std::chrono::seconds(30),
@@ -78,12 +79,49 @@ TEST(OnDemandPool, ALingeringThreadTakesTheNextTaskAndAnotherStartsBesideIt) {
   // Two tasks that block: the lingering thread takes one, and a second
   // thread starts for the other rather than leave it behind the first.
   Gate blocking;
-  pool.post(blocking.task(2));
-  pool.post(blocking.task(3));
+  EXPECT_TRUE(pool.post(blocking.task(2)));
+  EXPECT_TRUE(pool.post(blocking.task(3)));
   blocking.waitForRunning(2);
   EXPECT_EQ(pool.threads(), 2);
   blocking.release();
   // Lingering threads end with the pool, without waiting out their time.
+}
+
+// A thread that cannot be started is reported to the caller, the task
+// dropped, and the count of threads stays right; with a thread of its own
+// still running the pool takes the task in turn instead.
+TEST(OnDemandPool, AThreadThatCannotStartIsReportedNotMiscounted) {
+  std::atomic<bool> allow{false};
+  OnDemandPool pool(2, std::chrono::minutes(5), [&](std::function<void()> run) {
+    return allow.load() && OnDemandPool::startDetachedThread(std::move(run));
+  });
+  Gate gate;
+  EXPECT_FALSE(pool.post(gate.task(1)));
+  EXPECT_EQ(pool.threads(), 0);
+
+  allow = true;
+  EXPECT_TRUE(pool.post(gate.task(2)));
+  gate.waitForRunning(1);
+  allow = false;
+  EXPECT_TRUE(pool.post(gate.task(3))) << "queued for the running thread";
+  EXPECT_EQ(pool.threads(), 1);
+  gate.release();
+  pool.waitIdle();
+  MutexLock lock(gate.mutex);
+  EXPECT_EQ(gate.order, (std::vector<int>{2, 3}));
+}
+
+TEST(OnDemandPool, StopWaitsForWorkUnderWayUpToItsLimitThenTakesNoMore) {
+  OnDemandPool pool(2, std::chrono::minutes(5));
+  Gate gate;
+  EXPECT_TRUE(pool.post(gate.task(1)));
+  gate.waitForRunning(1);
+  EXPECT_FALSE(pool.stop(std::chrono::milliseconds(50))) << "the task still runs";
+  EXPECT_FALSE(pool.post(gate.task(2))) << "a stopped pool takes nothing";
+  gate.release();
+  EXPECT_TRUE(pool.stop(std::chrono::seconds(30)));
+  MutexLock lock(gate.mutex);
+  EXPECT_EQ(gate.order, std::vector<int>{1});
 }
 
 }  // namespace

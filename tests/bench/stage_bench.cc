@@ -7,41 +7,39 @@
 #include <thread>
 #include <vector>
 
-#include "src/platform/sim/sim_desktop.h"
-#include "src/platform/win_constants.h"
-#include "src/stage/stage_state.h"
-#include "src/stage/toggle.h"
-#include "src/stage/transform.h"
-#include "src/stage/view.h"
-#include "src/stage/watcher.h"
+#include "src/app/app.h"
+#include "src/base/win_constants.h"
+#include "src/core/transform.h"
+#include "src/os/sim/sim_os.h"
 
 namespace vistrel {
 namespace {
 
-class Desktop {
+// An App on a simulated desktop of its own, the magnifier initialised on
+// the benchmark's thread.
+class Bench {
  public:
-  Desktop() {
-    resetStageStateForTesting();
-    resetViewForTesting();
-    sim.setLogging(false);
-    sim.setEnv("PATH", "");
-    sim.addMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
-    window = sim.addWindow({200, 150, 1000, 750}, WS_THICKFRAME);
-    sim.setCursor({600, 450});
-    setPlatform(&sim);
-    g_stage.magReady = initializeViewOnThisThread();
+  Bench() {
+    sim.scene.setLogging(false);
+    sim.system.setEnv("PATH", "");
+    sim.system.setEnv("USERPROFILE", "/nonexistent-vistrel-bench");
+    sim.scene.addMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    window = sim.scene.addWindow({200, 150, 1000, 750}, WS_THICKFRAME);
+    sim.scene.setCursor({600, 450});
+    app.startWithoutViewThread();
   }
-  ~Desktop() { setPlatform(nullptr); }
 
   void opticalStage(bool on) {
-    MutexLock lock(g_stage.mutex);
-    g_stage.magActive = on;
-    g_stage.targetRect = {200, 150, 1000, 750};
-    g_stage.monitorRect = {0, 0, 1920, 1080};
-    g_stage.extraZoom = 2.0;
+    LiveStage live;
+    live.magActive = on;
+    live.targetRect = {200, 150, 1000, 750};
+    live.monitorRect = {0, 0, 1920, 1080};
+    live.extraZoom = 2.0;
+    app.stage().setLiveForTesting(live);
   }
 
-  SimDesktop sim;
+  SimOs sim;
+  App app{sim.os()};
   windowHandle window = 0;
 };
 
@@ -58,60 +56,53 @@ BENCHMARK(BM_ComputeTransform);
 // A tick that also reads the caret (a system caret in the staged window, as
 // GetGUIThreadInfo reports it), and one with caret following switched off.
 void BM_TransformTick(benchmark::State& state) {
-  Desktop desktop;
-  desktop.opticalStage(true);
-  desktop.sim.setCaret(desktop.window, {400, 300, 402, 316});
-  for (auto _ : state) applyMagnificationTick();
+  Bench bench;
+  bench.opticalStage(true);
+  bench.sim.desktop.setCaret(bench.window, {400, 300, 402, 316});
+  for (auto _ : state) bench.app.view().tickForTesting();
 }
 BENCHMARK(BM_TransformTick);
 
 void BM_TransformTickMouseOnly(benchmark::State& state) {
-  Desktop desktop;
-  desktop.opticalStage(true);
-  {
-    MutexLock lock(g_stage.mutex);
-    g_stage.followCaret = false;
-  }
-  for (auto _ : state) applyMagnificationTick();
+  Bench bench;
+  bench.opticalStage(true);
+  bench.app.settings().setFollowCaret(false);
+  for (auto _ : state) bench.app.view().tickForTesting();
 }
 BENCHMARK(BM_TransformTickMouseOnly);
 
 void BM_WatcherPassIdle(benchmark::State& state) {
-  Desktop desktop;
+  Bench bench;
   DoubleTapDetector detector;
   auto now = [] { return WatcherClock::now(); };
-  for (auto _ : state) runWatcherPass(detector, now);
+  for (auto _ : state) bench.app.watcher().runPass(detector, now);
 }
 BENCHMARK(BM_WatcherPassIdle);
 
 void BM_WatcherPassOpticalStage(benchmark::State& state) {
-  Desktop desktop;
-  desktop.opticalStage(true);
-  {
-    MutexLock lock(g_stage.mutex);
-    g_stage.config.DoubleTapCtrl = true;
-  }
+  Bench bench;
+  bench.opticalStage(true);
+  bench.app.settings().updateConfig([](StageConfig& c) { c.DoubleTapCtrl = true; });
   DoubleTapDetector detector;
   auto now = [] { return WatcherClock::now(); };
-  for (auto _ : state) runWatcherPass(detector, now);
+  for (auto _ : state) bench.app.watcher().runPass(detector, now);
 }
 BENCHMARK(BM_WatcherPassOpticalStage);
 
 // The view thread's period on this machine's clock: an optical stage ticking
 // for 10 s, the intervals between the transforms it pushed. Counters in ms.
 void BM_ViewTickPeriod(benchmark::State& state) {
-  Desktop desktop;
-  resetViewForTesting();
-  g_stage.magReady = startViewThread();
+  Bench bench;
+  bench.app.view().start();
   for (auto _ : state) {
-    desktop.opticalStage(true);
-    viewRefresh();
+    bench.opticalStage(true);
+    bench.app.view().refresh();
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    desktop.opticalStage(false);
+    bench.opticalStage(false);
   }
-  stopViewThread();
+  bench.app.view().stop();
   std::vector<double> gaps;
-  std::vector<std::chrono::steady_clock::time_point> times = desktop.sim.transformTimes();
+  std::vector<std::chrono::steady_clock::time_point> times = bench.sim.magnifier.transformTimes();
   for (std::size_t i = 1; i < times.size(); ++i) {
     gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
   }
@@ -121,30 +112,26 @@ void BM_ViewTickPeriod(benchmark::State& state) {
   state.counters["median_ms"] = gaps[gaps.size() / 2];
   state.counters["p99_ms"] = gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
   state.counters["max_ms"] = gaps.back();
-  resetViewForTesting();
 }
 BENCHMARK(BM_ViewTickPeriod)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A native stage and its restore: two toggles per iteration.
 void BM_ToggleStageNativePair(benchmark::State& state) {
-  Desktop desktop;
-  {
-    MutexLock lock(g_stage.mutex);
-    g_stage.config.EngineMode = "smartHybrid";
-  }
+  Bench bench;
+  bench.app.settings().updateConfig([](StageConfig& c) { c.EngineMode = "smartHybrid"; });
   for (auto _ : state) {
-    toggleStage("fitScreen");
-    toggleStage("fitScreen");
+    bench.app.stage().toggle("fitScreen");
+    bench.app.stage().toggle("fitScreen");
   }
 }
 BENCHMARK(BM_ToggleStageNativePair);
 
 // An optical stage started and ended: two toggles per iteration.
 void BM_ToggleStageOpticalPair(benchmark::State& state) {
-  Desktop desktop;
+  Bench bench;
   for (auto _ : state) {
-    toggleStage("fitScreen");
-    toggleStage("fitScreen");
+    bench.app.stage().toggle("fitScreen");
+    bench.app.stage().toggle("fitScreen");
   }
 }
 BENCHMARK(BM_ToggleStageOpticalPair);

@@ -7,11 +7,26 @@
 #include <cstdint>
 #include <string>
 
-#include "src/control/reply_bytes.h"
-#include "src/control/request_handler.h"
-#include "src/control/request_policy.h"
+#include "src/app/app.h"
+#include "src/core/reply_bytes.h"
+#include "src/core/request_policy.h"
+#include "src/os/sim/sim_os.h"
+#include "src/ui/control/request_handler.h"
 
 namespace http = boost::beast::http;
+
+namespace {
+
+// The answers come from an App on a simulated desktop, never started: no
+// thread, nothing read from disk.
+vistrel::ControlApi& api() {
+  static auto* sim = new vistrel::SimOs();
+  static auto* app = new vistrel::App(sim->os());
+  static auto* api = new vistrel::ControlApi(*app);
+  return *api;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   http::request_parser<http::string_body> parser;
@@ -29,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (vistrel::mayBlock(request)) return 0;
 
   std::string bytes;
-  vistrel::appendReplyBytes(vistrel::handleRequest(request, 8080), bytes);
+  vistrel::appendReplyBytes(vistrel::handleRequest(request, 8080, api()), bytes);
   http::response_parser<http::string_body> reply;
   reply.eager(true);
   reply.skip(request.method() == http::verb::head);

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "src/commands/key_bindings.h"
-#include "src/settings/settings.h"
-#include "src/settings/view_settings.h"
+#include "src/core/key_bindings_codec.h"
+#include "src/core/settings_codec.h"
+#include "src/core/view_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

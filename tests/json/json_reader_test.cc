@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "src/control/api.h"
-#include "src/settings/settings.h"
+#include "src/core/action_request.h"
+
+#include "src/ui/control/api.h"
+#include "src/core/settings_codec.h"
 
 namespace vistrel {
 namespace {

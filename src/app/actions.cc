@@ -1,0 +1,50 @@
+#include "src/app/actions.h"
+
+namespace vistrel {
+namespace {
+
+bool isOn(const std::string& value) { return value == "on"; }
+
+}  // namespace
+
+void Actions::run(const Action& action) {
+  if (action.setting) return runSetting(*action.setting, action.value);
+  if (!action.command) return;
+  switch (*action.command) {
+    case Command::kToggleFullScreen: stage_.toggle(kFitScreen); break;
+    case Command::kToggleFullWidth: stage_.toggle(kFitHorizontalWidth); break;
+    case Command::kRestore: stage_.restore(); break;
+    case Command::kZoomIn: stage_.adjustZoom(false, kZoomStep); break;
+    case Command::kZoomOut: stage_.adjustZoom(false, -kZoomStep); break;
+    case Command::kZoomReset: stage_.adjustZoom(true, 0); break;
+    case Command::kCycleFilter: vision_.cycleFilter(); break;
+    case Command::kSpeakUnderCursor: speech_.speakUnderCursor(); break;
+    case Command::kToggleLowVisionProfile: vision_.toggleLowVisionProfile(); break;
+    case Command::kOpenControlPage: front_.openControlPage(); break;
+    case Command::kQuit:
+      stage_.restore();
+      front_.quit();
+      break;
+  }
+}
+
+void Actions::runNamed(std::string_view name, std::string value) {
+  if (std::optional<Action> action = actionNamed(name, std::move(value))) run(*action);
+}
+
+void Actions::runSetting(Setting setting, const std::string& value) {
+  switch (setting) {
+    case Setting::kLowVision: vision_.setLowVisionProfile(isOn(value)); return;
+    case Setting::kFilter: vision_.setFilter(value); return;
+    case Setting::kFollowCaret: settings_.setFollowCaret(isOn(value)); return;
+    case Setting::kEngine: settings_.updateConfig([&](StageConfig& c) { c.EngineMode = value; }); break;
+    case Setting::kSpokenCues: settings_.updateConfig([&](StageConfig& c) { c.SpokenCues = isOn(value); }); break;
+    case Setting::kDoubleTapCtrl:
+      settings_.updateConfig([&](StageConfig& c) { c.DoubleTapCtrl = isOn(value); });
+      watcher_.switchChanged();
+      break;
+  }
+  settings_.saveConfig();
+}
+
+}  // namespace vistrel

@@ -1,0 +1,116 @@
+// The program's state and every thread it starts, built by an entry point
+// (or a test) from its OS: the settings store, the stage, the view and its
+// thread, the double-tap watcher, speech, the key bindings, the one action
+// runner and its background workers. What faces people (src/ui) attaches
+// itself as the Front.
+//
+// Threads, and who starts and stops them:
+//   view thread       start() / shutdown(): owns the magnifier for the
+//                     program's life
+//   watcher thread    startWatcher() / shutdown(): only while the
+//                     double-tap switch is on
+//   action workers    on demand, for commands and API actions; shutdown()
+//   speech workers    on demand, for cues; shutdown()
+//   window thread, server threads: the ui's, stopped before shutdown().
+//
+// Shutdown, in this order: the watcher (no toggle can follow the reset), the
+// action workers (what is under way finishes; one waiting for a window that
+// stopped answering is left after a few seconds), the optical stage (the
+// screen back to factor 1 and the identity matrix), the view thread (which
+// applies that and calls MagUninitialize last), speech.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "src/app/actions.h"
+#include "src/app/front.h"
+#include "src/app/key_bindings.h"
+#include "src/app/settings_store.h"
+#include "src/app/speech.h"
+#include "src/app/stage.h"
+#include "src/app/status_board.h"
+#include "src/app/view.h"
+#include "src/app/vision.h"
+#include "src/app/watcher.h"
+#include "src/base/mutex.h"
+#include "src/base/on_demand_pool.h"
+#include "src/core/status_codec.h"
+#include "src/os/os.h"
+
+namespace vistrel {
+
+class App {
+ public:
+  // How long shutdown waits for work under way.
+  static constexpr std::chrono::seconds kShutdownWait{5};
+  // Commands and actions that may run side by side: each may be waiting
+  // for a window of its own that stopped answering.
+  static constexpr int kMaxWorkers = 8;
+
+  explicit App(const Os& os, OnDemandPool::ThreadStarter starter = &OnDemandPool::startDetachedThread);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Start-up: reads the settings files and starts the view thread, waiting
+  // for its MagInitialize.
+  void start();
+  // As start(), but with no view thread: the calling thread initialises the
+  // magnifier and makes every magnifier call itself (tests, benchmarks).
+  void startWithoutViewThread();
+  // Run mode: the watcher follows the double-tap switch from now on.
+  void startWatcher() { watcher_.start(); }
+  // Reads the settings files into the store, the live stage's mode and the
+  // key bindings (start() does it first).
+  void loadSettings();
+  void attachFront(Front* front) { front_.attach(front); }
+  // Stops and joins every thread the App started, in the order above.
+  // Idempotent.
+  void shutdown();
+
+  const Os& os() const { return os_; }
+  SettingsStore& settings() { return settings_; }
+  StatusBoard& status() { return status_; }
+  View& view() { return view_; }
+  Speech& speech() { return speech_; }
+  Stage& stage() { return stage_; }
+  Watcher& watcher() { return watcher_; }
+  Vision& vision() { return vision_; }
+  KeyBindings& keys() { return keys_; }
+  Actions& actions() { return actions_; }
+  OnDemandPool& workers() { return workers_; }
+  bool magReady() { return view_.magReady(); }
+
+  // The status as the API and the report show it, copied now.
+  StatusInputs statusInputs();
+  // GET /api/status: the encoded status, reused while nothing in it changed
+  // (the page polls it, and most polls find nothing new).
+  std::string statusReplyBody() EXCLUDES(statusMutex_);
+
+  // Tests: waits until the background workers and speech have nothing left.
+  void waitIdleForTesting();
+
+ private:
+
+  Os os_;
+  FrontRelay front_;
+  SettingsStore settings_;
+  StatusBoard status_;
+  View view_;
+  Speech speech_;
+  Stage stage_;
+  Watcher watcher_;
+  Vision vision_;
+  KeyBindings keys_;
+  OnDemandPool workers_;
+  Actions actions_;
+  bool shutDown_ = false;
+
+  Mutex statusMutex_;
+  std::optional<StatusInputs> statusInputs_ GUARDED_BY(statusMutex_);
+  std::string statusBody_ GUARDED_BY(statusMutex_);
+};
+
+}  // namespace vistrel

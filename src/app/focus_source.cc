@@ -1,0 +1,61 @@
+#include "src/app/focus_source.h"
+
+#include "src/base/win_constants.h"
+
+namespace vistrel {
+namespace {
+
+// The source whose hooks run on this thread: a hook procedure is a plain
+// function, called on the thread that set the hook.
+thread_local FocusSource* t_hooked = nullptr;
+
+}  // namespace
+
+void FocusSource::onEvent(std::uintptr_t, std::uint32_t event, windowHandle window, std::int32_t idObject,
+                          std::int32_t idChild, std::uint32_t, std::uint32_t) {
+  FocusSource* self = t_hooked;
+  if (!self) return;
+  if (event == EVENT_OBJECT_FOCUS) {
+    self->eventCaret_.reset();  // a caret belongs to the control that had the focus
+  } else if (event == EVENT_OBJECT_LOCATIONCHANGE && idObject == OBJID_CARET) {
+    rect location;
+    if (self->desktop_.accessibleLocation(window, idObject, idChild, &location)) self->eventCaret_ = location;
+  }
+}
+
+void FocusSource::startEvents() {
+  constexpr std::uint32_t kFlags = WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS;
+  t_hooked = this;
+  if (!caretHook_) {
+    caretHook_ =
+        desktop_.SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, &onEvent, kFlags);
+  }
+  if (!focusHook_) focusHook_ = desktop_.SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, &onEvent, kFlags);
+}
+
+void FocusSource::stopEvents() {
+  if (caretHook_) desktop_.UnhookWinEvent(caretHook_);
+  if (focusHook_) desktop_.UnhookWinEvent(focusHook_);
+  caretHook_ = focusHook_ = 0;
+  eventCaret_.reset();
+  if (t_hooked == this) t_hooked = nullptr;
+}
+
+std::optional<rect> FocusSource::readFocusArea() {
+  guiThreadInfo info;
+  info.CbSize = sizeof(guiThreadInfo);
+  if (!desktop_.GetGUIThreadInfo(0, &info)) return eventCaret_;
+  if (info.HwndCaret) {
+    point topLeft{info.RcCaret.Left, info.RcCaret.Top};
+    point bottomRight{info.RcCaret.Right, info.RcCaret.Bottom};
+    if (desktop_.ClientToScreen(info.HwndCaret, &topLeft) && desktop_.ClientToScreen(info.HwndCaret, &bottomRight)) {
+      return rect{topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
+    }
+  }
+  if (eventCaret_) return eventCaret_;
+  rect focused;
+  if (info.HwndFocus && desktop_.GetWindowRect(info.HwndFocus, &focused)) return focused;
+  return std::nullopt;
+}
+
+}  // namespace vistrel

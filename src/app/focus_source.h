@@ -1,0 +1,47 @@
+// Where the text caret and the keyboard focus are, for the view to follow.
+// Classic controls show their caret to GetGUIThreadInfo; programs that draw
+// their own caret announce it through the accessibility events that screen
+// readers and magnifiers listen to (EVENT_OBJECT_LOCATIONCHANGE for
+// OBJID_CARET), and so does every focus change (EVENT_OBJECT_FOCUS). Both
+// hooks are out of context and live on the view thread, which retrieves
+// messages while it waits so that they run. Everything here runs on the
+// magnifier's thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "src/base/win_types.h"
+#include "src/os/desktop.h"
+
+namespace vistrel {
+
+class FocusSource {
+ public:
+  explicit FocusSource(Desktop& desktop) : desktop_(desktop) {}
+  ~FocusSource() { stopEvents(); }
+  FocusSource(const FocusSource&) = delete;
+  FocusSource& operator=(const FocusSource&) = delete;
+
+  // Installs the two event hooks (if not yet) / removes them. They are held
+  // only while an optical stage follows the caret: every location change in
+  // the session reaches a hook.
+  void startEvents();
+  void stopEvents();
+
+  // The foreground thread's caret, in screen coordinates; without one, a
+  // caret the last event reported; without that, the focused control's
+  // rectangle; or nothing.
+  std::optional<rect> readFocusArea();
+
+ private:
+  static void onEvent(std::uintptr_t hook, std::uint32_t event, windowHandle window, std::int32_t idObject,
+                      std::int32_t idChild, std::uint32_t thread, std::uint32_t time);
+
+  Desktop& desktop_;
+  std::uintptr_t caretHook_ = 0;
+  std::uintptr_t focusHook_ = 0;
+  std::optional<rect> eventCaret_;  // a self-drawn caret, from its last event
+};
+
+}  // namespace vistrel

@@ -1,0 +1,95 @@
+#include "src/app/key_bindings.h"
+
+#include <algorithm>
+
+#include "src/base/win_constants.h"
+#include "src/core/command_table.h"
+
+namespace vistrel {
+
+void KeyBindings::load() {
+  KeyBindingMap bindings = settings_.keyBindings();
+  MutexLock lock(mutex_);
+  keys_ = boundKeysFor(bindings);
+}
+
+std::vector<BoundKey> KeyBindings::boundKeys() {
+  MutexLock lock(mutex_);
+  return keys_;
+}
+
+std::optional<Command> KeyBindings::commandForHotkey(std::uintptr_t id) {
+  if (id == static_cast<std::uintptr_t>(kEscHotkey.id)) return kEscHotkey.command;
+  MutexLock lock(mutex_);
+  for (const BoundKey& key : keys_) {
+    if (static_cast<std::uintptr_t>(key.id) == id) return key.command;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> KeyBindings::keysOf(Command command) {
+  KeyBindingMap map = settings_.keyBindings();
+  std::vector<std::string> keys;
+  for (const KeyCombo& combo : map[command]) keys.push_back(formatKeyCombo(combo));
+  return keys;
+}
+
+bool KeyBindings::hasDefaultKeys(Command command) {
+  return settings_.keyBindings()[command] == defaultKeyBindings()[command];
+}
+
+void KeyBindings::registerAll(windowHandle window) {
+  std::vector<BoundKey> keys = boundKeys();
+  std::vector<std::int32_t> registered;
+  for (BoundKey& key : keys) {
+    bool accepted = shell_.RegisterHotKey(window, key.id, key.combo.modifiers | MOD_NOREPEAT, key.combo.key);
+    key.state = accepted ? RegistrationState::kRegistered : RegistrationState::kTaken;
+    if (accepted) registered.push_back(key.id);
+  }
+  MutexLock lock(mutex_);
+  // A change while Windows was asked: the states belong to the keys asked about.
+  for (BoundKey& key : keys_) {
+    for (const BoundKey& answered : keys) {
+      if (answered.id == key.id && answered.combo == key.combo) key.state = answered.state;
+    }
+  }
+  registered_ = std::move(registered);
+}
+
+void KeyBindings::unregisterAll(windowHandle window) {
+  std::vector<std::int32_t> ids;
+  {
+    MutexLock lock(mutex_);
+    ids = registered_;
+    for (const BoundKey& key : keys_) ids.push_back(key.id);
+  }
+  ids.push_back(kEscHotkey.id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  for (std::int32_t id : ids) shell_.UnregisterHotKey(window, id);
+}
+
+void KeyBindings::apply(const KeyBindingMap& bindings) {
+  {
+    MutexLock lock(mutex_);
+    keys_ = boundKeysFor(bindings);
+  }
+  settings_.setKeyBindings(bindings);
+  front_.keyBindingsChanged();
+}
+
+bool KeyBindings::setCommandKeys(Command command, const std::vector<std::string>& keys, std::string* error) {
+  KeyBindingMap map = settings_.keyBindings();
+  std::vector<KeyCombo> combos;
+  if (std::optional<std::string> problem = checkCommandKeys(map, command, keys, &combos)) {
+    *error = *problem;
+    return false;
+  }
+  map[command] = combos;
+  apply(map);
+  return true;
+}
+
+void KeyBindings::resetToDefaults() { apply(defaultKeyBindings()); }
+
+}  // namespace vistrel

@@ -1,0 +1,66 @@
+// The keys bound now and what Windows answered to each: the bindings come
+// from the settings store (hotkeys.json, src/core/key_bindings_codec.h), and
+// the window thread registers them with Windows. A refusal means another
+// program holds the combination; that is kept and shown, never lost.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/app/front.h"
+#include "src/app/settings_store.h"
+#include "src/base/mutex.h"
+#include "src/core/key_bindings_codec.h"
+#include "src/os/shell.h"
+
+namespace vistrel {
+
+class KeyBindings {
+ public:
+  KeyBindings(SettingsStore& settings, Shell& shell, Front& front)
+      : settings_(settings), shell_(shell), front_(front) {}
+
+  // Start-up, after the store is loaded: the bindings, none registered yet.
+  void load() EXCLUDES(mutex_);
+
+  // The current bindings in registration order.
+  std::vector<BoundKey> boundKeys() EXCLUDES(mutex_);
+  // The command a hotkey identifier (WM_HOTKEY's wParam) is bound to now,
+  // Esc's included; nothing for anything else (the system's own hotkey
+  // identifiers included).
+  std::optional<Command> commandForHotkey(std::uintptr_t id) EXCLUDES(mutex_);
+  // The command's keys in readable form, and whether they are its defaults.
+  std::vector<std::string> keysOf(Command command);
+  bool hasDefaultKeys(Command command);
+
+  // Window thread: registers every binding, recording what Windows answered /
+  // unregisters every identifier in use (and Esc's), ascending.
+  void registerAll(windowHandle window) EXCLUDES(mutex_);
+  void unregisterAll(windowHandle window) EXCLUDES(mutex_);
+
+  // Any thread. Sets one command's keys (readable form) or puts every
+  // command back to its defaults, saves hotkeys.json, and has the window
+  // thread register the new bindings, waiting for it at most a few seconds.
+  // A problem (an unreadable combination, one already bound to another
+  // command) changes nothing and is described in *error.
+  bool setCommandKeys(Command command, const std::vector<std::string>& keys, std::string* error);
+  void resetToDefaults();
+
+  // GET /api/hotkeys.
+  std::string replyBody() { return encodeHotkeysReply(boundKeys()); }
+
+ private:
+  void apply(const KeyBindingMap& bindings) EXCLUDES(mutex_);
+
+  SettingsStore& settings_;
+  Shell& shell_;
+  Front& front_;
+  Mutex mutex_;
+  std::vector<BoundKey> keys_ GUARDED_BY(mutex_) = boundKeysFor(defaultKeyBindings());
+  // Identifiers registered before the last change: unregistering covers them.
+  std::vector<std::int32_t> registered_ GUARDED_BY(mutex_);
+};
+
+}  // namespace vistrel

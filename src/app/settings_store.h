@@ -1,0 +1,69 @@
+// What the program keeps on disk, and the live copy of it: the settings
+// (config.json), the view's own settings (view.json) and the key bindings
+// (hotkeys.json), all in .config/vistrel under the home directory. Reads
+// and saves go through the System it is given; every save replaces its
+// file all at once.
+//
+// Locks, in the order a thread may take them: saveMutex_ (around one whole
+// save, a file write), then mutex_ (the live copy, held only to copy or
+// change fields). No lock of another object is taken while either is held.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "src/base/mutex.h"
+#include "src/core/key_bindings_codec.h"
+#include "src/core/stage_config.h"
+#include "src/os/system.h"
+
+namespace vistrel {
+
+class SettingsStore {
+ public:
+  explicit SettingsStore(System& system) : system_(system) {}
+
+  // Start-up: removes the temporary files of saves that a crash or a kill
+  // cut short, then reads the three files. A missing or unusable file
+  // leaves its part as it is (the defaults).
+  void load() EXCLUDES(saveMutex_, mutex_);
+
+  StageConfig config() EXCLUDES(mutex_);
+  // Changes the settings under the lock and returns the new record; save()
+  // writes them.
+  StageConfig updateConfig(const std::function<void(StageConfig&)>& change) EXCLUDES(mutex_);
+  // Writes the settings as they are now. Saves from two threads never
+  // interleave, and the one that writes last holds the newest settings.
+  // Failures are silent.
+  void saveConfig() EXCLUDES(saveMutex_, mutex_);
+
+  bool followCaret() EXCLUDES(mutex_);
+  // Sets the switch and saves view.json.
+  void setFollowCaret(bool on) EXCLUDES(saveMutex_, mutex_);
+
+  KeyBindingMap keyBindings() EXCLUDES(mutex_);
+  // Sets the bindings and saves hotkeys.json.
+  void setKeyBindings(const KeyBindingMap& bindings) EXCLUDES(saveMutex_, mutex_);
+
+  std::string configPath();
+  std::string pathBesideConfig(std::string_view fileName);
+
+ private:
+  // Creates the file's folder if needed and replaces the file's contents all
+  // at once (a crash leaves the old or the new text, never half). A failed
+  // save leaves no temporary file behind.
+  void replaceFile(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
+  void loadConfig() EXCLUDES(mutex_);
+
+  System& system_;
+  Mutex saveMutex_ ACQUIRED_BEFORE(mutex_);
+  Mutex mutex_;
+  StageConfig config_ GUARDED_BY(mutex_);
+  // The view follows the text caret and keyboard focus as well as the mouse
+  // (src/core/follow.h).
+  bool followCaret_ GUARDED_BY(mutex_) = true;
+  KeyBindingMap keyBindings_ GUARDED_BY(mutex_) = defaultKeyBindings();
+};
+
+}  // namespace vistrel

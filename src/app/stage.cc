@@ -1,0 +1,228 @@
+#include "src/app/stage.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "src/app/window_claims.h"
+#include "src/base/win_constants.h"
+#include "src/core/filters.h"
+#include "src/core/transform.h"
+
+namespace vistrel {
+namespace {
+
+constexpr double kNearlyFullScreen = 1.35;
+constexpr double kRaisedZoom = 2.0;
+constexpr std::uint32_t kMoveFlags = SWP_NOZORDER | SWP_SHOWWINDOW;
+
+bool neutral(double zoom, const std::string& filter) { return zoom <= kNeutralZoomLimit && filter == kNormalFilter; }
+
+std::string oneDecimal(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+}  // namespace
+
+monitorInfo Stage::monitorOf(windowHandle window) {
+  monitorInfo info;
+  info.CbSize = sizeof(monitorInfo);
+  desktop_.GetMonitorInfoW(desktop_.MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+  return info;
+}
+
+void Stage::moveWindow(windowHandle window, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height) {
+  desktop_.SetWindowPos(window, 0, x, y, width, height, kMoveFlags);
+}
+
+void Stage::moveWindow(windowHandle window, const SavedRect& to) {
+  moveWindow(window, to.Left, to.Top, difference32(to.Right, to.Left), difference32(to.Bottom, to.Top));
+}
+
+std::map<windowHandle, SavedRect> Stage::savedRects() {
+  MutexLock lock(record_.mutex);
+  return record_.savedRects;
+}
+
+void Stage::setFitMode(const std::string& mode) {
+  record_.update([&](LiveStage& live) { live.fitMode = mode; });
+}
+
+void Stage::setZoomForTesting(double zoom) {
+  record_.update([&](LiveStage& live) { live.extraZoom = zoom; });
+}
+
+void Stage::setLiveForTesting(const LiveStage& live) {
+  record_.update([&](LiveStage& l) { l = live; });
+}
+
+ViewInputs Stage::viewInputs() {
+  LiveStage live = record_.live();
+  return ViewInputs{live.magActive,     live.targetRect, live.monitorRect, live.extraZoom, live.fitMode,
+                    live.opticalStages, settings_.followCaret()};
+}
+
+void Stage::applyColorFilter(const std::string& name) { view_.setColorEffect(colorMatrixFor(name)); }
+
+// Puts the window back if it is natively staged in this mode and nothing
+// calls for the optical view. Returns true iff it did.
+bool Stage::tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config,
+                             double zoom) {
+  WindowClaim claim(record_, target.window);
+  SavedRect saved;
+  {
+    MutexLock lock(record_.mutex);
+    auto entry = record_.savedRects.find(target.window);
+    if (entry == record_.savedRects.end() || record_.live_.fitMode != mode || !neutral(zoom, config.FilterMode)) {
+      return false;
+    }
+    saved = entry->second;
+    record_.savedRects.erase(entry);
+  }
+  status_.say("Restored native window");
+  moveWindow(target.window, saved);
+  if (config.SpokenCues) speech_.speakAsync("Restored");
+  return true;
+}
+
+void Stage::stageNatively(const StageTarget& target, const std::string& mode, bool spokenCues) {
+  bool widthOnly = mode == kFitHorizontalWidth;
+  {
+    WindowClaim claim(record_, target.window);
+    // Read again under the claim: a restore on another thread may have
+    // moved the window since it was found, and the rectangle saved here is
+    // where the window goes back to.
+    rect window = target.bounds;
+    desktop_.GetWindowRect(target.window, &window);
+    {
+      MutexLock lock(record_.mutex);
+      // An existing entry keeps the rectangle from before the first resize.
+      record_.savedRects.try_emplace(target.window, SavedRect{window.Left, window.Top, window.Right, window.Bottom});
+      record_.live_.fitMode = mode;
+    }
+    status_.say("Native instant maximize (" + mode + ")");
+    const rect& work = target.workArea;
+    std::int32_t y = widthOnly ? window.Top : work.Top;
+    std::int32_t height = widthOnly ? difference32(window.Bottom, window.Top) : difference32(work.Bottom, work.Top);
+    moveWindow(target.window, work.Left, y, difference32(work.Right, work.Left), height);
+  }
+  if (spokenCues) speech_.speakAsync(widthOnly ? "Horizontal width maximized" : "Full screen");
+}
+
+void Stage::stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
+                           bool spokenCues) {
+  rect monitor = monitorOf(target.window).RcMonitor;
+  double fit = fitToMonitor(target.bounds, monitor, mode);
+  {
+    MutexLock lock(record_.mutex);
+    LiveStage& live = record_.live_;
+    if (mode == kFitScreen && fit < kNearlyFullScreen && live.extraZoom <= kNeutralZoomLimit) {
+      live.extraZoom = kRaisedZoom;
+    }
+    live.magActive = true;
+    ++live.opticalStages;
+    live.targetRect = target.bounds;
+    live.monitorRect = monitor;
+    live.fitMode = mode;
+    // Queued with the stage switched on, so a restore on another thread
+    // comes wholly before this stage or wholly after its filter: the screen
+    // is never left recoloured with no stage.
+    applyColorFilter(filter);
+  }
+  status_.say("Optical Stage active (" + mode + ")");
+  view_.refresh();  // the first view now, then every tick while the stage is on
+  front_.opticalStageChanged();
+  if (spokenCues) {
+    speech_.speakAsync(mode == kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");
+  }
+}
+
+StageTarget Stage::findTargetWindow() {
+  StageTarget target;
+  point cursor;
+  desktop_.GetCursorPos(&cursor);
+  windowHandle window = desktop_.WindowFromPoint(cursor);
+  if (window != 0) {
+    if (windowHandle root = desktop_.GetAncestor(window, GA_ROOT)) window = root;
+  }
+  if (window == 0 || window == front_.ownWindow()) window = desktop_.GetForegroundWindow();
+  if (window == 0) return target;
+  rect bounds;
+  if (!desktop_.GetWindowRect(window, &bounds)) return target;
+  target.window = window;
+  target.bounds = bounds;
+  target.workArea = monitorOf(window).RcWork;
+  target.found = true;
+  return target;
+}
+
+bool Stage::isWindowResizable(windowHandle window) {
+  auto style = static_cast<std::uint32_t>(desktop_.GetWindowLongW(window, GWL_STYLE));
+  return (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
+}
+
+void Stage::toggle(const std::string& mode) {
+  StageConfig config = settings_.config();
+  LiveStage live = record_.live();
+  if (live.magActive && live.fitMode == mode) {
+    restore();  // wherever the cursor is
+    return;
+  }
+
+  StageTarget target = findTargetWindow();
+  if (!target.found) return;
+  desktop_.SetForegroundWindow(target.window);
+
+  if (tryNativeRestore(target, mode, config, live.extraZoom)) return;
+  if (config.EngineMode != kOpticalStageEngine && isWindowResizable(target.window) &&
+      neutral(live.extraZoom, config.FilterMode)) {
+    stageNatively(target, mode, config.SpokenCues);
+  } else {
+    stageOptically(target, mode, config.FilterMode, config.SpokenCues);
+  }
+}
+
+void Stage::restore() {
+  bool wasOptical;
+  {
+    MutexLock lock(record_.mutex);
+    wasOptical = record_.live_.magActive;
+    record_.live_.magActive = false;
+    record_.live_.extraZoom = kMinZoom;
+    // Queued with the stage switched off: no tick that saw the stage on is
+    // pushed after it.
+    if (wasOptical) view_.showUnmagnified();
+  }
+  status_.say("Restored");
+  if (wasOptical) front_.opticalStageChanged();
+  {
+    SavedWindowsClaim claim(record_);
+    for (const auto& [window, saved] : claim.saved()) moveWindow(window, saved);
+  }
+  if (settings_.config().SpokenCues) speech_.speakAsync("Restored");
+}
+
+void Stage::adjustZoom(bool reset, double step) {
+  LiveStage live = record_.update([&](LiveStage& l) {
+    l.extraZoom = reset ? kMinZoom : std::clamp(l.extraZoom + step, kMinZoom, kMaxZoom);
+    return l;
+  });
+  status_.say(oneDecimal("Zoom %.1fx", live.extraZoom));
+  if (live.magActive) {
+    view_.refresh();
+  } else if (live.extraZoom > kNeutralZoomLimit) {
+    toggle(live.fitMode);
+  }
+  if (settings_.config().SpokenCues) speech_.speakAsync(oneDecimal("%.1f x", live.extraZoom));
+}
+
+void Stage::endOpticalStageForShutdown() {
+  MutexLock lock(record_.mutex);
+  bool staged = record_.live_.magActive;
+  record_.live_.magActive = false;  // no later tick finds the stage on
+  if (staged) view_.showUnmagnified();
+}
+
+}  // namespace vistrel

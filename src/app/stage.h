@@ -1,0 +1,81 @@
+// The stage latch: toggle puts the window under the cursor on stage,
+// natively (resized to its monitor's work area) or optically (magnified to
+// fill its monitor), or takes the stage down; restore ends every stage;
+// adjustZoom changes the user zoom. Every operation runs on any thread with
+// no lock held, and may wait for the window it moves (window_claims.h).
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "src/app/front.h"
+#include "src/app/settings_store.h"
+#include "src/app/speech.h"
+#include "src/app/stage_record.h"
+#include "src/app/status_board.h"
+#include "src/app/view.h"
+#include "src/base/win_types.h"
+#include "src/os/desktop.h"
+
+namespace vistrel {
+
+struct StageTarget {
+  windowHandle window = 0;
+  rect bounds;    // GetWindowRect
+  rect workArea;  // of the window's monitor
+  bool found = false;
+};
+
+class Stage {
+ public:
+  Stage(Desktop& desktop, SettingsStore& settings, View& view, Speech& speech, StatusBoard& status, Front& front)
+      : desktop_(desktop), settings_(settings), view_(view), speech_(speech), status_(status), front_(front) {}
+
+  void toggle(const std::string& mode);
+  void restore();
+  // Adds step to the user zoom within 1 to 12 (or resets it to 1), reports
+  // it, and re-renders the optical stage or, raised with none on, starts one.
+  void adjustZoom(bool reset, double step);
+  // The filter's matrix to the view (when the magnifier is ready).
+  void applyColorFilter(const std::string& name);
+
+  // The top-level window under the cursor, or the foreground window when the
+  // cursor is over nothing or over the program's own hidden window.
+  StageTarget findTargetWindow();
+  // True iff the window has WS_THICKFRAME or WS_MAXIMIZEBOX.
+  bool isWindowResizable(windowHandle window);
+
+  LiveStage live() { return record_.live(); }
+  std::map<windowHandle, SavedRect> savedRects() EXCLUDES(record_.mutex);
+  // Start-up: the live mode from the settings file.
+  void setFitMode(const std::string& mode);
+  // What the view ticks on.
+  ViewInputs viewInputs();
+  // Shutdown: ends the optical stage and puts the screen back to factor 1
+  // and the identity matrix (the magnifier keeps its last view after the
+  // program is gone). Natively resized windows stay as they are.
+  void endOpticalStageForShutdown();
+  // Tests: sets the user zoom as a key press would leave it / the whole live
+  // stage.
+  void setZoomForTesting(double zoom);
+  void setLiveForTesting(const LiveStage& live);
+
+ private:
+  bool tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config, double zoom);
+  void stageNatively(const StageTarget& target, const std::string& mode, bool spokenCues);
+  void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
+                      bool spokenCues);
+  monitorInfo monitorOf(windowHandle window);
+  void moveWindow(windowHandle window, const SavedRect& to);
+  void moveWindow(windowHandle window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
+  Desktop& desktop_;
+  SettingsStore& settings_;
+  View& view_;
+  Speech& speech_;
+  StatusBoard& status_;
+  Front& front_;
+  StageRecord record_;
+};
+
+}  // namespace vistrel

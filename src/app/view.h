@@ -1,0 +1,132 @@
+// The magnified view: one thread that owns the full-screen magnifier for the
+// life of the program. It calls MagInitialize, makes every magnifier call
+// (the magnifier accepts calls only from the thread that initialised it) and
+// calls MagUninitialize last. While an optical stage is on it recomputes the
+// view every 18 ms, so the view pans after the cursor; with no optical stage
+// it sleeps until asked for something.
+//
+// Nothing else runs on the view thread, and it takes only the locks behind
+// its source (to copy the stage) and its own request lock, none of which any
+// thread holds across a Windows call, a file or a process: a window that
+// stops answering, a slow disk or a starting process never freezes the view.
+//
+// Other threads hand it requests and never wait for them. Requests apply in
+// order; the end of a stage queues its reset while it clears magActive under
+// the stage's lock, so a tick computed before the reset is pushed before it,
+// and none computed after it finds the stage on: a restored screen stays
+// unmagnified.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "src/app/focus_source.h"
+#include "src/base/mutex.h"
+#include "src/base/win_types.h"
+#include "src/core/follow.h"
+#include "src/os/clock.h"
+#include "src/os/desktop.h"
+#include "src/os/magnifier.h"
+#include "src/os/shell.h"
+#include "src/os/tick_timer.h"
+
+namespace vistrel {
+
+inline constexpr std::chrono::milliseconds kViewTickPeriod{18};
+
+// What a tick needs to know of the stage, copied at once.
+struct ViewInputs {
+  bool opticalStage = false;
+  rect target;
+  rect monitor;
+  double zoom = 1.0;
+  std::string fitMode;
+  std::uint64_t stage = 0;  // which optical stage this is
+  bool followCaret = false;
+};
+
+class View {
+ public:
+  View(Magnifier& magnifier, Desktop& desktop, Clock& clock, Shell& shell);
+  ~View();
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+
+  // Where ticks read the stage; set once before start. Called with no lock
+  // of the view's held.
+  void setSource(std::function<ViewInputs()> source) { source_ = std::move(source); }
+
+  // Starts the view thread and waits for its MagInitialize; returns whether
+  // the magnifier is ready.
+  bool start() EXCLUDES(mutex_);
+  // Applies what is queued (shutdown queues the unmagnified screen first),
+  // calls MagUninitialize if the magnifier was ready and waits for the
+  // thread to end. Later requests are dropped.
+  void stop() EXCLUDES(mutex_);
+
+  // Whether MagInitialize succeeded; false before start. Any thread.
+  bool magReady() EXCLUDES(mutex_);
+
+  // Requests; any thread, never waiting. Without a view thread (see
+  // initializeOnThisThread) they run at once on the caller. Nothing is
+  // pushed while the magnifier is not ready.
+  void setColorEffect(const magColorEffect& effect) EXCLUDES(mutex_);
+  // Factor 1 at 0, 0 and the identity matrix.
+  void showUnmagnified() EXCLUDES(mutex_);
+  // Recomputes the transform now rather than at the next tick (a new stage
+  // or zoom), then keeps ticking while the stage is on.
+  void refresh() EXCLUDES(mutex_);
+
+  // Tests and benchmarks: no view thread; the calling thread initialises the
+  // magnifier and every request runs at once on the thread that makes it.
+  bool initializeOnThisThread() EXCLUDES(mutex_);
+  // One tick on the calling thread, as the view thread makes them.
+  void tickForTesting() { tick(); }
+  // Blocks until every request made so far has been applied and the thread
+  // waits again. Tests only.
+  void waitIdleForTesting() EXCLUDES(mutex_);
+
+ private:
+  enum class Mode { kDirect, kThread, kClosed };
+  struct Request {
+    bool reset = false;  // the unmagnified screen: factor 1 at 0, 0, then the effect
+    magColorEffect effect;
+  };
+
+  void submit(const Request& request) EXCLUDES(mutex_);
+  void apply(const Request& request);
+  void run(std::promise<bool>& ready) EXCLUDES(mutex_);
+  void loop(TickTimer& timer) EXCLUDES(mutex_);
+  // One transform tick: copies the stage, reads the cursor and pushes the
+  // view when an optical stage is on and the magnifier is ready.
+  void tick();
+
+  Magnifier& magnifier_;
+  Desktop& desktop_;
+  Clock& clock_;
+  Shell& shell_;
+  std::function<ViewInputs()> source_;
+  // The magnifier's thread alone ticks, so these need no lock.
+  FocusSource focus_;
+  FocusFollower follower_;
+  std::uint64_t followedStage_ = 0;
+
+  Mutex mutex_;
+  CondVar idle_;
+  Mode mode_ GUARDED_BY(mutex_) = Mode::kDirect;
+  std::deque<Request> requests_ GUARDED_BY(mutex_);
+  bool refreshRequested_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool asleep_ GUARDED_BY(mutex_) = false;
+  bool magReady_ GUARDED_BY(mutex_) = false;
+  TickTimer* timer_ GUARDED_BY(mutex_) = nullptr;
+  std::thread thread_ GUARDED_BY(mutex_);
+};
+
+}  // namespace vistrel

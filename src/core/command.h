@@ -1,0 +1,23 @@
+// Everything a user can ask of the program, whichever way the request comes:
+// a global hotkey, the tray menu or the control API. Each source looks the
+// request up in its table (command_table.h) and hands it to the App's one
+// runner (src/app/actions.h).
+#pragma once
+
+namespace vistrel {
+
+enum class Command {
+  kToggleFullScreen,
+  kToggleFullWidth,
+  kRestore,
+  kZoomIn,
+  kZoomOut,
+  kZoomReset,
+  kCycleFilter,
+  kSpeakUnderCursor,
+  kToggleLowVisionProfile,
+  kOpenControlPage,
+  kQuit,
+};
+
+}  // namespace vistrel

@@ -1,0 +1,65 @@
+// The keys people bind to the commands, as values. The hotkey table
+// (command_table.h) is the default; hotkeys.json beside the settings file
+// (which keeps its own form) holds each command's list of combinations in
+// readable form:
+//   {"toggleFullScreen": ["Ctrl+`", "Alt+`", "F3"], "restore": [], ...}
+// An empty list turns a command's keys off; a missing or unreadable file
+// means the defaults; a malformed entry (not a list, or an unreadable
+// combination in it) is ignored, the command keeping its default, and the
+// rest is kept. Esc keeps its own rule (held only during an optical stage)
+// and is not in the file.
+//
+// Every binding has a hotkey identifier: a default binding keeps its table's
+// identifier (1 to 11, as always), any other gets one from 100 up. Pure.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/core/command.h"
+#include "src/core/key_combo.h"
+
+namespace vistrel {
+
+struct CommandInfo {
+  Command command;
+  std::string_view name;   // the key in hotkeys.json and the API
+  std::string_view label;  // what the page shows
+};
+extern const std::vector<CommandInfo> kCommandInfo;  // every command, in enumeration order
+const CommandInfo& commandInfo(Command command);
+std::optional<Command> commandNamed(std::string_view name);
+
+using KeyBindingMap = std::map<Command, std::vector<KeyCombo>>;
+KeyBindingMap defaultKeyBindings();
+KeyBindingMap decodeKeyBindings(std::string_view text);
+std::string encodeKeyBindings(const KeyBindingMap& bindings);
+
+// What Windows answered to a binding's registration: not asked yet,
+// accepted, or refused because another program holds the combination.
+enum class RegistrationState { kPending, kRegistered, kTaken };
+struct BoundKey {
+  Command command;
+  KeyCombo combo;
+  std::int32_t id;
+  RegistrationState state;
+};
+// The bindings in registration order, all pending: the table's rows still
+// bound, in table order, then the others by command.
+std::vector<BoundKey> boundKeysFor(const KeyBindingMap& bindings);
+
+// Why the keys cannot be given to the command (an unreadable combination,
+// one already bound to another command), or nothing; *combos gets the
+// parsed combinations, repeats dropped.
+std::optional<std::string> checkCommandKeys(const KeyBindingMap& bindings, Command command,
+                                            const std::vector<std::string>& keys, std::vector<KeyCombo>* combos);
+
+// GET /api/hotkeys: every command with its label, its keys and whether each
+// is registered, compact, one line feed.
+std::string encodeHotkeysReply(const std::vector<BoundKey>& keys);
+
+}  // namespace vistrel

@@ -1,0 +1,29 @@
+// What is handed to PowerShell to speak: its scripts, arguments and
+// environment. Spoken text reaches PowerShell only through the VL_SAY
+// environment variable, never its command line. Pure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+// The one-line script that speaks $env:VL_SAY (131 bytes).
+const std::string& cueScript();
+
+// The script that speaks the accessible element at a screen point.
+std::string underCursorScript(std::int32_t x, std::int32_t y);
+
+// PowerShell's arguments for a script.
+std::vector<std::string> powershellArguments(const std::string& script);
+
+// A copy of `inherited` with "VL_SAY=text" last; an inherited VL_SAY, in any
+// letter case, is dropped.
+std::vector<std::string> speechEnvironment(const std::vector<std::string>& inherited, const std::string& text);
+
+// The text a cue speaks: up to any NUL, trimmed of white space; empty
+// speaks nothing.
+std::string cueText(const std::string& text);
+
+}  // namespace vistrel

@@ -1,0 +1,48 @@
+// The persisted settings record and the names and limits the stage works
+// with. Plain values: no locks, no OS.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "src/base/version.h"
+
+namespace vistrel {
+
+inline constexpr const char* kVersion = VISTREL_VERSION_TEXT;
+
+// Mode names: plain texts, compared byte for byte and stored as they come.
+inline constexpr const char* kOpticalStageEngine = "opticalStage";
+inline constexpr const char* kSmartHybridEngine = "smartHybrid";
+inline constexpr const char* kFitScreen = "fitScreen";
+inline constexpr const char* kFitHorizontalWidth = "fitHorizontalWidth";
+inline constexpr const char* kNormalFilter = "normal";
+
+// The user zoom: kMinZoom to kMaxZoom in steps of kZoomStep; at or under
+// kNeutralZoomLimit it counts as no zoom.
+inline constexpr double kMinZoom = 1.0;
+inline constexpr double kMaxZoom = 12.0;
+inline constexpr double kZoomStep = 0.5;
+inline constexpr double kNeutralZoomLimit = 1.01;
+
+// The persisted settings, in the order of the settings file.
+struct StageConfig {
+  std::string EngineMode = kOpticalStageEngine;
+  std::string FitMode = kFitScreen;
+  std::string FilterMode = kNormalFilter;
+  bool LowVisionProfile = false;
+  bool DoubleTapCtrl = false;
+  bool SpokenCues = false;
+  friend bool operator==(const StageConfig&, const StageConfig&) = default;
+};
+
+// A window's rectangle before its first native resize.
+struct SavedRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+  friend bool operator==(const SavedRect&, const SavedRect&) = default;
+};
+
+}  // namespace vistrel

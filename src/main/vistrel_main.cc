@@ -1,0 +1,60 @@
+#include "src/main/vistrel_main.h"
+
+#include "src/app/app.h"
+#include "src/base/win_constants.h"
+#include "src/main/command_line.h"
+#include "src/main/reports.h"
+#include "src/ui/single_instance.h"
+#include "src/ui/ui.h"
+
+namespace vistrel {
+namespace {
+
+void attachConsoleIfNeeded(System& system) {
+  if (system.GetStdHandle(STD_OUTPUT_HANDLE) == 0) system.AttachConsole(ATTACH_PARENT_PROCESS);
+}
+
+void setDpiAwareness(System& system) {
+  bool found = false;
+  system.SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, &found);
+  if (!found) system.SetProcessDPIAware();
+}
+
+int runReport(const Os& os, App& app, const CommandLine& options) {
+  bool magReady = app.magReady();
+  std::string report = options.selfTest ? selfTestReport(magReady, os.shell.user32Loaded())
+                                        : statusReport(magReady, app.settings().config());
+  emitReport(os.system, report, options.out);
+  return 0;
+}
+
+}  // namespace
+
+int vistrelMain(const Os& os, const std::string& programPath, const std::vector<std::string>& args) {
+  ParseResult parsed = parseCommandLine(args);
+  if (parsed.outcome == ParseResult::Outcome::kHelp) {
+    os.system.writeStderr(usageText(programPath));
+    return 0;
+  }
+  if (parsed.outcome == ParseResult::Outcome::kError) {
+    os.system.writeStderr(parsed.error + "\n" + usageText(programPath));
+    return 2;
+  }
+  const CommandLine& options = parsed.options;
+  bool reportMode = options.selfTest || options.status;
+  if (reportMode) attachConsoleIfNeeded(os.system);
+  if (!reportMode && !claimSingleInstance(os.shell)) return 0;  // the running one opens its page
+  setDpiAwareness(os.system);
+  App app(os);
+  app.start();
+  if (reportMode) return runReport(os, app, options);
+  int status;
+  {
+    Ui ui(app);
+    status = ui.run(options.gui);
+  }
+  app.shutdown();
+  return status;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,52 @@
+// The desktop as the program sees it: the cursor, the windows under it,
+// their rectangles and styles, the monitors, the foreground window, key
+// states, and where the caret and keyboard focus are.
+//
+// Every method may be called from any thread, except that a WinEvent hook
+// belongs to the thread that set it: its procedure runs on that thread while
+// it retrieves messages, and only that thread removes it. Results follow the
+// Windows procedures: true on success, 0 for an absent handle.
+// SetWindowPos waits for the window's own thread; a window that has stopped
+// answering holds the caller until it answers again.
+#pragma once
+
+#include <cstdint>
+
+#include "src/base/win_types.h"
+
+namespace vistrel {
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  virtual bool GetCursorPos(point* position) = 0;
+  virtual windowHandle WindowFromPoint(point position) = 0;
+  virtual windowHandle GetAncestor(windowHandle window, std::uint32_t flags) = 0;
+  virtual windowHandle GetForegroundWindow() = 0;
+  virtual bool SetForegroundWindow(windowHandle window) = 0;
+  virtual bool GetWindowRect(windowHandle window, rect* bounds) = 0;
+  virtual std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) = 0;
+  virtual bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
+                            std::int32_t width, std::int32_t height, std::uint32_t flags) = 0;
+  virtual monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) = 0;
+  virtual bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) = 0;
+  virtual std::int16_t GetAsyncKeyState(std::int32_t key) = 0;
+
+  // Caret and keyboard focus. GetGUIThreadInfo with thread 0 reads the
+  // foreground thread's.
+  virtual bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) = 0;
+  virtual bool ClientToScreen(windowHandle window, point* position) = 0;
+  // An out-of-context hook: proc runs on the hooking thread while it
+  // retrieves messages. 0 on failure.
+  virtual std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
+                                         std::uint32_t flags) = 0;
+  virtual bool UnhookWinEvent(std::uintptr_t hook) = 0;
+  // The screen rectangle of the accessible object an event names
+  // (AccessibleObjectFromEvent, then IAccessible::accLocation): where a
+  // program that draws its own caret says that caret is.
+  virtual bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild,
+                                  rect* bounds) = 0;
+};
+
+}  // namespace vistrel

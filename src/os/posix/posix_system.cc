@@ -1,0 +1,199 @@
+#include "src/os/posix/posix_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace vistrel::posix {
+
+std::vector<std::string> processEnvironment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+std::optional<std::string> findOnSearchPath(const std::string& program, const std::string& pathValue) {
+  if (program.empty() || program.find('/') != std::string::npos) return std::nullopt;
+  std::size_t start = 0;
+  while (start <= pathValue.size()) {
+    std::size_t end = pathValue.find(':', start);
+    if (end == std::string::npos) end = pathValue.size();
+    std::string dir = pathValue.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty() || dir[0] != '/') continue;  // "" and relative entries would mean the current directory
+    std::string candidate = dir + "/" + program;
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment, bool wait) {
+  std::vector<std::string> argvStorage;
+  argvStorage.push_back(programPath);
+  argvStorage.insert(argvStorage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvStorage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStorage = environment;
+  std::vector<char*> envp;
+  for (std::string& e : envStorage) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+
+  auto reap = [pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  };
+  if (wait) {
+    reap();
+  } else {
+    std::thread(reap).detach();
+  }
+  return true;
+}
+
+bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    return false;
+  }
+  std::string data;
+  char buffer[8192];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+    if (data.size() > maxBytes) {  // it grew while being read
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (ok) *contents = std::move(data);
+  return ok;
+}
+
+void removeStaleTemporaries(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.rfind(prefix, 0) == 0) ::unlink((directory + "/" + name).c_str());
+  }
+  ::closedir(dir);
+}
+
+void createDirectories(const std::string& path) {
+  for (std::size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string prefix = path.substr(0, i);
+      ::mkdir(prefix.c_str(), 0755);  // existing directories fail harmlessly
+    }
+  }
+}
+
+namespace {
+
+bool writeAll(int fd, const std::string& contents, std::size_t limit) {
+  std::size_t written = 0;
+  while (written < contents.size()) {
+    if (written >= limit) return false;
+    std::size_t chunk = std::min(contents.size() - written, limit - written);
+    ssize_t n = ::write(fd, contents.data() + written, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+bool writeFile(const std::string& path, const std::string& contents) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, contents, contents.size());
+  return ::close(fd) == 0 && ok;
+}
+
+// Where a save must land: a symbolic link's target (so the link stays a
+// link, and the settings stay where it points), else the path itself.
+std::string resolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 16; ++hops) {
+    char target[4096];
+    ssize_t n = ::readlink(current.c_str(), target, sizeof target - 1);
+    if (n < 0) return current;
+    std::string next(target, static_cast<std::size_t>(n));
+    if (next.empty() || next[0] != '/') {
+      std::size_t slash = current.rfind('/');
+      next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+    }
+    current = next;
+  }
+  return current;
+}
+
+bool replaceFileAtomically(const std::string& linkOrPath, const std::string& contents, std::size_t failAfterBytes) {
+  std::string path = resolveLinks(linkOrPath);
+  // A read-only settings file stays as it is, as an in-place write would
+  // leave it (root could otherwise rename over it).
+  struct stat existing {};
+  bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+
+  std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);
+  // The new file starts private and takes the old one's permissions before
+  // it replaces it: a 0600 file stays 0600.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0644);
+  if (fd < 0) return false;
+  if (exists) ::fchmod(fd, existing.st_mode & 07777);
+  bool ok = writeAll(fd, contents, failAfterBytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace vistrel::posix

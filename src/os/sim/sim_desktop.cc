@@ -1,0 +1,212 @@
+// The simulated desktop's geometry, keys, caret and focus.
+#include "src/os/sim/sim_desktop.h"
+
+#include <algorithm>
+
+#include "src/base/win_constants.h"
+
+namespace vistrel {
+namespace {
+
+bool contains(const rect& r, point p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
+
+std::int64_t overlapArea(const rect& a, const rect& b) {
+  std::int64_t w = std::min(a.Right, b.Right) - static_cast<std::int64_t>(std::max(a.Left, b.Left));
+  std::int64_t h = std::min(a.Bottom, b.Bottom) - static_cast<std::int64_t>(std::max(a.Top, b.Top));
+  return (w > 0 && h > 0) ? w * h : 0;
+}
+
+std::int64_t distance(const rect& a, const rect& b) {
+  std::int64_t dx = std::max<std::int64_t>(
+      {0, b.Left - static_cast<std::int64_t>(a.Right), a.Left - static_cast<std::int64_t>(b.Right)});
+  std::int64_t dy = std::max<std::int64_t>(
+      {0, b.Top - static_cast<std::int64_t>(a.Bottom), a.Top - static_cast<std::int64_t>(b.Bottom)});
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+bool SimDesktop::GetCursorPos(point* position) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetCursorPos");
+  *position = s_.cursor;
+  return true;
+}
+
+windowHandle SimDesktop::WindowFromPoint(point position) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("WindowFromPoint", position.X, position.Y);
+  for (auto it = s_.zOrder.rbegin(); it != s_.zOrder.rend(); ++it) {
+    if (contains(s_.windows[*it].bounds, position)) return *it;
+  }
+  return 0;
+}
+
+windowHandle SimDesktop::GetAncestor(windowHandle window, std::uint32_t flags) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetAncestor", window, flags);
+  auto it = s_.windows.find(window);
+  if (it == s_.windows.end()) return 0;
+  while (it->second.parent != 0) {
+    auto parent = s_.windows.find(it->second.parent);
+    if (parent == s_.windows.end()) break;
+    window = parent->first;
+    it = parent;
+  }
+  return window;
+}
+
+windowHandle SimDesktop::GetForegroundWindow() {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetForegroundWindow");
+  return s_.foreground;
+}
+
+bool SimDesktop::SetForegroundWindow(windowHandle window) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("SetForegroundWindow", window);
+  if (s_.windows.find(window) == s_.windows.end()) return false;
+  s_.foreground = window;
+  return true;
+}
+
+bool SimDesktop::GetWindowRect(windowHandle window, rect* bounds) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetWindowRect", window);
+  auto it = s_.windows.find(window);
+  if (it == s_.windows.end()) return false;
+  *bounds = it->second.bounds;
+  return true;
+}
+
+std::int32_t SimDesktop::GetWindowLongW(windowHandle window, std::int32_t index) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetWindowLongW", window, index);
+  auto it = s_.windows.find(window);
+  if (it == s_.windows.end() || index != GWL_STYLE) return 0;
+  return static_cast<std::int32_t>(it->second.style);
+}
+
+bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
+                              std::int32_t width, std::int32_t height, std::uint32_t flags) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("SetWindowPos", window, insertAfter, x, y, width, height, flags);
+  auto it = s_.windows.find(window);
+  if (it == s_.windows.end()) return false;
+  it->second.bounds = rect{x, y, x + width, y + height};
+  return true;
+}
+
+monitorHandle SimDesktop::MonitorFromWindow(windowHandle window, std::uint32_t flags) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("MonitorFromWindow", window, flags);
+  if (s_.monitors.empty()) return 0;
+  rect bounds;
+  if (auto it = s_.windows.find(window); it != s_.windows.end()) bounds = it->second.bounds;
+  const SimScene::Monitor* best = &s_.monitors.front();
+  std::int64_t bestArea = -1;
+  std::int64_t bestDistance = -1;
+  for (const SimScene::Monitor& m : s_.monitors) {
+    std::int64_t area = overlapArea(m.bounds, bounds);
+    std::int64_t dist = distance(m.bounds, bounds);
+    if (area > bestArea || (area == 0 && bestArea == 0 && dist < bestDistance)) {
+      best = &m;
+      bestArea = area;
+      bestDistance = dist;
+    }
+  }
+  return best->handle;
+}
+
+bool SimDesktop::GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetMonitorInfoW", monitor, info->CbSize);
+  for (const SimScene::Monitor& m : s_.monitors) {
+    if (m.handle == monitor && info->CbSize == sizeof(monitorInfo)) {
+      info->RcMonitor = m.bounds;
+      info->RcWork = m.work;
+      info->DwFlags = m.handle == s_.monitors.front().handle ? 1 : 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int16_t SimDesktop::GetAsyncKeyState(std::int32_t key) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetAsyncKeyState", static_cast<std::uint32_t>(key));
+  return s_.keysDown.count(key) ? static_cast<std::int16_t>(0x8000) : 0;
+}
+
+bool SimDesktop::GetGUIThreadInfo(std::uint32_t, guiThreadInfo* info) {
+  MutexLock lock(s_.mutex);
+  info->HwndFocus = focus_;
+  info->HwndActive = s_.foreground;
+  info->HwndCaret = caretWindow_;
+  info->RcCaret = rect{};
+  if (auto it = s_.windows.find(caretWindow_); it != s_.windows.end()) {
+    const rect& origin = it->second.bounds;
+    info->RcCaret = rect{caret_.Left - origin.Left, caret_.Top - origin.Top, caret_.Right - origin.Left,
+                         caret_.Bottom - origin.Top};
+  }
+  return true;
+}
+
+bool SimDesktop::ClientToScreen(windowHandle window, point* position) {
+  MutexLock lock(s_.mutex);
+  auto it = s_.windows.find(window);
+  if (it == s_.windows.end()) return false;
+  position->X += it->second.bounds.Left;
+  position->Y += it->second.bounds.Top;
+  return true;
+}
+
+std::uintptr_t SimDesktop::SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
+                                           std::uint32_t flags) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("SetWinEventHook", eventMin, eventMax, flags);
+  std::uintptr_t handle = nextHook_++;
+  s_.eventHooks[handle] = SimScene::EventHook{eventMin, eventMax, proc, std::this_thread::get_id()};
+  return handle;
+}
+
+bool SimDesktop::UnhookWinEvent(std::uintptr_t hook) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("UnhookWinEvent", hook);
+  return s_.eventHooks.erase(hook) > 0;
+}
+
+bool SimDesktop::accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t, rect* bounds) {
+  MutexLock lock(s_.mutex);
+  if (idObject != OBJID_CARET || window == 0 || window != customCaretWindow_) return false;
+  *bounds = customCaret_;
+  return true;
+}
+
+void SimDesktop::setCaret(windowHandle window, rect screenRect) {
+  MutexLock lock(s_.mutex);
+  caretWindow_ = window;
+  caret_ = screenRect;
+  s_.fireEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_CARET);
+}
+
+void SimDesktop::setCustomCaret(windowHandle window, rect screenRect) {
+  MutexLock lock(s_.mutex);
+  caretWindow_ = 0;
+  customCaretWindow_ = window;
+  customCaret_ = screenRect;
+  s_.fireEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_CARET);
+}
+
+void SimDesktop::setFocus(windowHandle window) {
+  MutexLock lock(s_.mutex);
+  focus_ = window;
+  s_.fireEvent(EVENT_OBJECT_FOCUS, window, 0);
+}
+
+int SimDesktop::winEventHooks() {
+  MutexLock lock(s_.mutex);
+  return static_cast<int>(s_.eventHooks.size());
+}
+
+}  // namespace vistrel

@@ -1,0 +1,56 @@
+// The simulated Desktop: geometry, focus and caret from the scene.
+#pragma once
+
+#include <optional>
+
+#include "src/os/desktop.h"
+#include "src/os/sim/sim_scene.h"
+
+namespace vistrel {
+
+class SimDesktop final : public Desktop {
+ public:
+  explicit SimDesktop(SimScene& scene) : s_(scene) {}
+
+  // The foreground thread's system caret, by its screen rectangle, in
+  // window (whose client area starts at its top-left corner); 0: none.
+  // Fires EVENT_OBJECT_LOCATIONCHANGE for OBJID_CARET.
+  void setCaret(windowHandle window, rect screenRect);
+  // A caret a program draws itself: no system caret, only the event and
+  // its accessible location.
+  void setCustomCaret(windowHandle window, rect screenRect);
+  // The foreground thread's keyboard focus. Fires EVENT_OBJECT_FOCUS.
+  void setFocus(windowHandle window);
+  // Out-of-context event hooks in place now.
+  int winEventHooks();
+
+  bool GetCursorPos(point* position) override;
+  windowHandle WindowFromPoint(point position) override;
+  windowHandle GetAncestor(windowHandle window, std::uint32_t flags) override;
+  windowHandle GetForegroundWindow() override;
+  bool SetForegroundWindow(windowHandle window) override;
+  bool GetWindowRect(windowHandle window, rect* bounds) override;
+  std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) override;
+  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::uint32_t flags) override;
+  monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) override;
+  bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) override;
+  std::int16_t GetAsyncKeyState(std::int32_t key) override;
+  bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) override;
+  bool ClientToScreen(windowHandle window, point* position) override;
+  std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
+                                 std::uint32_t flags) override;
+  bool UnhookWinEvent(std::uintptr_t hook) override;
+  bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override;
+
+ private:
+  SimScene& s_;
+  windowHandle caretWindow_ GUARDED_BY(s_.mutex) = 0;
+  rect caret_ GUARDED_BY(s_.mutex);  // screen coordinates
+  windowHandle customCaretWindow_ GUARDED_BY(s_.mutex) = 0;
+  rect customCaret_ GUARDED_BY(s_.mutex);
+  windowHandle focus_ GUARDED_BY(s_.mutex) = 0;
+  std::uintptr_t nextHook_ GUARDED_BY(s_.mutex) = 0x9000;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,132 @@
+// The scene, and the call log.
+#include "src/os/sim/sim_scene.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace vistrel {
+
+std::string SimCall::text() const {
+  std::string out = name + "(";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += ", ";
+    if (const auto* whole = std::get_if<std::int64_t>(&args[i])) {
+      out += std::to_string(*whole);
+    } else if (const auto* real = std::get_if<double>(&args[i])) {
+      out += shortestFloat(static_cast<float>(*real));
+    } else {
+      out += std::get<std::string>(args[i]);
+    }
+  }
+  return out + ")";
+}
+
+std::string utf16ToAscii(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) out += *text < 0x80 ? static_cast<char>(*text) : '?';
+  return out;
+}
+
+std::string shortestFloat(float value) {
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+void SimScene::log(SimCall call) {
+  if (!logging) return;
+  callLog.push_back(std::move(call));
+  if (callLog.size() > kMaxLogEntries) callLog.pop_front();
+}
+
+monitorHandle SimScene::addMonitor(rect bounds, rect workArea) {
+  MutexLock lock(mutex);
+  monitorHandle handle = 0x10000 + monitors.size();
+  monitors.push_back({handle, bounds, workArea});
+  return handle;
+}
+
+windowHandle SimScene::addWindow(rect bounds, std::uint32_t style, windowHandle parent) {
+  MutexLock lock(mutex);
+  windowHandle handle = ++nextHandle;
+  windows[handle] = Window{bounds, style, parent, nullptr};
+  zOrder.push_back(handle);
+  return handle;
+}
+
+void SimScene::closeWindow(windowHandle window) {
+  MutexLock lock(mutex);
+  windows.erase(window);
+  zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), window), zOrder.end());
+  if (foreground == window) foreground = 0;
+}
+
+std::optional<rect> SimScene::windowRect(windowHandle window) {
+  MutexLock lock(mutex);
+  auto it = windows.find(window);
+  if (it == windows.end()) return std::nullopt;
+  return it->second.bounds;
+}
+
+void SimScene::setCursor(point position) {
+  MutexLock lock(mutex);
+  cursor = position;
+}
+
+void SimScene::setKeyDown(std::int32_t key, bool down) {
+  MutexLock lock(mutex);
+  if (down) {
+    keysDown.insert(key);
+  } else {
+    keysDown.erase(key);
+  }
+}
+
+void SimScene::setForeground(windowHandle window) {
+  MutexLock lock(mutex);
+  foreground = window;
+}
+
+std::vector<SimCall> SimScene::calls() {
+  MutexLock lock(mutex);
+  return {callLog.begin(), callLog.end()};
+}
+
+std::vector<SimCall> SimScene::callsNamed(const std::string& name) {
+  MutexLock lock(mutex);
+  std::vector<SimCall> out;
+  for (const SimCall& call : callLog) {
+    if (call.name == name) out.push_back(call);
+  }
+  return out;
+}
+
+std::vector<SimCall> SimScene::callsStartingWith(const std::string& prefix) {
+  MutexLock lock(mutex);
+  std::vector<SimCall> out;
+  for (const SimCall& call : callLog) {
+    if (call.name.compare(0, prefix.size(), prefix) == 0) out.push_back(call);
+  }
+  return out;
+}
+
+void SimScene::clearCalls() {
+  MutexLock lock(mutex);
+  callLog.clear();
+}
+
+void SimScene::setLogging(bool on) {
+  MutexLock lock(mutex);
+  logging = on;
+}
+
+void SimScene::fireEvent(std::uint32_t event, windowHandle window, std::int32_t idObject) {
+  for (const auto& [handle, hook] : eventHooks) {
+    if (event >= hook.eventMin && event <= hook.eventMax) {
+      pendingEvents.push_back(PendingEvent{handle, hook.proc, event, window, idObject});
+    }
+  }
+  waitObjectsChanged.signalAll();
+}
+
+}  // namespace vistrel

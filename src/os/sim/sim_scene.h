@@ -1,0 +1,104 @@
+// The simulated Windows desktop's shared scene: monitors, top-level windows
+// in z-order, the cursor, key states, the foreground window, the one message
+// queue, WinEvent hooks and the events due on them, and a log of every call
+// the program makes. The five simulated interfaces (sim_os.h) work on it
+// under its one mutex. Thread-safe.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "src/base/mutex.h"
+#include "src/base/thread_annotations.h"
+#include "src/os/sim/call_log.h"
+#include "src/base/win_types.h"
+
+namespace vistrel {
+
+class SimScene {
+ public:
+  // --- Building the scene ---
+  monitorHandle addMonitor(rect bounds, rect workArea) EXCLUDES(mutex);
+  // Adds a top-level window above the others (or a child of parent).
+  windowHandle addWindow(rect bounds, std::uint32_t style, windowHandle parent = 0) EXCLUDES(mutex);
+  void closeWindow(windowHandle window) EXCLUDES(mutex);
+  std::optional<rect> windowRect(windowHandle window) EXCLUDES(mutex);
+  void setCursor(point position) EXCLUDES(mutex);
+  void setKeyDown(std::int32_t key, bool down) EXCLUDES(mutex);
+  void setForeground(windowHandle window) EXCLUDES(mutex);
+
+  // --- The call log ---
+  // Every call as a record of its name and arguments. The oldest entries are
+  // dropped past kMaxLogEntries.
+  static constexpr std::size_t kMaxLogEntries = 20000;
+  std::vector<SimCall> calls() EXCLUDES(mutex);
+  std::vector<SimCall> callsNamed(const std::string& name) EXCLUDES(mutex);
+  // The calls whose names start with prefix ("Mag": the magnifier's).
+  std::vector<SimCall> callsStartingWith(const std::string& prefix) EXCLUDES(mutex);
+  void clearCalls() EXCLUDES(mutex);
+  // Turns the call log on or off (on by default); benchmarks turn it off.
+  void setLogging(bool on) EXCLUDES(mutex);
+
+  // --- For the simulated interfaces, under the mutex ---
+  struct Window {
+    rect bounds;
+    std::uint32_t style = 0;
+    windowHandle parent = 0;
+    wndProcFn proc = nullptr;
+  };
+  struct Monitor {
+    monitorHandle handle;
+    rect bounds;
+    rect work;
+  };
+  struct EventHook {
+    std::uint32_t eventMin;
+    std::uint32_t eventMax;
+    winEventProcFn proc;
+    std::thread::id thread;
+  };
+  struct PendingEvent {
+    std::uintptr_t hook;
+    winEventProcFn proc;
+    std::uint32_t event;
+    windowHandle window;
+    std::int32_t idObject;
+  };
+
+  // Records a call; the record is built only while logging, so benchmarks
+  // do not pay for it.
+  template <typename... Args>
+  void logCall(const char* name, const Args&... args) REQUIRES(mutex) {
+    if (logging) log(SimCall::of(name, args...));
+  }
+  void log(SimCall call) REQUIRES(mutex);
+  // Queues the event for every hook that takes it.
+  void fireEvent(std::uint32_t event, windowHandle window, std::int32_t idObject) REQUIRES(mutex);
+
+  Mutex mutex;
+  CondVar messageArrived;
+  CondVar waitObjectsChanged;  // a wait object, or an event due on a hook
+  std::deque<SimCall> callLog GUARDED_BY(mutex);
+  bool logging GUARDED_BY(mutex) = true;
+  std::vector<Monitor> monitors GUARDED_BY(mutex);
+  std::map<windowHandle, Window> windows GUARDED_BY(mutex);
+  std::vector<windowHandle> zOrder GUARDED_BY(mutex);  // last is topmost
+  windowHandle nextHandle GUARDED_BY(mutex) = 0x100;
+  windowHandle foreground GUARDED_BY(mutex) = 0;
+  point cursor GUARDED_BY(mutex);
+  std::set<std::int32_t> keysDown GUARDED_BY(mutex);
+  std::deque<msg> queue GUARDED_BY(mutex);
+  bool quitPosted GUARDED_BY(mutex) = false;
+  std::map<std::uintptr_t, EventHook> eventHooks GUARDED_BY(mutex);
+  std::deque<PendingEvent> pendingEvents GUARDED_BY(mutex);
+  waitHandle nextWaitHandle GUARDED_BY(mutex) = 0x7000;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,107 @@
+// The simulated Shell: window classes, the one message queue, hotkeys, the
+// tray icon, pop-up menus and named mutexes.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "src/os/shell.h"
+#include "src/os/sim/sim_scene.h"
+
+namespace vistrel {
+
+class SimShell final : public Shell {
+ public:
+  // The simulated program's module handle.
+  static constexpr std::uintptr_t kSimProgramInstance = 0x400000;
+
+  explicit SimShell(SimScene& scene) : s_(scene) {}
+
+  // Makes RegisterHotKey fail for this combination, as if another program held it.
+  void takeHotkey(std::uint32_t modifiers, std::uint32_t key);
+  // The next TrackPopupMenu posts WM_COMMAND with this identifier to its
+  // owner (0: the menu is dismissed).
+  void chooseOnNextMenu(std::uintptr_t id);
+  // The program's own icon resource is (not) there, as in a build without
+  // resources.
+  void setProgramIconAvailable(bool available);
+  // Marks a named mutex as held by another process, as a running first
+  // instance does.
+  void holdMutexElsewhere(const std::u16string& name);
+
+  struct Hotkey {
+    std::uint32_t modifiers;
+    std::uint32_t key;
+  };
+  std::map<std::int32_t, Hotkey> hotkeys();
+  // Posts WM_HOTKEY to the registering window if the combination is registered.
+  bool pressHotkey(std::uint32_t modifiers, std::uint32_t key);
+  std::optional<notifyIconData> trayIcon();
+  struct MenuItem {
+    std::uint32_t flags;
+    std::uintptr_t id;
+    std::u16string label;
+  };
+  struct ShownMenu {
+    std::vector<MenuItem> items;
+    std::uint32_t flags = 0;
+    point at;
+    windowHandle owner = 0;
+    bool destroyed = false;
+  };
+  std::optional<ShownMenu> lastShownMenu();
+  std::size_t pendingMessages();
+
+  bool user32Loaded() override;
+  std::uint16_t RegisterClassExW(const wndClassEx& windowClass) override;
+  windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
+                               std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                               std::int32_t height, windowHandle parent) override;
+  iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) override;
+  std::uintptr_t programInstance() override;
+  windowHandle FindWindowW(const char16_t* className) override;
+  std::uint32_t RegisterWindowMessageW(const char16_t* name) override;
+  bool ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) override;
+  bool RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) override;
+  bool UnregisterHotKey(windowHandle window, std::int32_t id) override;
+  std::int32_t GetMessageW(msg* message, windowHandle window, std::uint32_t filterMin,
+                           std::uint32_t filterMax) override;
+  bool TranslateMessage(const msg& message) override;
+  std::uintptr_t DispatchMessageW(const msg& message) override;
+  std::uintptr_t DefWindowProcW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                std::uintptr_t lParam) override;
+  void PostQuitMessage(std::int32_t exitCode) override;
+  bool PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam) override;
+  bool PeekMessageW(msg* message, windowHandle window, std::uint32_t filterMin, std::uint32_t filterMax,
+                    std::uint32_t remove) override;
+  menuHandle CreatePopupMenu() override;
+  bool AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_t id, const char16_t* label) override;
+  bool TrackPopupMenu(menuHandle menu, std::uint32_t flags, std::int32_t x, std::int32_t y,
+                      windowHandle owner) override;
+  bool DestroyMenu(menuHandle menu) override;
+  bool Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) override;
+  waitHandle CreateMutexW(const char16_t* name, bool* alreadyExisted) override;
+
+ private:
+  struct HotkeyRegistration {
+    windowHandle window;
+    Hotkey combo;
+  };
+
+  SimScene& s_;
+  std::map<std::u16string, wndProcFn> classes_ GUARDED_BY(s_.mutex);
+  std::map<std::int32_t, HotkeyRegistration> hotkeys_ GUARDED_BY(s_.mutex);
+  std::vector<Hotkey> takenHotkeys_ GUARDED_BY(s_.mutex);
+  std::optional<notifyIconData> trayIcon_ GUARDED_BY(s_.mutex);
+  std::map<menuHandle, std::vector<MenuItem>> menus_ GUARDED_BY(s_.mutex);
+  std::optional<ShownMenu> lastShownMenu_ GUARDED_BY(s_.mutex);
+  std::uintptr_t nextMenuChoice_ GUARDED_BY(s_.mutex) = 0;
+  std::set<std::u16string> namedMutexes_ GUARDED_BY(s_.mutex);
+  std::map<std::u16string, std::uint32_t> registeredMessages_ GUARDED_BY(s_.mutex);
+  bool programIcon_ GUARDED_BY(s_.mutex) = true;
+};
+
+}  // namespace vistrel

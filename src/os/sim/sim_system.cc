@@ -1,0 +1,144 @@
+// The simulated environment (its own copy), and the real child processes,
+// files and standard output of the host.
+#include "src/os/sim/sim_system.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "src/base/command_line_quote.h"
+#include "src/os/posix/posix_system.h"
+
+namespace vistrel {
+
+SimSystem::SimSystem(SimScene& scene) : s_(scene), env_(posix::processEnvironment()) {}
+
+std::uintptr_t SimSystem::GetStdHandle(std::int32_t which) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetStdHandle", which);
+  return 1;  // the host program always has standard handles
+}
+
+bool SimSystem::AttachConsole(std::uint32_t processId) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("AttachConsole", processId);
+  return false;
+}
+
+bool SimSystem::SetProcessDpiAwarenessContext(std::intptr_t context, bool* found) {
+  MutexLock lock(s_.mutex);
+  *found = dpiContextExists_;
+  if (!dpiContextExists_) return false;
+  s_.logCall("SetProcessDpiAwarenessContext", context);
+  return dpiContextAccepts_;
+}
+
+bool SimSystem::SetProcessDPIAware() {
+  MutexLock lock(s_.mutex);
+  s_.logCall("SetProcessDPIAware");
+  return true;
+}
+
+std::string SimSystem::getEnv(const std::string& name) {
+  MutexLock lock(s_.mutex);
+  std::string prefix = name + "=";
+  for (const std::string& entry : env_) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) return entry.substr(prefix.size());
+  }
+  return "";
+}
+
+std::vector<std::string> SimSystem::environment() {
+  MutexLock lock(s_.mutex);
+  return env_;
+}
+
+std::optional<std::string> SimSystem::findOnSearchPath(const std::string& program) {
+  return posix::findOnSearchPath(program, getEnv("PATH"));
+}
+
+bool SimSystem::launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                               const std::vector<std::string>& environment, bool wait) {
+  {
+    MutexLock lock(s_.mutex);
+    // Logged as the Windows command line the Win32 build would pass.
+    s_.logCall("CreateProcessW", joinWindowsCommandLine(programPath, args));
+  }
+  return posix::launchProcess(programPath, args, environment, wait);
+}
+
+char SimSystem::pathSeparator() { return '/'; }
+
+bool SimSystem::readFile(const std::string& path, std::string* contents) {
+  return posix::readFile(path, contents, kMaxReadFileBytes);
+}
+
+void SimSystem::removeStaleTemporaries(const std::string& path) { posix::removeStaleTemporaries(path); }
+
+void SimSystem::createDirectories(const std::string& path) { posix::createDirectories(path); }
+
+bool SimSystem::writeFile(const std::string& path, const std::string& contents) {
+  return posix::writeFile(path, contents);
+}
+
+bool SimSystem::replaceFileAtomically(const std::string& path, const std::string& contents) {
+  return posix::replaceFileAtomically(path, contents);
+}
+
+void SimSystem::writeOutput(const std::string& text, OutputStream which) {
+  MutexLock lock(s_.mutex);
+  bool toStderr = which == OutputStream::kStderr;
+  if (captureOutput_) {
+    (toStderr ? stderr_ : stdout_) += text;
+    return;
+  }
+  std::FILE* stream = toStderr ? stderr : stdout;
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+void SimSystem::writeStdout(const std::string& text) { writeOutput(text, OutputStream::kStdout); }
+
+void SimSystem::writeStderr(const std::string& text) { writeOutput(text, OutputStream::kStderr); }
+
+void SimSystem::setEnv(const std::string& name, const std::string& value) {
+  MutexLock lock(s_.mutex);
+  std::string prefix = name + "=";
+  for (std::string& entry : env_) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) {
+      entry = prefix + value;
+      return;
+    }
+  }
+  env_.push_back(prefix + value);
+}
+
+void SimSystem::unsetEnv(const std::string& name) {
+  MutexLock lock(s_.mutex);
+  std::string prefix = name + "=";
+  env_.erase(std::remove_if(env_.begin(), env_.end(),
+                            [&](const std::string& e) { return e.compare(0, prefix.size(), prefix) == 0; }),
+             env_.end());
+}
+
+void SimSystem::captureOutput() {
+  MutexLock lock(s_.mutex);
+  captureOutput_ = true;
+}
+
+std::string SimSystem::capturedStdout() {
+  MutexLock lock(s_.mutex);
+  return stdout_;
+}
+
+std::string SimSystem::capturedStderr() {
+  MutexLock lock(s_.mutex);
+  return stderr_;
+}
+
+void SimSystem::setDpiContextAvailable(bool exists, bool accepts) {
+  MutexLock lock(s_.mutex);
+  dpiContextExists_ = exists;
+  dpiContextAccepts_ = accepts;
+}
+
+}  // namespace vistrel

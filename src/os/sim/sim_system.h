@@ -1,0 +1,59 @@
+// The simulated System: an environment of its own (copied from the
+// process's), DPI awareness, and the host's real child processes, files and
+// standard output, which tests may capture instead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "src/os/sim/sim_scene.h"
+#include "src/os/system.h"
+
+namespace vistrel {
+
+class SimSystem final : public System {
+ public:
+  explicit SimSystem(SimScene& scene);
+
+  // Setting values used by getEnv, environment and findOnSearchPath.
+  void setEnv(const std::string& name, const std::string& value);
+  void unsetEnv(const std::string& name);
+  void setDpiContextAvailable(bool exists, bool accepts);
+  // Captures standard output and error instead of writing them.
+  void captureOutput();
+  std::string capturedStdout();
+  std::string capturedStderr();
+
+  std::uintptr_t GetStdHandle(std::int32_t which) override;
+  bool AttachConsole(std::uint32_t processId) override;
+  bool SetProcessDpiAwarenessContext(std::intptr_t context, bool* found) override;
+  bool SetProcessDPIAware() override;
+  std::string getEnv(const std::string& name) override;
+  std::vector<std::string> environment() override;
+  std::optional<std::string> findOnSearchPath(const std::string& program) override;
+  bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment, bool wait) override;
+  char pathSeparator() override;
+  bool readFile(const std::string& path, std::string* contents) override;
+  void removeStaleTemporaries(const std::string& path) override;
+  void createDirectories(const std::string& path) override;
+  bool writeFile(const std::string& path, const std::string& contents) override;
+  bool replaceFileAtomically(const std::string& path, const std::string& contents) override;
+  void writeStdout(const std::string& text) override;
+  void writeStderr(const std::string& text) override;
+
+ private:
+  enum class OutputStream { kStdout, kStderr };
+  // Appends to the captured text or writes to the real stream.
+  void writeOutput(const std::string& text, OutputStream which);
+
+  SimScene& s_;
+  std::vector<std::string> env_ GUARDED_BY(s_.mutex);  // "NAME=value", in order
+  bool dpiContextExists_ GUARDED_BY(s_.mutex) = true;
+  bool dpiContextAccepts_ GUARDED_BY(s_.mutex) = true;
+  bool captureOutput_ GUARDED_BY(s_.mutex) = false;
+  std::string stdout_ GUARDED_BY(s_.mutex);
+  std::string stderr_ GUARDED_BY(s_.mutex);
+};
+
+}  // namespace vistrel

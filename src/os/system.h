@@ -1,0 +1,72 @@
+// The process and what it reaches outside the desktop: its console and DPI
+// awareness at start-up, the environment, child processes, files and the
+// standard streams.
+//
+// Every method may be called from any thread. Failures are reported by the
+// result (false, nothing, an empty string) and never thrown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // Process start-up (the initial thread, before any other starts).
+  virtual std::uintptr_t GetStdHandle(std::int32_t which) = 0;
+  virtual bool AttachConsole(std::uint32_t processId) = 0;
+  // Sets *found to whether the procedure exists (Windows 10 1703 and later);
+  // calls it only if it does.
+  virtual bool SetProcessDpiAwarenessContext(std::intptr_t context, bool* found) = 0;
+  virtual bool SetProcessDPIAware() = 0;
+
+  // The value of a variable, empty when unset.
+  virtual std::string getEnv(const std::string& name) = 0;
+  // The whole environment as "NAME=value" entries, in UTF-8.
+  virtual std::vector<std::string> environment() = 0;
+
+  // Finds a program in the directories of PATH only (with the PATHEXT
+  // extensions on Windows); never in the current directory, the program's
+  // own directory or a relative PATH entry. Returns the full path.
+  virtual std::optional<std::string> findOnSearchPath(const std::string& program) = 0;
+  // Starts the program at programPath (a full path) with the arguments and
+  // the given environment ("NAME=value" entries), standard handles on the
+  // null device. With wait, returns once the child has exited. Returns true
+  // iff the child was started.
+  virtual bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                             const std::vector<std::string>& environment, bool wait) = 0;
+
+  // Files. Paths are UTF-8 in the platform's own syntax.
+  virtual char pathSeparator() = 0;
+  // True iff path is a regular file (a disk file on Windows) of at most
+  // kMaxReadFileBytes and it was read whole into *contents. Anything else (a
+  // pipe, a device, a huge file) is unusable, never waited on.
+  static constexpr std::size_t kMaxReadFileBytes = 1024 * 1024;
+  virtual bool readFile(const std::string& path, std::string* contents) = 0;
+  // Removes the temporary files that replaceFileAtomically left beside path
+  // when a process died during a save ("<name>.tmp-*").
+  virtual void removeStaleTemporaries(const std::string& path) = 0;
+  // Creates the directory and its missing parents; failures are ignored.
+  virtual void createDirectories(const std::string& path) = 0;
+  // Creates or truncates the file and writes contents.
+  virtual bool writeFile(const std::string& path, const std::string& contents) = 0;
+  // Replaces the file's contents all at once: the file holds either its old
+  // or its new contents whatever happens during the write, and no temporary
+  // file is left behind. Fails, leaving the file untouched, when it exists
+  // and is read-only. A symbolic link is followed (its target is replaced),
+  // and the file keeps its permissions (on Windows, its attributes and
+  // security).
+  virtual bool replaceFileAtomically(const std::string& path, const std::string& contents) = 0;
+
+  // Standard output and error; failures are ignored.
+  virtual void writeStdout(const std::string& text) = 0;
+  virtual void writeStderr(const std::string& text) = 0;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,134 @@
+// The Desktop on Windows: user32 for the cursor, windows, monitors, keys and
+// WinEvent hooks; oleacc for where a self-drawn caret is.
+#include <windows.h>
+// After windows.h, which they need.
+#include <oleacc.h>
+
+#include "src/os/win32/win32_calls.h"
+#include "src/os/win32/win32_os.h"
+
+namespace vistrel {
+namespace {
+
+using win32::handleOf;
+using win32::procedure;
+using win32::SystemDll;
+using win32::valueOf;
+
+// Accessibility objects are COM objects: the thread that asks for them
+// needs COM, once. It stays initialised for the thread's life.
+bool comReadyOnThisThread() {
+  thread_local int state = 0;  // 0 not tried, 1 ready, -1 failed
+  if (state == 0) {
+    static const auto initialize =
+        win32::procedure<HRESULT(WINAPI*)(LPVOID, DWORD)>(win32::SystemDll::kOle32, "CoInitializeEx");
+    HRESULT result = initialize ? initialize(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
+    state = (SUCCEEDED(result) || result == RPC_E_CHANGED_MODE) ? 1 : -1;
+  }
+  return state == 1;
+}
+
+class Win32Desktop final : public Desktop {
+ public:
+  bool GetCursorPos(point* position) override {
+    VISTREL_PROC(kUser32, GetCursorPos);
+    return fn && fn(reinterpret_cast<POINT*>(position));
+  }
+
+  windowHandle WindowFromPoint(point position) override {
+    VISTREL_PROC(kUser32, WindowFromPoint);
+    return fn ? valueOf(fn(POINT{position.X, position.Y})) : 0;
+  }
+
+  windowHandle GetAncestor(windowHandle window, std::uint32_t flags) override {
+    VISTREL_PROC(kUser32, GetAncestor);
+    return fn ? valueOf(fn(handleOf<HWND>(window), flags)) : 0;
+  }
+
+  windowHandle GetForegroundWindow() override {
+    VISTREL_PROC(kUser32, GetForegroundWindow);
+    return fn ? valueOf(fn()) : 0;
+  }
+
+  bool SetForegroundWindow(windowHandle window) override {
+    VISTREL_PROC(kUser32, SetForegroundWindow);
+    return fn && fn(handleOf<HWND>(window));
+  }
+
+  bool GetWindowRect(windowHandle window, rect* bounds) override {
+    VISTREL_PROC(kUser32, GetWindowRect);
+    return fn && fn(handleOf<HWND>(window), reinterpret_cast<RECT*>(bounds));
+  }
+
+  std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) override {
+    VISTREL_PROC(kUser32, GetWindowLongW);
+    return fn ? fn(handleOf<HWND>(window), index) : 0;
+  }
+
+  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::uint32_t flags) override {
+    VISTREL_PROC(kUser32, SetWindowPos);
+    return fn && fn(handleOf<HWND>(window), handleOf<HWND>(insertAfter), x, y, width, height, flags);
+  }
+
+  monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) override {
+    VISTREL_PROC(kUser32, MonitorFromWindow);
+    return fn ? valueOf(fn(handleOf<HWND>(window), flags)) : 0;
+  }
+
+  bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) override {
+    VISTREL_PROC(kUser32, GetMonitorInfoW);
+    return fn && fn(handleOf<HMONITOR>(monitor), reinterpret_cast<MONITORINFO*>(info));
+  }
+
+  std::int16_t GetAsyncKeyState(std::int32_t key) override {
+    VISTREL_PROC(kUser32, GetAsyncKeyState);
+    return fn ? fn(key) : 0;
+  }
+
+  bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) override {
+    VISTREL_PROC(kUser32, GetGUIThreadInfo);
+    return fn && fn(thread, reinterpret_cast<GUITHREADINFO*>(info));
+  }
+
+  bool ClientToScreen(windowHandle window, point* position) override {
+    VISTREL_PROC(kUser32, ClientToScreen);
+    return fn && fn(handleOf<HWND>(window), reinterpret_cast<POINT*>(position));
+  }
+
+  std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
+                                 std::uint32_t flags) override {
+    VISTREL_PROC(kUser32, SetWinEventHook);
+    return fn ? valueOf(fn(eventMin, eventMax, nullptr, reinterpret_cast<WINEVENTPROC>(proc), 0, 0, flags)) : 0;
+  }
+
+  bool UnhookWinEvent(std::uintptr_t hook) override {
+    VISTREL_PROC(kUser32, UnhookWinEvent);
+    return fn && fn(handleOf<HWINEVENTHOOK>(hook));
+  }
+
+  bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override {
+    VISTREL_PROC(kOleacc, AccessibleObjectFromEvent);
+    VISTREL_PROC_AS(variantClear, kOleaut32, VariantClear);
+    if (!fn || !variantClear || !comReadyOnThisThread()) return false;
+    IAccessible* object = nullptr;
+    VARIANT child;
+    child.vt = VT_EMPTY;
+    if (FAILED(fn(handleOf<HWND>(window), idObject, idChild, &object, &child)) || !object) return false;
+    long left = 0, top = 0, width = 0, height = 0;
+    bool found = SUCCEEDED(object->accLocation(&left, &top, &width, &height, child));
+    object->Release();
+    variantClear(&child);
+    if (found) *bounds = rect{left, top, left + width, top + height};
+    return found;
+  }
+};
+
+}  // namespace
+
+Desktop& win32Desktop() {
+  static Win32Desktop instance;
+  return instance;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,85 @@
+// The System on Windows: the console and DPI awareness at start-up, and the
+// environment, processes, files and streams of win32_system.h.
+#include <windows.h>
+
+#include "src/os/win32/win32_calls.h"
+#include "src/os/win32/win32_os.h"
+#include "src/os/win32/win32_system.h"
+
+namespace vistrel {
+namespace {
+
+using win32::procedure;
+using win32::SystemDll;
+using win32::valueOf;
+
+class Win32System final : public System {
+ public:
+  std::uintptr_t GetStdHandle(std::int32_t which) override {
+    VISTREL_PROC(kKernel32, GetStdHandle);
+    if (!fn) return 0;
+    HANDLE handle = fn(static_cast<DWORD>(which));
+    return handle == INVALID_HANDLE_VALUE ? 0 : valueOf(handle);
+  }
+
+  bool AttachConsole(std::uint32_t processId) override {
+    VISTREL_PROC(kKernel32, AttachConsole);
+    return fn && fn(processId);
+  }
+
+  bool SetProcessDpiAwarenessContext(std::intptr_t context, bool* found) override {
+    using Fn = BOOL(WINAPI*)(HANDLE);  // DPI_AWARENESS_CONTEXT is a handle
+    static const auto fn = procedure<Fn>(SystemDll::kUser32, "SetProcessDpiAwarenessContext");
+    *found = fn != nullptr;
+    return fn && fn(reinterpret_cast<HANDLE>(context));
+  }
+
+  bool SetProcessDPIAware() override {
+    VISTREL_PROC(kUser32, SetProcessDPIAware);
+    return fn && fn();
+  }
+
+  std::string getEnv(const std::string& name) override { return win32::getEnv(name); }
+
+  std::vector<std::string> environment() override { return win32::environment(); }
+
+  std::optional<std::string> findOnSearchPath(const std::string& program) override {
+    return win32::findOnSearchPath(program);
+  }
+
+  bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment, bool wait) override {
+    return win32::launchProcess(programPath, args, environment, wait);
+  }
+
+  char pathSeparator() override { return '\\'; }
+
+  bool readFile(const std::string& path, std::string* contents) override {
+    return win32::readFile(path, contents, kMaxReadFileBytes);
+  }
+
+  void removeStaleTemporaries(const std::string& path) override { win32::removeStaleTemporaries(path); }
+
+  void createDirectories(const std::string& path) override { win32::createDirectories(path); }
+
+  bool writeFile(const std::string& path, const std::string& contents) override {
+    return win32::writeFile(path, contents);
+  }
+
+  bool replaceFileAtomically(const std::string& path, const std::string& contents) override {
+    return win32::replaceFileAtomically(path, contents);
+  }
+
+  void writeStdout(const std::string& text) override { win32::writeStdHandle(STD_OUTPUT_HANDLE, text); }
+
+  void writeStderr(const std::string& text) override { win32::writeStdHandle(STD_ERROR_HANDLE, text); }
+};
+
+}  // namespace
+
+System& win32System() {
+  static Win32System instance;
+  return instance;
+}
+
+}  // namespace vistrel

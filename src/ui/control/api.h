@@ -1,0 +1,49 @@
+// The control API's answers, apart from HTTP: what each route asks of the
+// App. Any of the server's threads; the ones that may wait (an action, a
+// change of keys) run on the App's background workers.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "src/app/app.h"
+
+namespace vistrel {
+
+struct HotkeysReply {
+  bool ok = true;
+  std::string body;  // compact JSON, one line feed
+};
+
+class ControlApi {
+ public:
+  explicit ControlApi(App& app) : app_(app) {}
+
+  // The status object, compact, followed by one line feed.
+  std::string statusBody() { return app_.statusReplyBody(); }
+  // {"followCaret":true} and one line feed: the view's own settings.
+  std::string viewBody();
+  // GET /api/hotkeys answers hotkeys(); POST applies a body
+  // {"command":"<name>","keys":[...]} or {"reset":true} and answers the new
+  // state, or {"error":"..."} and ok false when the body asks for something
+  // impossible.
+  HotkeysReply hotkeys();
+  HotkeysReply changeHotkeys(std::string_view body);
+  // Runs the body's action; unknown names run nothing.
+  void runAction(std::string_view body);
+
+  // Runs work that may wait on a background worker; false when none could
+  // be had.
+  [[nodiscard]] bool inBackground(std::function<void()> work) {
+    return app_.actions().inBackground(std::move(work));
+  }
+
+ private:
+  App& app_;
+};
+
+// The control page's bytes, embedded at build time; empty if missing.
+std::string_view embeddedUiHtml();
+
+}  // namespace vistrel

@@ -1,0 +1,103 @@
+#include "src/ui/control/request_handler.h"
+
+#include "src/core/action_request.h"
+
+namespace vistrel {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+// The page loads nothing but itself: its own inline script and style, and
+// requests to this server.
+constexpr std::string_view kPagePolicy =
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
+    "img-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+constexpr std::string_view kPlainText = "text/plain; charset=utf-8";
+
+}  // namespace
+
+Reply makeReply(const Request& request, http::status status, std::string_view contentType, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.version = request.version();
+  reply.keepAlive = request.keep_alive();
+  // A reply to HEAD says how long the body would be and carries none.
+  reply.headOnly = request.method() == http::verb::head;
+  reply.contentType = contentType;
+  reply.body = std::move(body);
+  return reply;
+}
+
+RequestView viewOf(const Request& request) {
+  RequestView view;
+  view.target = std::string_view(request.target().data(), request.target().size());
+  view.hostHeaders = request.count(http::field::host);
+  view.host = std::string_view(request[http::field::host].data(), request[http::field::host].size());
+  view.hasOrigin = request.count(http::field::origin) > 0;
+  view.origin = std::string_view(request[http::field::origin].data(), request[http::field::origin].size());
+  auto fetchSite = request["Sec-Fetch-Site"];
+  view.secFetchSite = std::string_view(fetchSite.data(), fetchSite.size());
+  view.originHeaders = request.count(http::field::origin);
+  view.fetchSiteHeaders = request.count("Sec-Fetch-Site");
+  view.version = request.version();
+  return view;
+}
+
+bool mayBlock(const Request& request) {
+  Route route = routeFor(std::string_view(request.target().data(), request.target().size()));
+  return route == Route::kAction || (route == Route::kHotkeys && request.method() == http::verb::post);
+}
+
+Reply handleRequest(const Request& request, int port, ControlApi& api) {
+  RequestView view = viewOf(request);
+  switch (checkRequest(view, port)) {
+    case RequestVerdict::kBadRequest: return makeReply(request, http::status::bad_request, kPlainText, "Bad request\n");
+    case RequestVerdict::kForbidden: return makeReply(request, http::status::forbidden, kPlainText, "Forbidden\n");
+    case RequestVerdict::kAllowed: break;
+  }
+  if (view.target == "*") {
+    // OPTIONS * asks about the server itself.
+    if (request.method() != http::verb::options) {
+      return makeReply(request, http::status::bad_request, kPlainText, "Bad request\n");
+    }
+    Reply reply = makeReply(request, http::status::no_content, "", "");
+    reply.allow = "GET, HEAD, POST, OPTIONS";
+    return reply;
+  }
+  switch (routeFor(view.target)) {
+    case Route::kStatus: return makeReply(request, http::status::ok, "application/json", api.statusBody());
+    case Route::kView: return makeReply(request, http::status::ok, "application/json", api.viewBody());
+    case Route::kHotkeys: {
+      HotkeysReply reply = request.method() == http::verb::post ? api.changeHotkeys(request.body()) : api.hotkeys();
+      return makeReply(request, reply.ok ? http::status::ok : http::status::bad_request, "application/json",
+                       reply.body);
+    }
+    case Route::kAction:
+      api.runAction(request.body());
+      return makeReply(request, http::status::ok, "application/json", std::string(kActionReply));
+    case Route::kPage: {
+      std::string_view page = embeddedUiHtml();
+      if (page.empty()) {
+        return makeReply(request, http::status::internal_server_error, kPlainText, "UI missing\n");
+      }
+      Reply reply = makeReply(request, http::status::ok, "text/html; charset=utf-8", std::string(page));
+      reply.policy = kPagePolicy;
+      reply.policyAfterLength = true;
+      return reply;
+    }
+  }
+  return makeReply(request, http::status::internal_server_error, kPlainText, "\n");
+}
+
+Reply refusal(http::status status, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.keepAlive = false;
+  reply.contentType = kPlainText;
+  reply.body = std::move(body);
+  return reply;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,25 @@
+#include "src/ui/single_instance.h"
+
+#include <chrono>
+#include <thread>
+
+#include "src/ui/window_messages.h"
+#include "src/ui/hidden_window.h"
+
+namespace vistrel {
+
+bool claimSingleInstance(Shell& os) {
+  bool alreadyRunning = false;
+  if (!os.CreateMutexW(kSingleInstanceMutex, &alreadyRunning) || !alreadyRunning) return true;
+  // The first instance takes the mutex a moment before its window exists.
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (windowHandle first = os.FindWindowW(kHiddenWindowClass)) {
+      os.PostMessageW(first, kOpenControlPageMessage, 0, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+}  // namespace vistrel

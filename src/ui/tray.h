@@ -1,0 +1,56 @@
+// The notification-area icon and its pop-up menu. Window thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "src/app/key_bindings.h"
+#include "src/core/command_table.h"
+#include "src/os/desktop.h"
+#include "src/os/shell.h"
+#include "src/base/win_types.h"
+#include "src/ui/window_messages.h"
+
+namespace vistrel {
+
+inline constexpr const char16_t* kTrayTip = u"Vistrel - Instant Fullscreen & Accessibility Zoom";
+
+// The icon's record for the hidden window and icon.
+notifyIconData makeTrayIconData(windowHandle window, iconHandle icon);
+
+// The tip as the shell takes it: a tooltip without TTS_NOPREFIX strips a
+// lone ampersand on Windows and Wine underlines the character after it, so
+// each ampersand is passed as "&&&", which both show as one.
+std::u16string escapedTrayTip(std::u16string_view tip);
+
+class Tray {
+ public:
+  Tray(Shell& shell, Desktop& desktop, KeyBindings& keys) : shell_(shell), desktop_(desktop), keys_(keys) {}
+
+  // NIM_ADD with a record kept until remove()'s NIM_DELETE.
+  void add(windowHandle window, iconHandle icon);
+  void remove();
+  // NIM_ADD again with the kept record, after Explorer restarted; nothing if
+  // no icon was added.
+  void restore();
+
+  // Builds the menu from the command table's tray rows, shows it at the
+  // cursor and destroys it when it closes; the chosen item arrives as
+  // WM_COMMAND.
+  void showMenu(windowHandle owner);
+
+  // The item's label: with its command's default keys, the table's label as
+  // it always was; otherwise its text before " (" followed by the current
+  // keys, " or " between them (Esc first for restore, whose Esc stays).
+  std::u16string itemLabel(const TrayMenuRow& row);
+
+ private:
+  Shell& shell_;
+  Desktop& desktop_;
+  KeyBindings& keys_;
+  notifyIconData icon_;  // lives from NIM_ADD to NIM_DELETE
+  bool added_ = false;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,181 @@
+#include "src/ui/ui.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "src/base/win_constants.h"
+#include "src/core/command_table.h"
+#include "src/ui/browser.h"
+#include "src/ui/window_messages.h"
+
+namespace vistrel {
+namespace {
+
+constexpr std::chrono::seconds kRegistrationWait{3};
+
+// The window procedure is a plain function the system calls: it finds the
+// Ui through the one hidden window it serves.
+std::atomic<Ui*> g_windowOwner{nullptr};
+
+}  // namespace
+
+Ui::Ui(App& app)
+    : app_(app),
+      shell_(app.os().shell),
+      windowThread_(shell_),
+      tray_(shell_, app.os().desktop, app.keys()),
+      esc_(shell_),
+      api_(app) {
+  app_.attachFront(this);
+}
+
+Ui::~Ui() {
+  stopServer();
+  app_.attachFront(nullptr);
+  Ui* self = this;
+  g_windowOwner.compare_exchange_strong(self, nullptr);
+}
+
+int Ui::run(bool openPage) {
+  startServer();
+  HiddenWindow hidden = createWindow();
+  tray_.add(hidden.window, hidden.icon);
+  registerHotkeys();
+  app_.startWatcher();
+  if (openPage) openControlPage();
+
+  runMessageLoop();
+
+  stopServer();  // no action arrives from now on
+  app_.watcher().stop();
+  unregisterHotkeys();
+  tray_.remove();
+  return 0;
+}
+
+bool Ui::startServer(const ControlServerLimits& limits) {
+  server_ = ControlServer::start(api_, limits);
+  port_.store(server_ ? server_->port() : 0);
+  return server_ != nullptr;
+}
+
+void Ui::stopServer() {
+  if (server_) server_->stop();
+}
+
+iconHandle Ui::loadProgramIcon() {
+  iconHandle icon = shell_.LoadIconW(shell_.programInstance(), kProgramIconId);
+  return icon ? icon : shell_.LoadIconW(0, IDI_APPLICATION);  // a build without resources
+}
+
+HiddenWindow Ui::createWindow() {
+  g_windowOwner.store(this);
+  HiddenWindow hidden;
+  hidden.icon = loadProgramIcon();
+  wndClassEx windowClass;
+  windowClass.CbSize = sizeof(wndClassEx);
+  windowClass.LpfnWndProc = &windowProcedure;
+  windowClass.HIcon = hidden.icon;
+  windowClass.LpszClassName = kHiddenWindowClass;
+  shell_.RegisterClassExW(windowClass);
+  hidden.window =
+      shell_.CreateWindowExW(0, kHiddenWindowClass, kHiddenWindowClass, WS_OVERLAPPED, 0, 0, 0, 0, 0);
+  window_.store(hidden.window);
+  std::uint32_t taskbarCreated = shell_.RegisterWindowMessageW(u"TaskbarCreated");
+  // Explorer runs at medium integrity; were this program ever elevated,
+  // the system would drop Explorer's broadcast to it unless allowed here.
+  if (taskbarCreated) shell_.ChangeWindowMessageFilterEx(hidden.window, taskbarCreated, MSGFLT_ALLOW);
+  taskbarCreatedMessage_.store(taskbarCreated);
+  windowThread_.attach(hidden.window);
+  return hidden;
+}
+
+void Ui::registerHotkeys() { app_.keys().registerAll(window_.load()); }
+
+void Ui::unregisterHotkeys() { app_.keys().unregisterAll(window_.load()); }
+
+void Ui::runMessageLoop() {
+  msg message;
+  for (;;) {
+    std::int32_t result = shell_.GetMessageW(&message, 0, 0, 0);
+    if (result <= 0) break;  // WM_QUIT, or an error
+    shell_.TranslateMessage(message);
+    shell_.DispatchMessageW(message);
+  }
+}
+
+std::uintptr_t Ui::windowProcedure(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                   std::uintptr_t lParam) {
+  Ui* owner = g_windowOwner.load();
+  return owner ? owner->handleMessage(window, message, wParam, lParam) : 0;
+}
+
+void Ui::dispatch(std::optional<Command> command) {
+  // On a worker: a command may wait for a window, and the window thread
+  // must keep answering. With no worker to be had, the key press is lost,
+  // as one made while the program is busy would be.
+  if (command) (void)app_.actions().dispatch(*command);
+}
+
+std::uintptr_t Ui::handleMessage(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                 std::uintptr_t lParam) {
+  switch (message) {
+    case WM_DESTROY: shell_.PostQuitMessage(0); return 0;
+    case WM_HOTKEY: dispatch(app_.keys().commandForHotkey(wParam)); return 0;
+    case WM_COMMAND: dispatch(commandForMenuItem(wParam & 0xFFFF)); return 0;
+    case kTrayCallbackMessage: handleTrayCallback(window, lParam); return 0;
+    case kRunWindowTasksMessage: windowThread_.runTasks(); return 0;
+    case kOpenControlPageMessage: dispatch(Command::kOpenControlPage); return 0;
+    default: break;
+  }
+  if (message != 0 && message == taskbarCreatedMessage_.load()) {
+    tray_.restore();
+    return 0;
+  }
+  return shell_.DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Ui::handleTrayCallback(windowHandle window, std::uintptr_t mouseMessage) {
+  // The icon keeps the classic version (UVersion 0): lParam is the mouse message itself.
+  if (mouseMessage == WM_LBUTTONUP) {
+    openControlPage();
+  } else if (mouseMessage == WM_RBUTTONUP) {
+    tray_.showMenu(window);
+  }
+}
+
+void Ui::opticalStageChanged() {
+  windowHandle window = window_.load();
+  if (window == 0) return;
+  windowThread_.post([this, window] { esc_.sync(window, app_.stage().live().magActive); });
+}
+
+void Ui::keyBindingsChanged() {
+  windowHandle window = window_.load();
+  if (window == 0) return;  // no window thread (tests): the states stay pending
+  if (windowThread_.onWindowThread()) {
+    unregisterHotkeys();
+    registerHotkeys();
+    return;
+  }
+  // Waits for the window thread, so a reply can say what Windows answered.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  windowThread_.post([this, done] {
+    unregisterHotkeys();
+    registerHotkeys();
+    done->set_value();
+  });
+  finished.wait_for(kRegistrationWait);
+}
+
+void Ui::openControlPage() { openBrowserUI(app_.os().system, port_.load()); }
+
+void Ui::quit() {
+  // WM_QUIT goes to the calling thread's queue: it must be posted by the
+  // window thread.
+  windowThread_.post([this] { shell_.PostQuitMessage(0); });
+}
+
+}  // namespace vistrel

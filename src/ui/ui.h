@@ -1,0 +1,85 @@
+// What faces people: the hidden window that receives the hotkeys, the tray
+// icon and its menu, Esc during an optical stage, and the control server.
+// Everything here but the server runs on the window thread, the thread that
+// calls run() (or createWindow(), in tests). It attaches itself to the App as
+// its Front, so commands can open the page, end the loop and have hotkeys
+// registered on the right thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "src/app/app.h"
+#include "src/app/front.h"
+#include "src/ui/control/api.h"
+#include "src/ui/control/http_server.h"
+#include "src/ui/esc_hotkey.h"
+#include "src/ui/hidden_window.h"
+#include "src/ui/tray.h"
+#include "src/ui/window_thread.h"
+
+namespace vistrel {
+
+class Ui final : public Front {
+ public:
+  explicit Ui(App& app);
+  ~Ui() override;
+  Ui(const Ui&) = delete;
+  Ui& operator=(const Ui&) = delete;
+
+  // Run mode: the server, the window, the tray icon, the hotkeys and the
+  // double-tap watcher; the message loop until quit; then each taken down
+  // again, in the reverse order. Returns the exit status.
+  int run(bool openPage);
+
+  // The pieces of run(), for tests.
+  bool startServer(const ControlServerLimits& limits = {});
+  void stopServer();
+  int controlPort() const { return port_.load(); }
+  // Registers the class, creates the window and makes the calling thread
+  // the window thread.
+  HiddenWindow createWindow();
+  // Registers the current key bindings (with the defaults, the hotkey
+  // table's rows in table order) / unregisters every identifier in use, and
+  // Esc's, in ascending order, registered or not.
+  void registerHotkeys();
+  void unregisterHotkeys();
+  // Dispatches messages until WM_QUIT or an error.
+  void runMessageLoop();
+  // The window procedure's work.
+  std::uintptr_t handleMessage(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                               std::uintptr_t lParam);
+  WindowThread& windowThread() { return windowThread_; }
+  Tray& tray() { return tray_; }
+
+  // Front.
+  windowHandle ownWindow() override { return window_.load(); }
+  void opticalStageChanged() override;
+  void keyBindingsChanged() override;
+  void openControlPage() override;
+  void quit() override;
+
+ private:
+  static std::uintptr_t windowProcedure(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                        std::uintptr_t lParam);
+  iconHandle loadProgramIcon();
+  void dispatch(std::optional<Command> command);
+  void handleTrayCallback(windowHandle window, std::uintptr_t mouseMessage);
+
+  App& app_;
+  Shell& shell_;
+  WindowThread windowThread_;
+  Tray tray_;
+  EscHotkey esc_;  // window thread only
+  ControlApi api_;
+  std::unique_ptr<ControlServer> server_;
+  std::atomic<int> port_{0};
+  std::atomic<windowHandle> window_{0};
+  // Explorer broadcasts this registered message when it starts again after
+  // a crash or a restart; every notification-area icon is gone by then and
+  // must be added again. 0 until the window exists.
+  std::atomic<std::uint32_t> taskbarCreatedMessage_{0};
+};
+
+}  // namespace vistrel

@@ -1,0 +1,89 @@
+#include "src/core/filters.h"
+
+#include <gtest/gtest.h>
+
+#include "src/core/settings_codec.h"
+#include "tests/app_fixture.h"
+
+namespace vistrel {
+namespace {
+
+std::vector<float> flat(const magColorEffect& m) { return {&m.Transform[0][0], &m.Transform[0][0] + 25}; }
+
+TEST(ColorMatrixFor, HoldsTheFiveFilters) {
+  // clang-format off
+  EXPECT_EQ(flat(colorMatrixFor("normal")), (std::vector<float>{
+      1, 0, 0, 0, 0,
+      0, 1, 0, 0, 0,
+      0, 0, 1, 0, 0,
+      0, 0, 0, 1, 0,
+      0, 0, 0, 0, 1}));
+  EXPECT_EQ(flat(colorMatrixFor("smartInvert")), (std::vector<float>{
+      -1,  0,  0, 0, 0,
+       0, -1,  0, 0, 0,
+       0,  0, -1, 0, 0,
+       0,  0,  0, 1, 0,
+       1,  1,  1, 0, 1}));
+  EXPECT_EQ(flat(colorMatrixFor("yellowOnBlack")), (std::vector<float>{
+      -0.3f,  -0.3f,  0, 0, 0,
+      -0.59f, -0.59f, 0, 0, 0,
+      -0.11f, -0.11f, 0, 0, 0,
+       0,      0,     0, 1, 0,
+       1,      0.94f, 0, 0, 1}));
+  EXPECT_EQ(flat(colorMatrixFor("amberNight")), (std::vector<float>{
+      -0.3f,  -0.18f, 0, 0, 0,
+      -0.59f, -0.36f, 0, 0, 0,
+      -0.11f, -0.07f, 0, 0, 0,
+       0,      0,     0, 1, 0,
+       1,      0.62f, 0, 0, 1}));
+  EXPECT_EQ(flat(colorMatrixFor("grayscale")), (std::vector<float>{
+      0.3f,  0.3f,  0.3f,  0, 0,
+      0.59f, 0.59f, 0.59f, 0, 0,
+      0.11f, 0.11f, 0.11f, 0, 0,
+      0,     0,     0,     1, 0,
+      0,     0,     0,     0, 1}));
+  // clang-format on
+  for (const char* unknown : {"", "Grayscale", "sepia"}) {
+    EXPECT_EQ(colorMatrixFor(unknown), colorMatrixFor("normal")) << unknown;
+  }
+}
+
+class CycleFilterTest : public SimTest {
+ protected:
+  std::string filter() { return config().FilterMode; }
+};
+
+TEST_F(CycleFilterTest, VisitsTheFiveFiltersPushingAndSavingEach) {
+  magnifierReady();
+  std::vector<std::string> seen;
+  for (int i = 0; i < 5; ++i) {
+    app.vision().cycleFilter();
+    seen.push_back(filter());
+    EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor(filter())) << filter();
+    std::string saved;
+    ASSERT_TRUE(sim.system.readFile(app.settings().configPath(), &saved));
+    EXPECT_NE(saved.find("\"filterMode\": \"" + filter() + "\""), std::string::npos);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"smartInvert", "yellowOnBlack", "amberNight", "grayscale", "normal"}));
+  // Back at "normal" with no stage: the identity replaced the grayscale on screen.
+  EXPECT_EQ(sim.magnifier.magnifier().colorEffectCalls, 5);
+  EXPECT_EQ(lastMessage(), "Filter: normal");
+}
+
+TEST_F(CycleFilterTest, UnknownFilterCyclesToNormal) {
+  setConfig([](StageConfig& c) { c.FilterMode = "Grayscale"; });
+  app.vision().cycleFilter();
+  EXPECT_EQ(filter(), "normal");
+}
+
+TEST_F(CycleFilterTest, MagnifierNotReadyStillChangesSavesAndSpeaks) {
+  std::string log = installRecorder("powershell");
+  setConfig([](StageConfig& c) { c.SpokenCues = true; });
+  app.vision().cycleFilter();
+  EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
+  EXPECT_EQ(filter(), "smartInvert");
+  EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Filter smartInvert"});
+}
+
+}  // namespace
+}  // namespace vistrel

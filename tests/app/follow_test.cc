@@ -1,0 +1,138 @@
+// Following the caret and the keyboard focus: the pan rule as a table, the
+// choice between mouse and caret, and the whole path on the view thread.
+#include "src/core/follow.h"
+
+#include <gtest/gtest.h>
+
+#include "src/core/view_codec.h"
+#include "src/app/view.h"
+#include "tests/app/stage_fixture.h"
+
+namespace vistrel {
+namespace {
+
+struct PanCase {
+  const char* name;
+  rect monitor;
+  MagTransform view;
+  rect caret;
+  MagTransform expected;
+};
+
+class PanTable : public ::testing::TestWithParam<PanCase> {};
+
+// A 1000 x 500 monitor at factor 2 shows 500 x 250 desktop pixels; the margin
+// is 48 px across (an eighth of 500, capped) and 31.25 px down.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanTable,
+    ::testing::Values(
+        PanCase{"InsideStays", {0, 0, 1000, 500}, {2, 100, 50}, {300, 100, 302, 120}, {2, 100, 50}},
+        PanCase{"PastTheRightEdge", {0, 0, 1000, 500}, {2, 100, 50}, {580, 100, 582, 120}, {2, 130, 50}},
+        PanCase{"InsideButInTheMargin", {0, 0, 1000, 500}, {2, 100, 50}, {560, 100, 562, 120}, {2, 110, 50}},
+        PanCase{"PastTheBottomEdge", {0, 0, 1000, 500}, {2, 100, 50}, {300, 290, 302, 310}, {2, 100, 91}},
+        PanCase{"LeftOfTheView", {0, 0, 1000, 500}, {2, 100, 50}, {110, 100, 112, 120}, {2, 62, 50}},
+        PanCase{"WiderThanTheViewKeepsItsStart", {0, 0, 1000, 500}, {2, 100, 50}, {200, 100, 900, 120}, {2, 152, 50}},
+        PanCase{"MonitorLeftOfPrimary", {-1000, 0, 0, 500}, {2, 0, 50}, {-20, 100, -18, 120}, {2, 30, 50}},
+        PanCase{"MonitorAbovePrimary", {0, -500, 1000, 0}, {2, 100, -50}, {300, -40, 302, -20}, {2, 100, 11}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PanTable, MovesTheViewTheLeast) {
+  const PanCase& c = GetParam();
+  EXPECT_EQ(panToShow(c.view, c.caret, c.monitor), c.expected);
+}
+
+TEST(FocusFollower, WhicheverMovedLastLeads) {
+  const rect monitor{0, 0, 1000, 500};
+  const MagTransform mouse{2, 100, 50};
+  FocusFollower follower;
+  point cursor{400, 200};
+  EXPECT_EQ(follower.choose(mouse, cursor, rect{300, 100, 302, 120}, monitor, true), mouse) << "a new stage";
+  EXPECT_EQ(follower.choose(mouse, cursor, rect{300, 100, 302, 120}, monitor, true), mouse) << "nothing moved";
+  MagTransform typed = follower.choose(mouse, cursor, rect{580, 100, 582, 120}, monitor, true);
+  EXPECT_EQ(typed, (MagTransform{2, 130, 50})) << "typing past the edge pans";
+  EXPECT_EQ(follower.choose(mouse, cursor, rect{580, 100, 582, 120}, monitor, true), typed) << "and stays";
+  EXPECT_EQ(follower.choose(mouse, cursor, rect{590, 100, 592, 120}, monitor, true), (MagTransform{2, 140, 50}))
+      << "from where it is";
+  MagTransform moved{2, 120, 60};
+  EXPECT_EQ(follower.choose(moved, point{401, 200}, rect{590, 100, 592, 120}, monitor, true), moved)
+      << "the mouse moved: the mouse leads again";
+  EXPECT_EQ(follower.choose(moved, point{401, 200}, rect{300, 100, 302, 120}, monitor, false), moved) << "switched off";
+}
+
+class FollowOnTheViewThread : public StageTest {
+ protected:
+  FollowOnTheViewThread() {
+    setZoom(2.0);  // the view (300 x 168 desktop pixels) is smaller than the window
+    startView();
+  }
+  void stageAndSettle() {
+    app.stage().toggle("fitScreen");
+    waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 3; });
+  }
+  // Whether the last pushed view shows the screen rectangle with room to spare.
+  bool viewShows(const rect& area) {
+    SimMagnifier::View view = sim.magnifier.magnifier();
+    double left = view.x, top = view.y, width = 960 / view.factor, height = 540 / view.factor;
+    return area.Left >= left && area.Right <= left + width && area.Top >= top && area.Bottom <= top + height;
+  }
+};
+
+TEST_F(FollowOnTheViewThread, TheViewFollowsTheSystemCaretThenTheMouse) {
+  sim.desktop.setCaret(window, rect{120, 120, 122, 136});
+  stageAndSettle();
+  SimMagnifier::View atStart = sim.magnifier.magnifier();
+  EXPECT_EQ(sim.desktop.winEventHooks(), 2) << "the caret and focus events, while following";
+  for (int column : {200, 400, 600, 690}) {
+    rect caret{column, 380, column + 2, 396};
+    sim.desktop.setCaret(window, caret);
+    waitFor([&] { return viewShows(caret); });
+  }
+  EXPECT_NE(sim.magnifier.magnifier().x, atStart.x);
+  sim.scene.setCursor({150, 150});
+  waitFor([&] { return viewShows(rect{150, 150, 151, 151}) && !viewShows(rect{690, 380, 692, 396}); });
+  app.stage().restore();
+  waitFor([&] { return sim.desktop.winEventHooks() == 0; });
+}
+
+TEST_F(FollowOnTheViewThread, ACaretItDrawsItselfArrivesByItsEvent) {
+  stageAndSettle();
+  rect caret{650, 370, 652, 390};
+  sim.desktop.setCustomCaret(window, caret);
+  waitFor([&] { return viewShows(caret); });
+  app.stage().restore();
+}
+
+TEST_F(FollowOnTheViewThread, WithNoCaretTheFocusedControlLeads) {
+  windowHandle field = sim.scene.addWindow(rect{600, 350, 690, 390}, 0, window);
+  stageAndSettle();
+  sim.desktop.setFocus(field);
+  waitFor([&] { return viewShows(rect{600, 350, 690, 390}); });
+  app.stage().restore();
+}
+
+TEST_F(FollowOnTheViewThread, SwitchedOffTheMouseAloneLeadsAndNoHookIsHeld) {
+  app.settings().setFollowCaret(false);
+  stageAndSettle();
+  SimMagnifier::View before = sim.magnifier.magnifier();
+  EXPECT_EQ(sim.desktop.winEventHooks(), 0);
+  sim.desktop.setCaret(window, rect{690, 380, 692, 396});
+  int ticks = before.transformCalls;
+  waitFor([&] { return sim.magnifier.magnifier().transformCalls >= ticks + 5; });
+  EXPECT_EQ(sim.magnifier.magnifier().x, before.x);
+  app.stage().restore();
+}
+
+TEST(ViewSettings, DecodeByTheKeyRules) {
+  EXPECT_EQ(decodeFollowCaret(R"({"followCaret":false})"), false);
+  EXPECT_EQ(decodeFollowCaret(R"({"FOLLOWCARET":false,"other":1})"), false);
+  EXPECT_EQ(decodeFollowCaret(R"({"followCaret":false,"followCaret":true})"), true);
+  EXPECT_EQ(decodeFollowCaret(R"({})"), true);
+  EXPECT_EQ(decodeFollowCaret(R"({"followCaret":null})"), true);
+  EXPECT_EQ(decodeFollowCaret(R"({"followCaret":"no"})"), std::nullopt);
+  EXPECT_EQ(decodeFollowCaret(R"([true])"), std::nullopt);
+  EXPECT_EQ(decodeFollowCaret(R"({"followCaret":true} x)"), std::nullopt);
+  EXPECT_EQ(encodeViewSettings(false), R"({"followCaret":false})");
+}
+
+}  // namespace
+}  // namespace vistrel

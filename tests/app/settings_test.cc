@@ -1,0 +1,269 @@
+#include "src/core/settings_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "src/core/filters.h"
+#include "tests/app_fixture.h"
+
+namespace vistrel {
+namespace {
+
+const char kDefaults[] =
+    "{\n"
+    "  \"engineMode\": \"opticalStage\",\n"
+    "  \"fitMode\": \"fitScreen\",\n"
+    "  \"filterMode\": \"normal\",\n"
+    "  \"lowVisionProfile\": false,\n"
+    "  \"doubleTapCtrl\": false,\n"
+    "  \"spokenCues\": false\n"
+    "}";
+
+class SettingsTest : public SimTest {
+ protected:
+  void writeSettings(const std::string& text) {
+    std::filesystem::create_directories(home + "/.config/vistrel");
+    ASSERT_TRUE(sim.system.writeFile(app.settings().configPath(), text));
+  }
+  std::string settingsFile() {
+    std::string text;
+    EXPECT_TRUE(sim.system.readFile(app.settings().configPath(), &text));
+    return text;
+  }
+  std::string fitMode() { return app.stage().live().fitMode; }
+  void loadAfter(const StageConfig& before) {
+    setConfig([&](StageConfig& c) { c = before; });
+    app.loadSettings();
+  }
+  // Back to the settings of a program that has read nothing.
+  void resetSettings() {
+    setConfig([](StageConfig& c) { c = StageConfig{}; });
+    app.stage().setFitMode(kFitScreen);
+  }
+};
+
+TEST_F(SettingsTest, PathIsUnderTheHomeDirectory) {
+  EXPECT_EQ(app.settings().configPath(), home + "/.config/vistrel/config.json");
+  sim.system.setEnv("USERPROFILE", home + "//./");
+  EXPECT_EQ(app.settings().configPath(), home + "/.config/vistrel/config.json");
+  sim.system.unsetEnv("USERPROFILE");
+  EXPECT_EQ(app.settings().configPath(), ".config/vistrel/config.json");
+}
+
+TEST_F(SettingsTest, WrittenFormIsExact) {
+  EXPECT_EQ(encodeStageConfig(StageConfig{}), kDefaults);
+  EXPECT_EQ(std::string(kDefaults).size(), 164u);
+  EXPECT_FALSE(std::filesystem::exists(app.settings().configPath())) << "nothing is written until a setting changes";
+
+  app.vision().cycleFilter();
+  std::string text = settingsFile();
+  EXPECT_EQ(text.size(), 169u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+  EXPECT_EQ(text.back(), '}');
+  EXPECT_NE(text.find("\"filterMode\": \"smartInvert\","), std::string::npos);
+}
+
+TEST_F(SettingsTest, RoundTripKeepsUnknownNamesAndEscapes) {
+  StageConfig odd{"smartHybrid", "fitHorizontalWidth", "sepia & <b>", true, false, true};
+  setConfig([&](StageConfig& c) { c = odd; });
+  app.settings().saveConfig();
+  EXPECT_NE(settingsFile().find("sepia \\u0026 \\u003cb\\u003e"), std::string::npos);
+  resetSettings();
+  app.loadSettings();
+  EXPECT_EQ(config(), odd);
+  EXPECT_EQ(fitMode(), "fitHorizontalWidth");
+}
+
+TEST_F(SettingsTest, DecodeRules) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<StageConfig> expected;  // nothing: the file is ignored
+  };
+  StageConfig blank{"", "", "", false, false, false};
+  std::vector<Case> cases = {
+      {"empty object", "{}", blank},
+      {"null", " null ", blank},
+      {"null members", R"({"engineMode":null,"spokenCues":null})", blank},
+      {"case-insensitive key", R"({"FilterMode":"grayscale"})", StageConfig{"", "", "grayscale", false, false, false}},
+      {"exact key wins over its case variant", R"({"filtermode":"amberNight","filterMode":"grayscale"})",
+       StageConfig{"", "", "grayscale", false, false, false}},
+      {"later duplicate wins", R"({"spokenCues":true,"spokenCues":false,"doubleTapCtrl":false,"doubleTapCtrl":true})",
+       StageConfig{"", "", "", false, true, false}},
+      {"unknown keys ignored", R"({"zoom":3,"fitMode":"fitScreen","extra":{"a":[1]}})",
+       StageConfig{"", "fitScreen", "", false, false, false}},
+      {"string for a boolean", R"({"filterMode":"grayscale","spokenCues":"true"})", std::nullopt},
+      {"number for a string", R"({"engineMode":1})", std::nullopt},
+      {"boolean for a string", R"({"fitMode":true})", std::nullopt},
+      {"trailing comma", R"({"spokenCues":true,})", std::nullopt},
+      {"trailing text", R"({"spokenCues":true} x)", std::nullopt},
+      {"two values", "{} {}", std::nullopt},
+      {"byte-order mark", "\xEF\xBB\xBF{}", std::nullopt},
+      {"empty file", "", std::nullopt},
+      {"array", "[]", std::nullopt},
+      {"missing brace", R"({"spokenCues":true)", std::nullopt},
+      {"invalid UTF-8 in a string is kept", "{\"filterMode\":\"a\xFF\"}",
+       StageConfig{"", "", "a\xFF", false, false, false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decodeStageConfig(c.text), c.expected) << c.name;
+  }
+}
+
+TEST_F(SettingsTest, InvalidBytesAreSavedAsReplacementCharacters) {
+  writeSettings("{\"filterMode\":\"a\xFF\"}");
+  app.loadSettings();
+  app.settings().saveConfig();
+  EXPECT_NE(settingsFile().find("\"filterMode\": \"a\\ufffd\","), std::string::npos);
+}
+
+TEST_F(SettingsTest, LoadAppliesNonEmptyTextsAndEverySwitch) {
+  writeSettings(R"({"engineMode":"","fitMode":"fitHorizontalWidth","filterMode":"grayscale","doubleTapCtrl":true})");
+  loadAfter(StageConfig{"smartHybrid", "fitScreen", "normal", true, false, true});
+  EXPECT_EQ(config(), (StageConfig{"smartHybrid", "fitHorizontalWidth", "grayscale", false, true, false}));
+  EXPECT_EQ(fitMode(), "fitHorizontalWidth");
+
+  writeSettings(R"({"fitMode":""})");
+  resetSettings();
+  app.loadSettings();
+  EXPECT_EQ(fitMode(), "fitScreen");
+}
+
+TEST_F(SettingsTest, UnusableFileChangesNothing) {
+  StageConfig before{"smartHybrid", "fitScreen", "amberNight", true, true, true};
+  writeSettings(R"({"filterMode":"grayscale","spokenCues":"yes"})");
+  loadAfter(before);
+  EXPECT_EQ(config(), before);
+  std::filesystem::remove(app.settings().configPath());
+  loadAfter(before);
+  EXPECT_EQ(config(), before);
+}
+
+// What is not a regular file of at most 1 MiB is unusable, and never
+// waited on: a FIFO with no writer, an endless device, a huge file.
+TEST_F(SettingsTest, OnlyASmallRegularFileIsRead) {
+  StageConfig before{"smartHybrid", "fitScreen", "amberNight", true, true, true};
+  std::filesystem::create_directories(home + "/.config/vistrel");
+  ASSERT_EQ(::mkfifo(app.settings().configPath().c_str(), 0600), 0);
+  loadAfter(before);
+  EXPECT_EQ(config(), before) << "a FIFO";
+  std::filesystem::remove(app.settings().configPath());
+  std::filesystem::create_symlink("/dev/zero", app.settings().configPath());
+  loadAfter(before);
+  EXPECT_EQ(config(), before) << "a link to /dev/zero";
+  std::filesystem::remove(app.settings().configPath());
+  writeSettings(R"({"filterMode":"grayscale"})" + std::string(1024 * 1024, ' '));
+  loadAfter(before);
+  EXPECT_EQ(config(), before) << "over 1 MiB";
+  writeSettings(R"({"filterMode":"grayscale"})" + std::string(1024 * 1024 - 30, ' '));
+  loadAfter(before);
+  EXPECT_EQ(config().FilterMode, "grayscale") << "just under 1 MiB";
+}
+
+TEST_F(SettingsTest, TemporaryFilesOfInterruptedSavesAreRemoved) {
+  writeSettings(kDefaults);
+  std::string dir = home + "/.config/vistrel";
+  for (const char* stale : {"config.json.tmp-41-0", "config.json.tmp-42-7", "view.json.tmp-9-1"}) {
+    std::ofstream(dir + "/" + stale) << "{\"half";
+  }
+  std::ofstream(dir + "/notes.txt") << "mine";
+  app.loadSettings();
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"config.json", "notes.txt"})) << "at start";
+  std::ofstream(dir + "/config.json.tmp-43-0") << "{";
+  system.failNextReplaceAfter(10);
+  app.settings().saveConfig();
+  EXPECT_FALSE(std::filesystem::exists(dir + "/config.json.tmp-43-0")) << "after a failed save";
+}
+
+TEST_F(SettingsTest, SavingKeepsALinkAndThePermissions) {
+  std::string dir = home + "/.config/vistrel";
+  std::filesystem::create_directories(dir);
+  std::string real = home + "/dotfiles-config.json";
+  std::ofstream(real) << kDefaults;
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink(real, app.settings().configPath());
+  app.vision().cycleFilter();
+  EXPECT_TRUE(std::filesystem::is_symlink(app.settings().configPath())) << "the link stays a link";
+  std::string text;
+  ASSERT_TRUE(sim.system.readFile(real, &text));
+  EXPECT_NE(text.find("smartInvert"), std::string::npos) << "its target holds the new settings";
+  EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(SettingsTest, ReadOnlyFileFailsSilentlyAndStaysUntouched) {
+  writeSettings(kDefaults);
+  std::filesystem::permissions(app.settings().configPath(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  app.vision().cycleFilter();
+  EXPECT_EQ(settingsFile(), kDefaults);
+  EXPECT_EQ(config().FilterMode, "smartInvert") << "the change holds in memory";
+}
+
+TEST_F(SettingsTest, AWriteThatFailsHalfWayLeavesTheOldFile) {
+  writeSettings(kDefaults);
+  setConfig([](StageConfig& c) { c.SpokenCues = true; });
+  system.failNextReplaceAfter(40);
+  app.settings().saveConfig();
+  EXPECT_EQ(settingsFile(), kDefaults);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home + "/.config/vistrel"), {}), 1)
+      << "no temporary file is left behind";
+  app.settings().saveConfig();
+  EXPECT_NE(settingsFile().find("\"spokenCues\": true"), std::string::npos);
+}
+
+TEST_F(SettingsTest, ConcurrentSavesLeaveOneCompleteRecord) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 25; ++i) {
+        setConfig([t](StageConfig& c) { c.FilterMode = (t % 2) ? "grayscale" : "amberNight"; });
+        app.settings().saveConfig();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::optional<StageConfig> saved = decodeStageConfig(settingsFile());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->FilterMode, config().FilterMode) << "the last save holds the newest settings";
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(JoinPath, KeepsWindowsRootsWhole) {
+  struct Case {
+    std::string home;
+    std::string expected;
+  };
+  const std::vector<std::string> rest = {".config", "vistrel", "config.json"};
+  for (const Case& c : std::vector<Case>{
+           {"C:\\Users\\me", "C:\\Users\\me\\.config\\vistrel\\config.json"},
+           {"C:\\Users\\me\\\\.\\", "C:\\Users\\me\\.config\\vistrel\\config.json"},
+           {"\\\\srv\\shr\\me", "\\\\srv\\shr\\me\\.config\\vistrel\\config.json"},
+           {"\\\\srv\\shr", "\\\\srv\\shr\\.config\\vistrel\\config.json"},
+           {"\\\\srv\\shr\\me\\..\\..\\x", "\\\\srv\\shr\\x\\.config\\vistrel\\config.json"},
+           {"//srv/shr/me", "\\\\srv\\shr\\me\\.config\\vistrel\\config.json"},
+           {"\\\\?\\C:\\Users\\me", "\\\\?\\C:\\Users\\me\\.config\\vistrel\\config.json"},
+           {"\\\\?\\UNC\\srv\\shr\\me", "\\\\?\\UNC\\srv\\shr\\me\\.config\\vistrel\\config.json"},
+           {"\\Users\\me", "\\Users\\me\\.config\\vistrel\\config.json"},
+       }) {
+    std::vector<std::string> parts = {c.home};
+    parts.insert(parts.end(), rest.begin(), rest.end());
+    EXPECT_EQ(joinPath(parts, '\\'), c.expected) << c.home;
+  }
+  EXPECT_EQ(joinPath({"/home/me//./", ".config"}, '/'), "/home/me/.config");
+}
+
+}  // namespace
+}  // namespace vistrel

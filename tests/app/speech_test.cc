@@ -1,0 +1,115 @@
+#include "src/app/speech.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "src/core/speech_text.h"
+#include "src/core/trim.h"
+#include "tests/app_fixture.h"
+
+namespace vistrel {
+namespace {
+
+TEST(SpeechScripts, AreTheExactTexts) {
+  EXPECT_EQ(cueScript().size(), 131u);
+  EXPECT_EQ(cueScript(),
+            "Add-Type -AssemblyName System.Speech; $s = New-Object System.Speech.Synthesis.SpeechSynthesizer; "
+            "$s.Rate = 2; $s.Speak($env:VL_SAY)");
+  std::string script = underCursorScript(-1200, 300);
+  EXPECT_EQ(script.size(), 486u - 4 + std::string("-1200300").size());
+  EXPECT_EQ(script.front(), '\n');
+  EXPECT_EQ(script.back(), '\n');
+  EXPECT_NE(script.find("\n$pt = New-Object System.Windows.Point(-1200, 300)\n"), std::string::npos);
+  EXPECT_NE(script.find("\n  $txt = \"$n $c\".Trim()\n"), std::string::npos);
+  EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 15);
+}
+
+TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
+  EXPECT_EQ(trimWhiteSpace("  Full screen\n"), "Full screen");
+  EXPECT_EQ(trimWhiteSpace(" \t\r\n\v\f"), "");
+  EXPECT_EQ(trimWhiteSpace("\xC2\xA0\xC2\x85 a b \xE2\x80\xA8\xE3\x80\x80"), "a b");
+  const std::string zeroWidthSpace = "\xE2\x80\x8Bzero width";  // U+200B is not white space
+  EXPECT_EQ(trimWhiteSpace(zeroWidthSpace), zeroWidthSpace);
+  EXPECT_EQ(trimWhiteSpace("caf\xC3\xA9 "), "caf\xC3\xA9");
+  EXPECT_EQ(trimWhiteSpace("\xFF "), "\xFF");
+}
+
+TEST(SpeechEnvironment, AppendsTheTextAndReplacesAnInheritedVariable) {
+  EXPECT_EQ(speechEnvironment({"PATH=/bin", "vl_say=old", "VL_SAYX=keep", "Vl_Say=old"}, "Hi"),
+            (std::vector<std::string>{"PATH=/bin", "VL_SAYX=keep", "VL_SAY=Hi"}));
+}
+
+using SpeakTest = SimTest;
+
+TEST_F(SpeakTest, SpeaksTheTrimmedTextThroughTheEnvironmentOnly) {
+  std::string log = installRecorder("powershell");
+  sim.system.setEnv("vl_say", "inherited");
+  app.speech().speakAsync("  Full screen\n");
+  std::string hostile = "\"; Remove-Item -Recurse C:\\ ; echo \"";
+  app.speech().speakAsync(hostile);
+  app.waitIdleForTesting();
+  EXPECT_EQ(recorded(log, "VL_SAY=").size(), 2u);
+  EXPECT_THAT(recorded(log, "VL_SAY="), ::testing::UnorderedElementsAre("Full screen", hostile));
+  std::vector<std::string> args = recorded(log, "ARG=");
+  ASSERT_EQ(args.size(), 10u);
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(std::vector<std::string>(args.begin() + run * 5, args.begin() + run * 5 + 5),
+              (std::vector<std::string>{"-NoProfile", "-WindowStyle", "Hidden", "-Command", cueScript()}));
+  }
+  std::vector<std::string> launches = this->launches();
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[0], launches[1]) << "the command line is the same for every text";
+  EXPECT_EQ(recorded(log, "VL_SAY=inherited").size(), 0u);
+}
+
+TEST_F(SpeakTest, ANulEndsTheText) {
+  std::string log = installRecorder("powershell");
+  app.speech().speakAsync(std::string("Full screen\0EXTRA=1", 20));
+  app.waitIdleForTesting();
+  EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Full screen"});
+}
+
+TEST_F(SpeakTest, BlankTextStartsNothing) {
+  std::string log = installRecorder("powershell");
+  app.speech().speakAsync("");
+  app.speech().speakAsync(" \t\r\n");
+  app.waitIdleForTesting();
+  EXPECT_TRUE(sim.scene.callsNamed("CreateProcessW").empty());
+}
+
+TEST_F(SpeakTest, UnderCursorSendsOnlyTheCoordinates) {
+  std::string log = installRecorder("powershell");
+  sim.scene.setCursor({-1200, 300});
+  app.speech().speakUnderCursor();
+  app.waitIdleForTesting();
+  std::vector<std::string> say = recorded(log, "VL_SAY=");
+  EXPECT_EQ(say, std::vector<std::string>{"<unset>"});
+  std::vector<std::string> launches = this->launches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_NE(launches[0].find("-NoProfile -WindowStyle Hidden -Command \"\nAdd-Type -AssemblyName UIAutomationClient"),
+            std::string::npos);
+  EXPECT_NE(launches[0].find("Point(-1200, 300)"), std::string::npos);
+}
+
+TEST_F(SpeakTest, PowershellIsFoundOnPathOnly) {
+  // A planted program in the current directory is never run, nor one in a
+  // relative or empty PATH entry.
+  std::string planted = home + "/cwd";
+  std::filesystem::create_directories(planted);
+  std::ofstream(planted + "/powershell") << "#!/bin/sh\ntouch '" << home << "/planted-ran'\n";
+  std::filesystem::permissions(planted + "/powershell", std::filesystem::perms::owner_all);
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(planted);
+  sim.system.setEnv("PATH", ":.:cwd::");
+  app.speech().speakAsync("hello");
+  app.speech().speakUnderCursor();
+  app.waitIdleForTesting();
+  std::filesystem::current_path(previous);
+  EXPECT_FALSE(std::filesystem::exists(home + "/planted-ran"));
+  EXPECT_TRUE(sim.scene.callsNamed("CreateProcessW").empty());
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,164 @@
+// The view thread: it owns the magnifier, applies requests in order, ticks
+// only while an optical stage is on, and picks its clock as Windows allows.
+#include "src/app/view.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "src/app/watcher.h"
+#include "src/core/filters.h"
+#include "tests/app/stage_fixture.h"
+
+namespace vistrel {
+namespace {
+
+class ViewTest : public StageTest {
+ protected:
+
+  void startOpticalStage() {
+    app.stage().toggle("fitScreen");
+    ASSERT_TRUE(magActive());
+  }
+
+  void setDoubleTapSwitch(bool on) {
+    setConfig([on](StageConfig& c) { c.DoubleTapCtrl = on; });
+    app.watcher().switchChanged();
+  }
+
+  void waitForWatcherPolls() {
+    std::size_t polled = sim.scene.callsNamed("GetAsyncKeyState").size();
+    waitFor([&] { return sim.scene.callsNamed("GetAsyncKeyState").size() >= polled + 3; });
+  }
+};
+
+TEST_F(ViewTest, OwnsTheMagnifierAndTicksOnlyDuringAnOpticalStage) {
+  startView();
+  ASSERT_TRUE(app.magReady());
+  waitFor([&] { return sim.clock.idleWaiters() == 1; });  // nothing to do: no timeout, no wake-ups
+  EXPECT_EQ(sim.magnifier.magnifier().transformCalls, 0);
+
+  setZoom(2.0);  // a view smaller than the window, so it pans
+  startOpticalStage();
+  waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 6; });
+  std::vector<std::chrono::steady_clock::time_point> times = sim.magnifier.transformTimes();
+  for (std::size_t i = 2; i < times.size(); ++i) {
+    // The first view comes at once; after it, a wait of a whole period
+    // follows every pass.
+    EXPECT_GE(times[i] - times[i - 1], std::chrono::milliseconds(17)) << i;
+  }
+  sim.scene.setCursor({650, 380});
+  SimMagnifier::View before = sim.magnifier.magnifier();
+  waitFor([&] { return sim.magnifier.magnifier().x != before.x; });  // the view follows the cursor
+
+  app.stage().restore();
+  waitFor([&] { return sim.clock.idleWaiters() == 1; });
+  int ticks = sim.magnifier.magnifier().transformCalls;
+  EXPECT_EQ(sim.magnifier.magnifier().factor, 1.0f);
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal"));
+
+  app.view().stop();
+  EXPECT_EQ(sim.magnifier.magnifier().transformCalls, ticks);
+  EXPECT_EQ(sim.scene.calls().back(), SimCall::of("MagUninitialize"));
+  EXPECT_EQ(sim.magnifier.magnifier().wrongThreadCalls, 0);
+}
+
+TEST_F(ViewTest, RequestsFromAnyThreadApplyInOrder) {
+  startView();
+  std::thread([this] {
+    app.view().setColorEffect(colorMatrixFor("grayscale"));
+    app.view().setColorEffect(colorMatrixFor("amberNight"));
+    app.view().showUnmagnified();
+    app.view().setColorEffect(colorMatrixFor("smartInvert"));
+  }).join();
+  app.view().waitIdleForTesting();
+  std::vector<SimCall> calls = sim.scene.callsStartingWith("MagSetFullscreen");
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[2], SimCall::of("MagSetFullscreenTransform", 1.0f, 0, 0));
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("smartInvert"));
+  EXPECT_EQ(sim.magnifier.magnifier().wrongThreadCalls, 0);
+}
+
+// A tick that copied an active stage must not reach the magnifier after the
+// stage's reset. The tick is held inside its cursor read, after its copy,
+// while another thread restores; the screen must end unmagnified.
+TEST_F(ViewTest, ATickNeverLandsAfterTheResetOfItsStage) {
+  startView();
+  startOpticalStage();
+  app.view().waitIdleForTesting();
+  std::promise<void> tickPaused, releaseTick;
+  std::shared_future<void> release = releaseTick.get_future().share();
+  std::atomic<bool> armed{true};
+  desktop.setCursorReadHook([&] {
+    if (!armed.exchange(false)) return;
+    tickPaused.set_value();
+    release.wait();
+  });
+  tickPaused.get_future().wait();
+  app.stage().restore();  // never waits for the view
+  releaseTick.set_value();
+  app.view().waitIdleForTesting();
+  desktop.setCursorReadHook(nullptr);
+
+  SimMagnifier::View view = sim.magnifier.magnifier();
+  EXPECT_EQ(view.factor, 1.0f);
+  EXPECT_EQ(view.x, 0);
+  EXPECT_EQ(view.y, 0);
+  EXPECT_EQ(view.effect, colorMatrixFor("normal"));
+  EXPECT_EQ(sim.scene.callsStartingWith("MagSetFullscreen").back().name, "MagSetFullscreenColorEffect");
+}
+
+TEST_F(ViewTest, AHighResolutionTimerLeavesTheSystemResolutionAlone) {
+  startView();
+  startOpticalStage();
+  waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 3; });
+  EXPECT_EQ(sim.scene.callsNamed("CreateWaitableTimerExW"), std::vector<SimCall>{SimCall::of("CreateWaitableTimerExW", 0x2)});
+  EXPECT_TRUE(sim.scene.callsNamed("timeBeginPeriod").empty());
+}
+
+TEST_F(ViewTest, WithoutOneTheResolutionIsRaisedOnlyWhileTicking) {
+  sim.clock.setHighResolutionTimerAvailable(false);
+  startView();
+  EXPECT_EQ(sim.scene.callsNamed("CreateWaitableTimerExW"),
+            (std::vector<SimCall>{SimCall::of("CreateWaitableTimerExW", 0x2), SimCall::of("CreateWaitableTimerExW", 0x0)}));
+  waitFor([&] { return sim.clock.idleWaiters() == 1; });
+  EXPECT_EQ(sim.clock.raisedTimerResolutions(), 0) << "not raised while idle";
+
+  startOpticalStage();
+  waitFor([&] { return sim.clock.raisedTimerResolutions() == 1; });
+  app.stage().restore();
+  waitFor([&] { return sim.clock.raisedTimerResolutions() == 0 && sim.clock.idleWaiters() == 1; });
+  EXPECT_EQ(sim.scene.callsNamed("timeBeginPeriod"), std::vector<SimCall>{SimCall::of("timeBeginPeriod", 1)});
+  EXPECT_EQ(sim.scene.callsNamed("timeEndPeriod"), std::vector<SimCall>{SimCall::of("timeEndPeriod", 1)});
+}
+
+TEST_F(ViewTest, TheWatcherThreadLivesOnlyWhileTheSwitchIsOn) {
+  startView();
+  app.startWatcher();
+  waitFor([&] { return sim.clock.idleWaiters() == 1; });
+  EXPECT_FALSE(app.watcher().running());
+  EXPECT_TRUE(sim.scene.callsNamed("GetAsyncKeyState").empty());
+
+  for (int round = 0; round < 2; ++round) {  // and again after its thread ended
+    setDoubleTapSwitch(true);
+    waitForWatcherPolls();
+    EXPECT_TRUE(app.watcher().running());
+    EXPECT_EQ(sim.clock.idleWaiters(), 1) << "the view still sleeps";
+
+    setDoubleTapSwitch(false);
+    waitFor([&] { return !app.watcher().running(); });
+  }
+}
+
+// A switch turned on at the moment the watcher decides to end is not missed.
+TEST_F(ViewTest, TheWatcherFollowsQuickChangesOfTheSwitch) {
+  app.startWatcher();
+  for (int i = 0; i < 200; ++i) setDoubleTapSwitch(i % 2 == 0);
+  setDoubleTapSwitch(true);
+  waitForWatcherPolls();
+  EXPECT_TRUE(app.watcher().running());
+}
+
+}  // namespace
+}  // namespace vistrel

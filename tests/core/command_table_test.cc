@@ -1,0 +1,52 @@
+#include "src/core/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vistrel {
+namespace {
+
+std::optional<Command> commandForAction(std::string_view name) {
+  std::optional<Action> action = actionNamed(name, "");
+  return action ? action->command : std::nullopt;
+}
+
+std::optional<Setting> settingForAction(std::string_view name) {
+  std::optional<Action> action = actionNamed(name, "on");
+  return action ? action->setting : std::nullopt;
+}
+
+TEST(CommandTable, EachSourceFindsItsCommand) {
+  EXPECT_EQ(commandForMenuItem(1001), Command::kOpenControlPage);
+  EXPECT_EQ(commandForMenuItem(1004), Command::kToggleLowVisionProfile);
+  EXPECT_EQ(commandForMenuItem(1008), Command::kQuit);
+  EXPECT_EQ(commandForAction("speakCursor"), Command::kSpeakUnderCursor);
+  EXPECT_EQ(commandForAction("zoomReset"), Command::kZoomReset);
+  EXPECT_EQ(settingForAction("filter"), Setting::kFilter);
+  EXPECT_EQ(settingForAction("doubleTapCtrl"), Setting::kDoubleTapCtrl);
+  EXPECT_EQ(actionNamed("engine", "smartHybrid")->value, "smartHybrid");
+
+  // Separators, setting actions and names in another letter case reach no
+  // command; unknown names reach nothing at all.
+  EXPECT_FALSE(commandForMenuItem(0));
+  EXPECT_FALSE(commandForMenuItem(1009));
+  for (const char* name : {"filter", "lowVision", "Restore", "", "quit"}) EXPECT_FALSE(commandForAction(name)) << name;
+  for (const char* name : {"Restore", "", "quit", "Filter"}) EXPECT_FALSE(actionNamed(name, "")) << name;
+}
+
+TEST(CommandTable, IdentifiersAreUniqueAndHotkeysKeepOneToEleven) {
+  std::set<std::int32_t> hotkeys;
+  for (const HotkeyRow& row : kHotkeys) EXPECT_TRUE(hotkeys.insert(row.id).second) << row.id;
+  EXPECT_EQ(hotkeys, (std::set<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  std::set<std::uintptr_t> items;
+  for (const TrayMenuRow& row : kTrayMenu) {
+    if (row.command) {
+      EXPECT_TRUE(items.insert(row.id).second) << row.id;
+    }
+  }
+  EXPECT_EQ(items.size(), 8u);
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,223 @@
+// The whole program in-process on the simulated desktop: start-up, the
+// report modes, the message loop driven by posted messages, and shutdown.
+#include "src/main/vistrel_main.h"
+#include "src/core/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "src/core/filters.h"
+#include "src/core/settings_codec.h"
+#include "src/ui/single_instance.h"
+#include "src/ui/window_messages.h"
+#include "tests/ui/http_client.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace vistrel {
+namespace {
+
+const char kSelfTest[] =
+    "{\n  \"arch\": \"amd64\",\n  \"magReady\": true,\n  \"ok\": true,\n  \"os\": \"windows\",\n"
+    "  \"product\": \"Vistrel\",\n  \"user32Loaded\": true,\n  \"version\": \"0.1.0\"\n}";
+
+// The program on the fixture's desktop, beside the fixture's own App, which
+// it shares nothing with but the desktop.
+class AppTest : public StageTest {
+ protected:
+  AppTest() { sim.system.captureOutput(); }
+  ~AppTest() override {
+    if (program.joinable()) {
+      sim.shell.PostQuitMessage(0);
+      program.join();
+    }
+  }
+
+  Os os() { return Os{desktop, sim.shell, sim.magnifier, sim.clock, system}; }
+  int run(std::vector<std::string> args) { return vistrelMain(os(), "vistrel", args); }
+
+  // Starts the program in run mode with -gui, and learns its port from the
+  // address it opens.
+  void start() {
+    std::string log = installRecorder("rundll32");
+    program = std::thread([this] { exitCode = vistrelMain(os(), "vistrel", {"-gui"}); });
+    waitFor([&] { return sim.shell.hotkeys().size() == 10 && sim.shell.trayIcon().has_value(); });
+    hidden = sim.shell.FindWindowW(kHiddenWindowClass);
+    waitFor([&] { return recorded(log, "END").size() == 1; });
+    std::string address = recorded(log, "ARG=").at(1);
+    port = std::stoi(address.substr(address.rfind(':') + 1));
+  }
+
+  std::size_t indexOf(const SimCall& call) {
+    std::vector<SimCall> calls = sim.scene.calls();
+    auto it = std::find(calls.rbegin(), calls.rend(), call);
+    return it == calls.rend() ? std::string::npos : static_cast<std::size_t>(calls.rend() - it - 1);
+  }
+
+  std::thread program;
+  int exitCode = -1;
+  windowHandle hidden = 0;
+  int port = 0;
+};
+
+TEST_F(AppTest, SelfTestWinsOverStatus) {
+  EXPECT_EQ(run({"-status", "-self-test"}), 0);
+  EXPECT_EQ(sim.system.capturedStdout(), std::string(kSelfTest) + "\n");
+  EXPECT_EQ(sim.scene.callsNamed("MagUninitialize").size(), 1u);
+  EXPECT_TRUE(sim.scene.callsNamed("CreateWindowExW").empty());
+}
+
+TEST_F(AppTest, StatusReportToAFileAndStandardOutput) {
+  std::string out = home + "/report.json";
+  EXPECT_EQ(run({"-status", "-out", out}), 0);
+  std::string file;
+  ASSERT_TRUE(sim.system.readFile(out, &file));
+  EXPECT_EQ(file,
+            "{\n  \"config\": {\n    \"engineMode\": \"opticalStage\",\n    \"fitMode\": \"fitScreen\",\n"
+            "    \"filterMode\": \"normal\",\n    \"lowVisionProfile\": false,\n    \"doubleTapCtrl\": false,\n"
+            "    \"spokenCues\": false\n  },\n  \"magReady\": true,\n  \"ok\": true,\n  \"version\": \"0.1.0\"\n}");
+  EXPECT_EQ(sim.system.capturedStdout(), file + "\n");
+  EXPECT_EQ(run({"-status", "-out", home + "/missing/dir/r.json"}), 0);
+}
+
+// A second start in the same session: the first instance is asked to open
+// its page, and this one leaves with nothing of its own.
+TEST_F(AppTest, ASecondStartOpensTheFirstOnesPageAndLeaves) {
+  sim.shell.holdMutexElsewhere(kSingleInstanceMutex);
+  Ui first(app);  // the first instance, on this thread
+  HiddenWindow firstWindow = first.createWindow();
+  sim.scene.clearCalls();
+  EXPECT_EQ(run({"-gui"}), 0);
+  EXPECT_EQ(sim.scene.callsNamed("PostMessageW"),
+            std::vector<SimCall>{SimCall::of("PostMessageW", firstWindow.window, 0x8002, 0, 0)});
+  for (const char* call : {"CreateWindowExW", "Shell_NotifyIconW", "RegisterHotKey", "MagInitialize",
+                           "CreateProcessW", "SetProcessDpiAwarenessContext"}) {
+    EXPECT_TRUE(sim.scene.callsNamed(call).empty()) << call;
+  }
+
+  // The first instance's window opens the page when it gets the message.
+  std::string log = installRecorder("rundll32");
+  ASSERT_TRUE(first.startServer());
+  msg message;
+  ASSERT_GT(sim.shell.GetMessageW(&message, 0, 0, 0), 0);
+  sim.shell.DispatchMessageW(message);
+  app.waitIdleForTesting();
+  waitFor([&] { return recorded(log, "END").size() == 1; });  // the browser is started, not awaited
+  EXPECT_EQ(recorded(log, "ARG="), (std::vector<std::string>{"url.dll,FileProtocolHandler",
+                                                             "http://127.0.0.1:" + std::to_string(first.controlPort())}));
+}
+
+TEST_F(AppTest, ReportsRunBesideARunningInstance) {
+  sim.shell.holdMutexElsewhere(kSingleInstanceMutex);
+  EXPECT_EQ(run({"-self-test"}), 0);
+  EXPECT_EQ(sim.system.capturedStdout(), std::string(kSelfTest) + "\n");
+  EXPECT_TRUE(sim.scene.callsNamed("CreateMutexW").empty());
+}
+
+TEST_F(AppTest, ReportWithoutAMagnifierNeverReleasesIt) {
+  sim.magnifier.setMagnifierAvailable(false);
+  EXPECT_EQ(run({"-self-test"}), 0);
+  EXPECT_NE(sim.system.capturedStdout().find("\"magReady\": false"), std::string::npos);
+  EXPECT_TRUE(sim.scene.callsNamed("MagUninitialize").empty());
+}
+
+TEST_F(AppTest, CommandLineErrorsStopBeforeAnythingElse) {
+  std::filesystem::create_directories(home + "/.config/vistrel");
+  sim.system.writeFile(app.settings().configPath(), "{\"filterMode\":\"grayscale\"}");
+  sim.scene.clearCalls();
+  EXPECT_EQ(run({"-zoom"}), 2);
+  EXPECT_EQ(sim.system.capturedStderr().rfind("flag provided but not defined: -zoom\nUsage of vistrel:\n", 0), 0u);
+  EXPECT_TRUE(sim.scene.calls().empty()) << "no settings read, no magnifier touched";
+}
+
+TEST_F(AppTest, HelpGoesToStandardErrorWithStatusZero) {
+  EXPECT_EQ(run({"-h"}), 0);
+  EXPECT_EQ(sim.system.capturedStderr().rfind("Usage of vistrel:\n  -background\n", 0), 0u);
+  EXPECT_EQ(sim.system.capturedStdout(), "");
+}
+
+TEST_F(AppTest, DpiAwarenessFallsBackOnlyWhenTheContextCallIsMissing) {
+  sim.system.setDpiContextAvailable(true, false);
+  run({"-status"});
+  EXPECT_EQ(sim.scene.callsNamed("SetProcessDpiAwarenessContext"),
+            std::vector<SimCall>{SimCall::of("SetProcessDpiAwarenessContext", -4)});
+  EXPECT_TRUE(sim.scene.callsNamed("SetProcessDPIAware").empty());
+  sim.system.setDpiContextAvailable(false, false);
+  run({"-status"});
+  EXPECT_EQ(sim.scene.callsNamed("SetProcessDPIAware").size(), 1u);
+}
+
+TEST_F(AppTest, RunModeStartsInOrderAndQuitsFromTheTrayMenu) {
+  std::filesystem::create_directories(home + "/.config/vistrel");
+  sim.system.writeFile(app.settings().configPath(), R"({"engineMode":"smartHybrid"})");
+  sim.scene.clearCalls();  // the fixture's own start
+  start();
+  EXPECT_GT(port, 0);
+  std::vector<SimCall> calls = sim.scene.calls();
+  auto first = [&](const std::string& name) {
+    return std::find_if(calls.begin(), calls.end(), [&](const SimCall& c) { return c.name == name; }) - calls.begin();
+  };
+  EXPECT_LT(first("MagInitialize"), first("CreateWindowExW"));
+  EXPECT_LT(first("CreateWindowExW"), first("Shell_NotifyIconW"));
+  EXPECT_EQ(calls[first("Shell_NotifyIconW")].args.at(0), SimArg{NIM_ADD});
+  EXPECT_LT(first("Shell_NotifyIconW"), first("RegisterHotKey"));
+
+  ASSERT_TRUE(sim.shell.pressHotkey(0, VK_F3));
+  waitFor([&] { return sim.scene.windowRect(window) == rect{0, 0, 960, 520}; });
+
+  sim.shell.chooseOnNextMenu(1008);
+  sim.shell.PostMessageW(hidden, kTrayCallbackMessage, 0, WM_RBUTTONUP);
+  program.join();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "quit puts the window back";
+  std::size_t lastHotkey = indexOf(SimCall::of("UnregisterHotKey", hidden, 11));
+  std::size_t trayDeleted = indexOf(SimCall::of("Shell_NotifyIconW", 2, 976, hidden, 1, 7, 1066));
+  std::size_t released = indexOf(SimCall::of("MagUninitialize"));
+  EXPECT_NE(lastHotkey, std::string::npos);
+  EXPECT_LT(lastHotkey, trayDeleted);
+  EXPECT_LT(trayDeleted, released);
+  EXPECT_FALSE(sim.shell.trayIcon().has_value());
+}
+
+TEST_F(AppTest, OpticalStageFromOtherThreadsReachesTheMagnifierOnItsThread) {
+  start();
+  EXPECT_EQ(testing::request(port, "POST", "/api/action", R"({"action":"filter","value":"amberNight"})").status, 200);
+  EXPECT_EQ(testing::request(port, "POST", "/api/action", R"({"action":"toggleFull"})").status, 200);
+  waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 3; });  // the start, then the watcher's ticks
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("amberNight"));
+  EXPECT_EQ(sim.magnifier.magnifier().factor, 1.6f);
+  waitFor([&] { return sim.shell.hotkeys().count(kEscHotkeyId) == 1; });
+
+  ASSERT_TRUE(sim.shell.pressHotkey(0, VK_ESCAPE));
+  waitFor([&] { return sim.magnifier.magnifier().factor == 1.0f && sim.shell.hotkeys().count(kEscHotkeyId) == 0; });
+  sim.shell.PostMessageW(hidden, WM_DESTROY, 0, 0);
+  program.join();
+  SimMagnifier::View view = sim.magnifier.magnifier();
+  EXPECT_EQ(view.factor, 1.0f);
+  EXPECT_EQ(view.effect, colorMatrixFor("normal"));
+  EXPECT_EQ(view.wrongThreadCalls, 0);
+}
+
+TEST_F(AppTest, WindowDestroyedDuringAnOpticalStageLeavesTheScreenUnmagnified) {
+  std::filesystem::create_directories(home + "/.config/vistrel");
+  sim.system.writeFile(app.settings().configPath(), R"({"filterMode":"amberNight"})");
+  start();
+  sim.shell.pressHotkey(0, VK_F3);
+  waitFor([&] { return sim.magnifier.magnifier().factor > 1.0f; });
+  sim.shell.pressHotkey(MOD_CONTROL | MOD_SHIFT, 0x49);  // a filter on screen too
+  waitFor([&] { return sim.magnifier.magnifier().effect == colorMatrixFor("grayscale"); });
+  sim.shell.PostMessageW(hidden, WM_DESTROY, 0, 0);
+  program.join();
+  EXPECT_EQ(exitCode, 0);
+  std::vector<SimCall> magnifierCalls = sim.scene.callsStartingWith("Mag");
+  ASSERT_GE(magnifierCalls.size(), 3u);
+  EXPECT_EQ(magnifierCalls[magnifierCalls.size() - 3], SimCall::of("MagSetFullscreenTransform", 1.0f, 0, 0));
+  EXPECT_EQ(magnifierCalls[magnifierCalls.size() - 2].name, "MagSetFullscreenColorEffect");
+  EXPECT_EQ(std::get<std::string>(magnifierCalls[magnifierCalls.size() - 2].args.at(0)).rfind("1 0 0 0 0 0 1", 0), 0u);
+  EXPECT_EQ(magnifierCalls.back(), SimCall::of("MagUninitialize"));
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal"));
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,187 @@
+// Fault injection around the simulated OS, in the tests only: wrappers that
+// pass every call through to the interface they wrap, and subclasses that
+// make chosen calls hang or fail the way Windows does.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "src/base/mutex.h"
+#include "src/os/desktop.h"
+#include "src/os/posix/posix_system.h"
+#include "src/os/system.h"
+
+namespace vistrel {
+
+class DesktopWrapper : public Desktop {
+ public:
+  explicit DesktopWrapper(Desktop& target) : target_(target) {}
+  bool GetCursorPos(point* position) override { return target_.GetCursorPos(position); }
+  windowHandle WindowFromPoint(point position) override { return target_.WindowFromPoint(position); }
+  windowHandle GetAncestor(windowHandle window, std::uint32_t flags) override {
+    return target_.GetAncestor(window, flags);
+  }
+  windowHandle GetForegroundWindow() override { return target_.GetForegroundWindow(); }
+  bool SetForegroundWindow(windowHandle window) override { return target_.SetForegroundWindow(window); }
+  bool GetWindowRect(windowHandle window, rect* bounds) override { return target_.GetWindowRect(window, bounds); }
+  std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) override {
+    return target_.GetWindowLongW(window, index);
+  }
+  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::uint32_t flags) override {
+    return target_.SetWindowPos(window, insertAfter, x, y, width, height, flags);
+  }
+  monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) override {
+    return target_.MonitorFromWindow(window, flags);
+  }
+  bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) override {
+    return target_.GetMonitorInfoW(monitor, info);
+  }
+  std::int16_t GetAsyncKeyState(std::int32_t key) override { return target_.GetAsyncKeyState(key); }
+  bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) override {
+    return target_.GetGUIThreadInfo(thread, info);
+  }
+  bool ClientToScreen(windowHandle window, point* position) override {
+    return target_.ClientToScreen(window, position);
+  }
+  std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
+                                 std::uint32_t flags) override {
+    return target_.SetWinEventHook(eventMin, eventMax, proc, flags);
+  }
+  bool UnhookWinEvent(std::uintptr_t hook) override { return target_.UnhookWinEvent(hook); }
+  bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override {
+    return target_.accessibleLocation(window, idObject, idChild, bounds);
+  }
+
+ private:
+  Desktop& target_;
+};
+
+// Windows that stop answering, and a hook at every cursor read.
+class FaultyDesktop : public DesktopWrapper {
+ public:
+  using DesktopWrapper::DesktopWrapper;
+
+  // SetWindowPos on this window blocks until releaseHungWindow, as it does
+  // when the window's thread has stopped answering: SetWindowPos sends the
+  // window messages and waits for its thread to handle them.
+  void hangWindow(windowHandle window) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    hung_.insert(window);
+  }
+  void releaseHungWindow(windowHandle window) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    hung_.erase(window);
+    released_.signalAll();
+  }
+  // SetWindowPos calls blocked on a hung window now.
+  int blockedWindowMoves() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return blocked_;
+  }
+  // Runs hook (with no lock held) at every GetCursorPos before it returns;
+  // tests use it to hold a thread at a chosen point.
+  void setCursorReadHook(std::function<void()> hook) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    cursorReadHook_ = std::move(hook);
+  }
+
+  bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::uint32_t flags) override EXCLUDES(mutex_) {
+    {
+      MutexLock lock(mutex_);
+      if (hung_.count(window)) {
+        ++blocked_;
+        released_.wait(mutex_, [&]() REQUIRES(mutex_) { return !hung_.count(window); });
+        --blocked_;
+      }
+    }
+    return DesktopWrapper::SetWindowPos(window, insertAfter, x, y, width, height, flags);
+  }
+
+  bool GetCursorPos(point* position) override EXCLUDES(mutex_) {
+    bool read = DesktopWrapper::GetCursorPos(position);
+    std::function<void()> hook;
+    {
+      MutexLock lock(mutex_);
+      hook = cursorReadHook_;
+    }
+    if (hook) hook();
+    return read;
+  }
+
+ private:
+  Mutex mutex_;
+  CondVar released_;
+  std::set<windowHandle> hung_ GUARDED_BY(mutex_);
+  int blocked_ GUARDED_BY(mutex_) = 0;
+  std::function<void()> cursorReadHook_ GUARDED_BY(mutex_);
+};
+
+class SystemWrapper : public System {
+ public:
+  explicit SystemWrapper(System& target) : target_(target) {}
+  std::uintptr_t GetStdHandle(std::int32_t which) override { return target_.GetStdHandle(which); }
+  bool AttachConsole(std::uint32_t processId) override { return target_.AttachConsole(processId); }
+  bool SetProcessDpiAwarenessContext(std::intptr_t context, bool* found) override {
+    return target_.SetProcessDpiAwarenessContext(context, found);
+  }
+  bool SetProcessDPIAware() override { return target_.SetProcessDPIAware(); }
+  std::string getEnv(const std::string& name) override { return target_.getEnv(name); }
+  std::vector<std::string> environment() override { return target_.environment(); }
+  std::optional<std::string> findOnSearchPath(const std::string& program) override {
+    return target_.findOnSearchPath(program);
+  }
+  bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                     const std::vector<std::string>& environment, bool wait) override {
+    return target_.launchProcess(programPath, args, environment, wait);
+  }
+  char pathSeparator() override { return target_.pathSeparator(); }
+  bool readFile(const std::string& path, std::string* contents) override { return target_.readFile(path, contents); }
+  void removeStaleTemporaries(const std::string& path) override { target_.removeStaleTemporaries(path); }
+  void createDirectories(const std::string& path) override { target_.createDirectories(path); }
+  bool writeFile(const std::string& path, const std::string& contents) override {
+    return target_.writeFile(path, contents);
+  }
+  bool replaceFileAtomically(const std::string& path, const std::string& contents) override {
+    return target_.replaceFileAtomically(path, contents);
+  }
+  void writeStdout(const std::string& text) override { target_.writeStdout(text); }
+  void writeStderr(const std::string& text) override { target_.writeStderr(text); }
+
+ private:
+  System& target_;
+};
+
+// Saves that fail part way, as on a full disk or a pulled drive.
+class FaultySystem : public SystemWrapper {
+ public:
+  using SystemWrapper::SystemWrapper;
+
+  // The next replaceFileAtomically fails after writing this many bytes of
+  // its temporary file, which it leaves behind as a killed process would.
+  void failNextReplaceAfter(std::size_t bytes) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    failAfter_ = bytes;
+  }
+
+  bool replaceFileAtomically(const std::string& path, const std::string& contents) override EXCLUDES(mutex_) {
+    std::size_t failAfter;
+    {
+      MutexLock lock(mutex_);
+      failAfter = failAfter_;
+      failAfter_ = kNever;
+    }
+    if (failAfter == kNever) return SystemWrapper::replaceFileAtomically(path, contents);
+    return posix::replaceFileAtomically(path, contents, failAfter);
+  }
+
+ private:
+  static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+  Mutex mutex_;
+  std::size_t failAfter_ GUARDED_BY(mutex_) = kNever;
+};
+
+}  // namespace vistrel

@@ -1,0 +1,170 @@
+// Key bindings: the readable form, hotkeys.json, registration with what
+// Windows answered, the API and the tray labels.
+#include "src/app/key_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "tests/ui/http_client.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace vistrel {
+namespace {
+
+TEST(KeyCombo, ReadsAndWritesTheReadableForm) {
+  struct Case {
+    const char* text;
+    std::optional<KeyCombo> combo;
+    const char* canonical;
+  };
+  const Case cases[] = {
+      {"Ctrl+Shift+S", KeyCombo{MOD_CONTROL | MOD_SHIFT, 'S'}, "Ctrl+Shift+S"},
+      {"shift+ctrl+s", KeyCombo{MOD_CONTROL | MOD_SHIFT, 'S'}, "Ctrl+Shift+S"},
+      {"F3", KeyCombo{0, VK_F3}, "F3"},
+      {"Alt+`", KeyCombo{MOD_ALT, VK_OEM_3}, "Alt+`"},
+      {"Control+=", KeyCombo{MOD_CONTROL, VK_OEM_PLUS}, "Ctrl+="},
+      {"Win+Num5", KeyCombo{0x0008, 0x65}, "Win+Num5"},
+      {"f24", KeyCombo{0, 0x87}, "F24"},
+      {"Ctrl+Alt+PageDown", KeyCombo{MOD_CONTROL | MOD_ALT, 0x22}, "Ctrl+Alt+PageDown"},
+      {"Ctrl+Ctrl+A", std::nullopt, ""},
+      {"Hyper+A", std::nullopt, ""},
+      {"Esc", std::nullopt, ""},
+      {"Ctrl+", std::nullopt, ""},
+      {"", std::nullopt, ""},
+      {"F25", std::nullopt, ""},
+      {"F03", std::nullopt, ""},
+      {"Ctrl+AB", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseKeyCombo(c.text), c.combo) << c.text;
+    if (c.combo) {
+      EXPECT_EQ(formatKeyCombo(*c.combo), c.canonical) << c.text;
+    }
+  }
+}
+
+TEST(KeyBindingsFile, MalformedEntriesKeepTheirDefaultsAndTheRestIsKept) {
+  KeyBindingMap defaults = defaultKeyBindings();
+  EXPECT_EQ(decodeKeyBindings("not json"), defaults);
+  EXPECT_EQ(decodeKeyBindings("[]"), defaults);
+  KeyBindingMap decoded = decodeKeyBindings(R"({
+    "toggleFullScreen": ["F9", "f9", "Ctrl+`"],
+    "zoomIn": "Ctrl+=",
+    "zoomOut": ["Ctrl+-", 5],
+    "cycleFilter": ["Ctrl+Shift+Nope"],
+    "speakUnderCursor": [],
+    "restore": ["F8"],
+    "noSuchCommand": ["F7"]
+  })");
+  EXPECT_EQ(decoded[Command::kToggleFullScreen], (std::vector<KeyCombo>{{0, 0x78}, {MOD_CONTROL, VK_OEM_3}}));
+  EXPECT_EQ(decoded[Command::kZoomIn], defaults[Command::kZoomIn]) << "not a list";
+  EXPECT_EQ(decoded[Command::kZoomOut], defaults[Command::kZoomOut]) << "a wrong element";
+  EXPECT_EQ(decoded[Command::kCycleFilter], defaults[Command::kCycleFilter]) << "an unreadable combination";
+  EXPECT_TRUE(decoded[Command::kSpeakUnderCursor].empty()) << "an empty list turns the keys off";
+  EXPECT_EQ(decoded[Command::kRestore], (std::vector<KeyCombo>{{0, 0x77}}));
+  EXPECT_EQ(decoded[Command::kToggleFullWidth], defaults[Command::kToggleFullWidth]) << "missing: default";
+  EXPECT_EQ(decodeKeyBindings(encodeKeyBindings(decoded)), decoded);
+  std::string text = encodeKeyBindings(defaults);
+  EXPECT_EQ(text.rfind("{\n  \"toggleFullScreen\": [\n    \"Ctrl+`\",\n    \"Alt+`\",\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\"restore\": [],"), std::string::npos);
+}
+
+class KeyBindingsTest : public UiTest {
+ protected:
+  KeyBindingsTest() { ui.registerHotkeys(); }
+  // What the API does, on a thread of its own, while this thread (the
+  // window thread) handles the registration it hands over.
+  bool set(Command command, std::vector<std::string> keys, std::string* error) {
+    std::future<bool> done = std::async(std::launch::async, [&] { return app.keys().setCommandKeys(command, keys, error); });
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
+    return done.get();
+  }
+  std::string fileText() {
+    std::ifstream in(app.settings().pathBesideConfig("hotkeys.json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(KeyBindingsTest, RebindingRegistersOnTheWindowThreadAndSavesTheFile) {
+  std::string error;
+  sim.scene.clearCalls();
+  ASSERT_TRUE(set(Command::kToggleFullScreen, {"F9"}, &error)) << error;
+  std::string h = std::to_string(hidden.window);
+  EXPECT_EQ(sim.shell.hotkeys().count(10), 0u) << "F3 is free for other programs again";
+  ASSERT_EQ(sim.shell.hotkeys().count(100), 1u);
+  EXPECT_EQ(sim.shell.hotkeys()[100].key, 0x78u);
+  EXPECT_EQ(app.keys().commandForHotkey(100), Command::kToggleFullScreen);
+  EXPECT_EQ(app.keys().commandForHotkey(10), std::nullopt);
+  EXPECT_NE(fileText().find("\"toggleFullScreen\": [\n    \"F9\"\n  ]"), std::string::npos) << fileText();
+
+  ASSERT_TRUE(sim.shell.pressHotkey(0, 0x78));
+  pump();
+  app.waitIdleForTesting();
+  EXPECT_TRUE(magActive()) << "F9 stages";
+  EXPECT_FALSE(sim.shell.pressHotkey(0, VK_F3));
+
+  TrayMenuRow latch = kTrayMenu[2];
+  EXPECT_EQ(ui.tray().itemLabel(latch), u"Latch Zoom In / Out (F9)");
+  EXPECT_EQ(ui.tray().itemLabel(kTrayMenu[3]), u"Maximize Horizontal Width (Shift+F3 or Ctrl+Shift+~)") << "unchanged";
+
+  app.keys().resetToDefaults();
+  pump();
+  EXPECT_EQ(ui.tray().itemLabel(latch), u"Latch Zoom In / Out (F3 or Ctrl+~)");
+}
+
+TEST_F(KeyBindingsTest, ACombinationAnotherProgramHoldsIsReportedTaken) {
+  sim.shell.takeHotkey(MOD_CONTROL | MOD_ALT, 'K');
+  std::string error;
+  ASSERT_TRUE(set(Command::kSpeakUnderCursor, {"Ctrl+Shift+S", "Ctrl+Alt+K"}, &error)) << error;
+  std::string reply = app.keys().replyBody();
+  EXPECT_NE(reply.find(R"({"keys":"Ctrl+Shift+S","registered":true,"taken":false},)"
+                       R"({"keys":"Ctrl+Alt+K","registered":false,"taken":true})"),
+            std::string::npos)
+      << reply;
+}
+
+TEST_F(KeyBindingsTest, ImpossibleRequestsChangeNothing) {
+  std::string error;
+  EXPECT_FALSE(set(Command::kZoomIn, {"Ctrl+Shift+Q", "Ctrl+Nope"}, &error));
+  EXPECT_EQ(error, "\"Ctrl+Nope\" is not a key combination this program can use");
+  EXPECT_FALSE(set(Command::kZoomIn, {"F3"}, &error));
+  EXPECT_EQ(error, "F3 is already bound to \"Full screen stage (on / off)\"");
+  EXPECT_EQ(app.keys().keysOf(Command::kZoomIn), std::vector<std::string>{"Ctrl+="});
+  EXPECT_FALSE(std::ifstream(app.settings().pathBesideConfig("hotkeys.json")).good()) << "nothing saved";
+}
+
+TEST_F(KeyBindingsTest, TheApiShowsAndSetsTheKeysUnderTheActionRules) {
+  ASSERT_TRUE(ui.startServer());
+  int port = ui.controlPort();
+  std::string origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
+  testing::Reply state = testing::request(port, "GET", "/api/hotkeys");
+  EXPECT_EQ(state.status, 200);
+  EXPECT_EQ(state.body.rfind(R"j({"commands":[{"command":"toggleFullScreen","label":"Full screen stage (on / off)",)j"
+                             R"j("keys":[{"keys":"Ctrl+`","registered":true,"taken":false},)j",
+                             0),
+            0u)
+      << state.body;
+  EXPECT_EQ(testing::request(port, "POST", "/api/hotkeys", R"({"command":"zoomIn","keys":[]})",
+                             "Origin: http://evil.example\r\n")
+                .status,
+            403);
+  testing::Reply bad = testing::request(port, "POST", "/api/hotkeys", R"({"command":"nope","keys":[]})", origin);
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(bad.body, "{\"error\":\"no command is called \\\"nope\\\"\"}\n");
+  std::future<testing::Reply> cleared = std::async(std::launch::async, [&] {
+    return testing::request(port, "POST", "/api/hotkeys", R"({"command":"zoomIn","keys":[]})", origin);
+  });
+  while (cleared.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
+  testing::Reply reply = cleared.get();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.body.find(R"({"command":"zoomIn","label":"Zoom in","keys":[]})"), std::string::npos);
+  EXPECT_EQ(sim.shell.hotkeys().count(4), 0u);
+}
+
+}  // namespace
+}  // namespace vistrel

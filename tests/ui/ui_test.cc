@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "src/core/command_table.h"
+#include "src/ui/window_messages.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace vistrel {
+namespace {
+
+class ShellTest : public UiTest {
+ protected:
+  // Calls the window procedure as the loop would, then lets the commands it
+  // dispatched finish and runs what they handed back to the window thread.
+  std::uintptr_t send(std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam = 0) {
+    std::uintptr_t result = ui.handleMessage(hidden.window, message, wParam, lParam);
+    app.waitIdleForTesting();
+    ui.windowThread().runTasks();
+    return result;
+  }
+  bool lowVision() { return config().LowVisionProfile; }
+};
+
+TEST_F(ShellTest, HiddenWindowAndTheTenHotkeysInOrder) {
+  EXPECT_EQ(ui.ownWindow(), hidden.window);
+  EXPECT_EQ(sim.scene.callsNamed("RegisterClassExW"),
+            std::vector<SimCall>{SimCall::of("RegisterClassExW", "VistrelHiddenWindow", 80)});
+  EXPECT_EQ(sim.scene.callsNamed("CreateWindowExW"),
+            std::vector<SimCall>{SimCall::of("CreateWindowExW", 0, "VistrelHiddenWindow", "VistrelHiddenWindow", 0, 0,
+                                             0, 0, 0, 0)});
+  sim.scene.clearCalls();
+  ui.registerHotkeys();
+  windowHandle h = hidden.window;
+  EXPECT_EQ(sim.scene.calls(), (std::vector<SimCall>{
+                                   SimCall::of("RegisterHotKey", h, 1, 0x4002, 0xC0),
+                                   SimCall::of("RegisterHotKey", h, 2, 0x4001, 0xC0),
+                                   SimCall::of("RegisterHotKey", h, 3, 0x4006, 0xC0),
+                                   SimCall::of("RegisterHotKey", h, 10, 0x4000, 0x72),
+                                   SimCall::of("RegisterHotKey", h, 11, 0x4004, 0x72),
+                                   SimCall::of("RegisterHotKey", h, 4, 0x4002, 0xBB),
+                                   SimCall::of("RegisterHotKey", h, 5, 0x4002, 0xBD),
+                                   SimCall::of("RegisterHotKey", h, 6, 0x4002, 0x30),
+                                   SimCall::of("RegisterHotKey", h, 7, 0x4006, 0x49),
+                                   SimCall::of("RegisterHotKey", h, 8, 0x4006, 0x53),
+                               }));
+  sim.scene.clearCalls();
+  ui.unregisterHotkeys();
+  std::vector<SimCall> unregistered = sim.scene.callsNamed("UnregisterHotKey");
+  ASSERT_EQ(unregistered.size(), 11u);
+  EXPECT_EQ(unregistered.front(), SimCall::of("UnregisterHotKey", h, 1));
+  EXPECT_EQ(unregistered.back(), SimCall::of("UnregisterHotKey", h, 11));
+}
+
+TEST_F(ShellTest, HotkeysRunTheirCommands) {
+  struct Case {
+    std::uintptr_t id;
+    const char* expectedFit;
+  };
+  for (Case c : {Case{1, "fitScreen"}, Case{2, "fitScreen"}, Case{10, "fitScreen"}, Case{3, "fitHorizontalWidth"},
+                 Case{11, "fitHorizontalWidth"}}) {
+    app.stage().restore();
+    app.stage().setFitMode("none");
+    EXPECT_EQ(send(WM_HOTKEY, c.id), 0u);
+    EXPECT_TRUE(magActive()) << c.id;
+    EXPECT_EQ(fitMode(), c.expectedFit) << c.id;
+  }
+  send(WM_HOTKEY, 9);
+  EXPECT_FALSE(magActive());
+  for (int i = 0; i < 5; ++i) send(WM_HOTKEY, 4);
+  send(WM_HOTKEY, 5);
+  EXPECT_EQ(zoom(), 3.0);
+  send(WM_HOTKEY, 6);
+  EXPECT_EQ(zoom(), 1.0);
+  send(WM_HOTKEY, 7);
+  EXPECT_EQ(lastMessage(), "Filter: smartInvert");
+}
+
+TEST_F(ShellTest, ForeignHotkeyIdentifiersAndUnknownMessages) {
+  sim.scene.clearCalls();
+  for (std::uintptr_t id : {std::uintptr_t{0}, std::uintptr_t{12}, static_cast<std::uintptr_t>(-1)}) {
+    EXPECT_EQ(send(WM_HOTKEY, id), 0u);
+  }
+  EXPECT_TRUE(sim.scene.calls().empty());
+  send(0x0400 + 7, 1, 2);
+  EXPECT_EQ(sim.scene.calls(), std::vector<SimCall>{SimCall::of("DefWindowProcW", hidden.window, 0x407, 1, 2)});
+  send(WM_DESTROY, 0);
+  EXPECT_EQ(sim.scene.calls().back(), SimCall::of("PostQuitMessage", 0));
+}
+
+TEST_F(ShellTest, TrayTipEscapesEveryAmpersand) {
+  EXPECT_EQ(escapedTrayTip(u"A & B"), u"A &&& B");
+  EXPECT_EQ(escapedTrayTip(u"&&"), u"&&&&&&");
+  EXPECT_EQ(escapedTrayTip(u"none"), u"none");
+}
+
+TEST_F(ShellTest, WithoutResourcesTheStockIconServes) {
+  sim.shell.setProgramIconAvailable(false);
+  HiddenWindow second = ui.createWindow();
+  EXPECT_EQ(second.icon, 0x7F00u);
+}
+
+TEST_F(ShellTest, ExplorerRestartingBringsTheTrayIconBack) {
+  std::vector<SimCall> registered = sim.scene.callsNamed("RegisterWindowMessageW");
+  ASSERT_EQ(registered, std::vector<SimCall>{SimCall::of("RegisterWindowMessageW", "TaskbarCreated")});
+  std::uint32_t taskbarCreated = sim.shell.RegisterWindowMessageW(u"TaskbarCreated");
+  EXPECT_EQ(
+      sim.scene.callsNamed("ChangeWindowMessageFilterEx"),
+      std::vector<SimCall>{SimCall::of("ChangeWindowMessageFilterEx", hidden.window, taskbarCreated, 1)});
+  sim.scene.clearCalls();
+  send(taskbarCreated, 0, 0);
+  EXPECT_TRUE(sim.scene.callsNamed("Shell_NotifyIconW").empty()) << "no icon was added yet";
+
+  ui.tray().add(hidden.window, hidden.icon);
+  sim.scene.clearCalls();
+  send(taskbarCreated, 0, 0);
+  EXPECT_EQ(sim.scene.callsNamed("Shell_NotifyIconW"),
+            std::vector<SimCall>{SimCall::of("Shell_NotifyIconW", 0, 976, hidden.window, 1, 7, 1066)});
+  EXPECT_TRUE(sim.scene.callsNamed("DefWindowProcW").empty());
+  ui.tray().remove();
+}
+
+TEST_F(ShellTest, TrayIconRecord) {
+  notifyIconData data = makeTrayIconData(hidden.window, hidden.icon);
+  EXPECT_EQ(data.CbSize, 976u);
+  EXPECT_EQ(data.HWnd, hidden.window);
+  EXPECT_EQ(data.UID, 1u);
+  EXPECT_EQ(data.UFlags, 7u);
+  EXPECT_EQ(data.UCallbackMessage, 1066u);
+  EXPECT_EQ(data.HIcon, hidden.icon);
+  EXPECT_EQ(hidden.icon, 0x7E01u) << "the program's own icon";
+  // Shown as "Vistrel - Instant Fullscreen & Accessibility Zoom".
+  EXPECT_EQ(std::u16string(data.SzTip), u"Vistrel - Instant Fullscreen &&& Accessibility Zoom");
+  EXPECT_EQ(data.UVersion, 0u);
+  ui.tray().add(hidden.window, hidden.icon);
+  ASSERT_TRUE(sim.shell.trayIcon().has_value());
+  ui.tray().remove();
+  EXPECT_FALSE(sim.shell.trayIcon().has_value());
+}
+
+TEST_F(ShellTest, RightClickShowsTheMenuAtTheCursor) {
+  sim.scene.setCursor({900, 530});
+  EXPECT_EQ(send(kTrayCallbackMessage, 0, WM_RBUTTONUP), 0u);
+  std::optional<SimShell::ShownMenu> menu = sim.shell.lastShownMenu();
+  ASSERT_TRUE(menu.has_value());
+  EXPECT_EQ(menu->flags, 0x28u);
+  EXPECT_EQ(menu->at, (point{900, 530}));
+  EXPECT_EQ(menu->owner, hidden.window);
+  EXPECT_TRUE(menu->destroyed);
+  std::vector<std::uintptr_t> ids;
+  std::vector<std::u16string> labels;
+  for (const auto& item : menu->items) {
+    ids.push_back(item.id);
+    labels.push_back(item.label);
+  }
+  EXPECT_EQ(ids, (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1005, 1006, 1004, 1007, 0, 1008}));
+  EXPECT_EQ(labels,
+            (std::vector<std::u16string>{u"Open Vistrel Controls...", u"", u"Latch Zoom In / Out (F3 or Ctrl+~)",
+                                         u"Maximize Horizontal Width (Shift+F3 or Ctrl+Shift+~)",
+                                         u"Cycle Low-Vision Filter (Ctrl+Shift+I)",
+                                         u"Speak Under Cursor (Ctrl+Shift+S)", u"Toggle Ulvo / Low-Vision Comfort Mode",
+                                         u"Restore Window / Exit Zoom (Esc)", u"", u"Quit Vistrel"}));
+  EXPECT_EQ(menu->items[1].flags, MF_SEPARATOR);
+  // SetForegroundWindow on the owner comes before the menu is tracked.
+  std::vector<SimCall> calls = sim.scene.calls();
+  auto at = [&](const std::string& name) {
+    return std::find_if(calls.begin(), calls.end(), [&](const SimCall& c) { return c.name == name; });
+  };
+  auto exactly = [&](const SimCall& call) { return std::find(calls.begin(), calls.end(), call); };
+  EXPECT_LT(exactly(SimCall::of("SetForegroundWindow", hidden.window)), at("TrackPopupMenu"));
+  EXPECT_LT(at("TrackPopupMenu"), exactly(SimCall::of("PostMessageW", hidden.window, 0, 0, 0)));
+  EXPECT_LT(at("PostMessageW"), at("DestroyMenu"));
+}
+
+TEST_F(ShellTest, OtherTrayMouseMessagesDoNothing) {
+  sim.scene.clearCalls();
+  for (std::uintptr_t mouse : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}) {
+    EXPECT_EQ(send(kTrayCallbackMessage, 0, mouse), 0u);
+  }
+  EXPECT_TRUE(sim.scene.calls().empty());
+}
+
+TEST_F(ShellTest, LeftClickOpensThePageOnlyWithAServer) {
+  std::string log = installRecorder("rundll32");
+  send(kTrayCallbackMessage, 0, WM_LBUTTONUP);
+  EXPECT_TRUE(sim.scene.callsNamed("CreateProcessW").empty());
+  ASSERT_TRUE(ui.startServer());
+  std::string port = std::to_string(ui.controlPort());
+  send(kTrayCallbackMessage, 0, WM_LBUTTONUP);
+  send(WM_COMMAND, 1001);
+  std::vector<std::string> launches = this->launches();
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[0], home + "/bin/rundll32 url.dll,FileProtocolHandler http://127.0.0.1:" + port);
+}
+
+TEST_F(ShellTest, MenuCommandsUseTheLowWordOnly) {
+  sim.scene.clearCalls();
+  EXPECT_EQ(send(WM_COMMAND, 1000), 0u);
+  EXPECT_EQ(send(WM_COMMAND, 1009), 0u);
+  EXPECT_TRUE(sim.scene.calls().empty()) << "never passed to DefWindowProcW";
+  send(WM_COMMAND, 0x30000 | 1002);
+  EXPECT_TRUE(magActive());
+  send(WM_COMMAND, 1007);
+  EXPECT_FALSE(magActive());
+  send(WM_COMMAND, 1003);
+  EXPECT_EQ(fitMode(), "fitHorizontalWidth");
+  send(WM_COMMAND, 1005);
+  EXPECT_EQ(lastMessage(), "Filter: smartInvert");
+}
+
+TEST_F(ShellTest, ProfileEntryTogglesBetweenTheProfiles) {
+  send(WM_COMMAND, 1004);
+  EXPECT_TRUE(lowVision());
+  send(WM_COMMAND, 1004);
+  EXPECT_FALSE(lowVision());
+  EXPECT_EQ(lastMessage(), "Studio Mode active");
+}
+
+TEST_F(ShellTest, QuitRestoresThenEndsTheLoop) {
+  setConfig("smartHybrid");
+  app.stage().toggle("fitScreen");
+  send(WM_COMMAND, 1008);
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
+  EXPECT_EQ(sim.scene.calls().back(), SimCall::of("PostQuitMessage", 0));
+}
+
+TEST_F(ShellTest, EscIsHeldOnlyDuringAnOpticalStage) {
+  auto pump = [&] {
+    msg message;
+    do {
+      while (sim.shell.pendingMessages() > 0 && sim.shell.GetMessageW(&message, 0, 0, 0) > 0) sim.shell.DispatchMessageW(message);
+      app.waitIdleForTesting();
+    } while (sim.shell.pendingMessages() > 0);
+  };
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(sim.shell.hotkeys().count(kEscHotkeyId), 0u) << "registered on the window's thread, not here";
+  pump();
+  ASSERT_EQ(sim.shell.hotkeys().count(kEscHotkeyId), 1u);
+  EXPECT_EQ(sim.shell.hotkeys()[kEscHotkeyId].key, VK_ESCAPE);
+  EXPECT_EQ(sim.shell.hotkeys()[kEscHotkeyId].modifiers, MOD_NOREPEAT);
+
+  ASSERT_TRUE(sim.shell.pressHotkey(0, VK_ESCAPE));
+  pump();
+  EXPECT_FALSE(magActive());
+  EXPECT_EQ(sim.shell.hotkeys().count(kEscHotkeyId), 0u);
+  EXPECT_FALSE(sim.shell.pressHotkey(0, VK_ESCAPE)) << "Esc belongs to other programs again";
+
+  setConfig("smartHybrid");
+  app.stage().toggle("fitScreen");  // a native stage does not take Esc
+  pump();
+  EXPECT_EQ(sim.shell.hotkeys().count(kEscHotkeyId), 0u);
+}
+
+}  // namespace
+}  // namespace vistrel
