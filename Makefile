@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-tsan build-asan build-win build-fuzz fuzz check-locks test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
+.PHONY: all deps build build-tsan build-asan build-win build-fuzz fuzz check-locks check-layers check-format format tidy test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
 
 all: build build-win
 
@@ -12,7 +12,7 @@ deps:
 	@bash scripts/install-deps.sh all
 
 build:
-	@cmake -S . -B build $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build $(CMAKE_FLAGS) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	@cmake --build build -j $(JOBS)
 
 build-tsan:
@@ -39,6 +39,22 @@ check-locks:
 	@cmake -S . -B build-locks -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVISTREL_THREAD_SAFETY=ON -DVISTREL_TESTS=OFF >/dev/null
 	@cmake --build build-locks -j $(JOBS) --target vistrel_lib
 
+# Includes run one way: main -> ui -> app -> core, os (base and json under all).
+check-layers:
+	@python3 scripts/check_layers.py
+
+# The project's own sources in the style of .clang-format; `make format` applies it.
+SOURCES = $$(git ls-files 'src/*.h' 'src/*.cc' 'tests/*.h' 'tests/*.cc')
+check-format:
+	@clang-format --dry-run --Werror $(SOURCES) && echo "clang-format: clean"
+
+format:
+	@clang-format -i $(SOURCES)
+
+# clang-tidy with .clang-tidy over the host build's compile database.
+tidy: build
+	@bash scripts/tidy.sh build
+
 build-win:
 	@cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
 	@cmake --build build-win -j $(JOBS)
@@ -59,9 +75,13 @@ test-browser: build
 	@bash tests/browser/run.sh
 
 test: deps
+	@$(MAKE) --no-print-directory check-layers
+	@$(MAKE) --no-print-directory check-format
 	@$(MAKE) --no-print-directory check-locks
 	@$(MAKE) --no-print-directory test-host
+	@$(MAKE) --no-print-directory tidy
 	@$(MAKE) --no-print-directory test-tsan
+	@$(MAKE) --no-print-directory test-asan
 	@$(MAKE) --no-print-directory test-wine
 	@$(MAKE) --no-print-directory test-browser
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
@@ -92,4 +112,4 @@ run:
 	@bash scripts/run.sh
 
 clean:
-	rm -rf build build-tsan build-asan build-locks build-fuzz build-win dist
+	rm -rf build build-tsan build-asan build-locks build-fuzz build-win build-tidy dist

@@ -1,5 +1,7 @@
-// The Clock on Windows: kernel32's events and waitable timers, and winmm's
-// timer resolution.
+// The Clock on Windows: kernel32's events and waitable timers, linked
+// directly, and winmm's timer resolution, looked up on first use (needed
+// only where the high-resolution timer is refused) and reported as
+// TIMERR_NOCANDO when missing.
 #include <windows.h>
 
 #include "src/os/win32/win32_calls.h"
@@ -19,50 +21,39 @@ constexpr UINT kTimerNoCanDo = 97;
 class Win32Clock final : public Clock {
  public:
   waitHandle CreateEventW(bool manualReset, bool initialState) override {
-    VISTREL_PROC(kKernel32, CreateEventW);
-    return fn ? valueOf(fn(nullptr, manualReset, initialState, nullptr)) : 0;
+    return valueOf(::CreateEventW(nullptr, manualReset, initialState, nullptr));
   }
 
-  bool SetEvent(waitHandle event) override {
-    VISTREL_PROC(kKernel32, SetEvent);
-    return fn && fn(handleOf<HANDLE>(event));
-  }
+  bool SetEvent(waitHandle event) override { return ::SetEvent(handleOf<HANDLE>(event)); }
 
   waitHandle CreateWaitableTimerExW(std::uint32_t flags) override {
-    VISTREL_PROC(kKernel32, CreateWaitableTimerExW);
     // Only the access the program uses: arming the timer and waiting on it.
-    return fn ? valueOf(fn(nullptr, nullptr, flags, TIMER_MODIFY_STATE | SYNCHRONIZE)) : 0;
+    return valueOf(::CreateWaitableTimerExW(nullptr, nullptr, flags, TIMER_MODIFY_STATE | SYNCHRONIZE));
   }
 
   bool SetWaitableTimer(waitHandle timer, std::int64_t dueTime) override {
-    VISTREL_PROC(kKernel32, SetWaitableTimer);
     LARGE_INTEGER due;
     due.QuadPart = dueTime;
-    return fn && fn(handleOf<HANDLE>(timer), &due, 0, nullptr, nullptr, FALSE);
+    return ::SetWaitableTimer(handleOf<HANDLE>(timer), &due, 0, nullptr, nullptr, FALSE);
   }
 
   std::uint32_t WaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
                                        std::uint32_t milliseconds) override {
-    VISTREL_PROC(kKernel32, WaitForMultipleObjects);
-    if (!fn || count == 0 || count > MAXIMUM_WAIT_OBJECTS) return WAIT_FAILED;
+    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS) return WAIT_FAILED;
     HANDLE native[MAXIMUM_WAIT_OBJECTS];
     for (std::uint32_t i = 0; i < count; ++i) native[i] = handleOf<HANDLE>(handles[i]);
-    return fn(count, native, FALSE, milliseconds);
+    return ::WaitForMultipleObjects(count, native, FALSE, milliseconds);
   }
 
   std::uint32_t MsgWaitForMultipleObjects(std::uint32_t count, const waitHandle* handles, std::uint32_t milliseconds,
                                           std::uint32_t wakeMask) override {
-    VISTREL_PROC(kUser32, MsgWaitForMultipleObjects);
-    if (!fn || count > MAXIMUM_WAIT_OBJECTS - 1) return WAIT_FAILED;
+    if (count > MAXIMUM_WAIT_OBJECTS - 1) return WAIT_FAILED;
     HANDLE native[MAXIMUM_WAIT_OBJECTS];
     for (std::uint32_t i = 0; i < count; ++i) native[i] = handleOf<HANDLE>(handles[i]);
-    return fn(count, native, FALSE, milliseconds, wakeMask);
+    return ::MsgWaitForMultipleObjects(count, native, FALSE, milliseconds, wakeMask);
   }
 
-  bool CloseHandle(waitHandle handle) override {
-    VISTREL_PROC(kKernel32, CloseHandle);
-    return fn && fn(handleOf<HANDLE>(handle));
-  }
+  bool CloseHandle(waitHandle handle) override { return ::CloseHandle(handleOf<HANDLE>(handle)); }
 
   std::uint32_t timeBeginPeriod(std::uint32_t milliseconds) override {
     static const auto fn = procedure<UINT(WINAPI*)(UINT)>(SystemDll::kWinmm, "timeBeginPeriod");

@@ -1,5 +1,8 @@
 // The Desktop on Windows: user32 for the cursor, windows, monitors, keys and
-// WinEvent hooks; oleacc for where a self-drawn caret is.
+// WinEvent hooks, linked directly (every supported Windows has them); oleacc,
+// ole32 and oleaut32 for where a self-drawn caret is, looked up on first use
+// so an idle program never loads them, and answering "no location" when
+// missing.
 #include <windows.h>
 // After windows.h, which they need.
 #include <oleacc.h>
@@ -11,8 +14,6 @@ namespace vistrel {
 namespace {
 
 using win32::handleOf;
-using win32::procedure;
-using win32::SystemDll;
 using win32::valueOf;
 
 // Accessibility objects are COM objects: the thread that asks for them
@@ -30,82 +31,58 @@ bool comReadyOnThisThread() {
 
 class Win32Desktop final : public Desktop {
  public:
-  bool GetCursorPos(point* position) override {
-    VISTREL_PROC(kUser32, GetCursorPos);
-    return fn && fn(reinterpret_cast<POINT*>(position));
-  }
+  bool GetCursorPos(point* position) override { return ::GetCursorPos(reinterpret_cast<POINT*>(position)); }
 
   windowHandle WindowFromPoint(point position) override {
-    VISTREL_PROC(kUser32, WindowFromPoint);
-    return fn ? valueOf(fn(POINT{position.X, position.Y})) : 0;
+    return valueOf(::WindowFromPoint(POINT{position.X, position.Y}));
   }
 
   windowHandle GetAncestor(windowHandle window, std::uint32_t flags) override {
-    VISTREL_PROC(kUser32, GetAncestor);
-    return fn ? valueOf(fn(handleOf<HWND>(window), flags)) : 0;
+    return valueOf(::GetAncestor(handleOf<HWND>(window), flags));
   }
 
-  windowHandle GetForegroundWindow() override {
-    VISTREL_PROC(kUser32, GetForegroundWindow);
-    return fn ? valueOf(fn()) : 0;
-  }
+  windowHandle GetForegroundWindow() override { return valueOf(::GetForegroundWindow()); }
 
-  bool SetForegroundWindow(windowHandle window) override {
-    VISTREL_PROC(kUser32, SetForegroundWindow);
-    return fn && fn(handleOf<HWND>(window));
-  }
+  bool SetForegroundWindow(windowHandle window) override { return ::SetForegroundWindow(handleOf<HWND>(window)); }
 
   bool GetWindowRect(windowHandle window, rect* bounds) override {
-    VISTREL_PROC(kUser32, GetWindowRect);
-    return fn && fn(handleOf<HWND>(window), reinterpret_cast<RECT*>(bounds));
+    return ::GetWindowRect(handleOf<HWND>(window), reinterpret_cast<RECT*>(bounds));
   }
 
   std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) override {
-    VISTREL_PROC(kUser32, GetWindowLongW);
-    return fn ? fn(handleOf<HWND>(window), index) : 0;
+    return ::GetWindowLongW(handleOf<HWND>(window), index);
   }
 
   bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height, std::uint32_t flags) override {
-    VISTREL_PROC(kUser32, SetWindowPos);
-    return fn && fn(handleOf<HWND>(window), handleOf<HWND>(insertAfter), x, y, width, height, flags);
+    return ::SetWindowPos(handleOf<HWND>(window), handleOf<HWND>(insertAfter), x, y, width, height, flags);
   }
 
   monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) override {
-    VISTREL_PROC(kUser32, MonitorFromWindow);
-    return fn ? valueOf(fn(handleOf<HWND>(window), flags)) : 0;
+    return valueOf(::MonitorFromWindow(handleOf<HWND>(window), flags));
   }
 
   bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) override {
-    VISTREL_PROC(kUser32, GetMonitorInfoW);
-    return fn && fn(handleOf<HMONITOR>(monitor), reinterpret_cast<MONITORINFO*>(info));
+    return ::GetMonitorInfoW(handleOf<HMONITOR>(monitor), reinterpret_cast<MONITORINFO*>(info));
   }
 
-  std::int16_t GetAsyncKeyState(std::int32_t key) override {
-    VISTREL_PROC(kUser32, GetAsyncKeyState);
-    return fn ? fn(key) : 0;
-  }
+  std::int16_t GetAsyncKeyState(std::int32_t key) override { return ::GetAsyncKeyState(key); }
 
   bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) override {
-    VISTREL_PROC(kUser32, GetGUIThreadInfo);
-    return fn && fn(thread, reinterpret_cast<GUITHREADINFO*>(info));
+    return ::GetGUIThreadInfo(thread, reinterpret_cast<GUITHREADINFO*>(info));
   }
 
   bool ClientToScreen(windowHandle window, point* position) override {
-    VISTREL_PROC(kUser32, ClientToScreen);
-    return fn && fn(handleOf<HWND>(window), reinterpret_cast<POINT*>(position));
+    return ::ClientToScreen(handleOf<HWND>(window), reinterpret_cast<POINT*>(position));
   }
 
   std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
                                  std::uint32_t flags) override {
-    VISTREL_PROC(kUser32, SetWinEventHook);
-    return fn ? valueOf(fn(eventMin, eventMax, nullptr, reinterpret_cast<WINEVENTPROC>(proc), 0, 0, flags)) : 0;
+    return valueOf(::SetWinEventHook(eventMin, eventMax, nullptr,
+                                     reinterpret_cast<WINEVENTPROC>(reinterpret_cast<void*>(proc)), 0, 0, flags));
   }
 
-  bool UnhookWinEvent(std::uintptr_t hook) override {
-    VISTREL_PROC(kUser32, UnhookWinEvent);
-    return fn && fn(handleOf<HWINEVENTHOOK>(hook));
-  }
+  bool UnhookWinEvent(std::uintptr_t hook) override { return ::UnhookWinEvent(handleOf<HWINEVENTHOOK>(hook)); }
 
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override {
     VISTREL_PROC(kOleacc, AccessibleObjectFromEvent);

@@ -1,5 +1,7 @@
 // The System on Windows: the console and DPI awareness at start-up, and the
-// environment, processes, files and streams of win32_system.h.
+// environment, processes, files and streams of win32_system.h. Only
+// SetProcessDpiAwarenessContext (Windows 10 1703 and later) is looked up at
+// run time; the caller falls back to SetProcessDPIAware without it.
 #include <windows.h>
 
 #include "src/os/win32/win32_calls.h"
@@ -16,16 +18,11 @@ using win32::valueOf;
 class Win32System final : public System {
  public:
   std::uintptr_t GetStdHandle(std::int32_t which) override {
-    VISTREL_PROC(kKernel32, GetStdHandle);
-    if (!fn) return 0;
-    HANDLE handle = fn(static_cast<DWORD>(which));
+    HANDLE handle = ::GetStdHandle(static_cast<DWORD>(which));
     return handle == INVALID_HANDLE_VALUE ? 0 : valueOf(handle);
   }
 
-  bool AttachConsole(std::uint32_t processId) override {
-    VISTREL_PROC(kKernel32, AttachConsole);
-    return fn && fn(processId);
-  }
+  bool AttachConsole(std::uint32_t processId) override { return ::AttachConsole(processId); }
 
   bool SetProcessDpiAwarenessContext(std::intptr_t context, bool* found) override {
     using Fn = BOOL(WINAPI*)(HANDLE);  // DPI_AWARENESS_CONTEXT is a handle
@@ -34,10 +31,7 @@ class Win32System final : public System {
     return fn && fn(reinterpret_cast<HANDLE>(context));
   }
 
-  bool SetProcessDPIAware() override {
-    VISTREL_PROC(kUser32, SetProcessDPIAware);
-    return fn && fn();
-  }
+  bool SetProcessDPIAware() override { return ::SetProcessDPIAware(); }
 
   std::string getEnv(const std::string& name) override { return win32::getEnv(name); }
 

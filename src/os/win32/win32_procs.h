@@ -1,4 +1,7 @@
-// Procedures of the Windows system DLLs, looked up by name on first use.
+// Procedures that a supported Windows may lack, or that an idle program
+// should not load (the magnifier, the DPI context, winmm, the accessibility
+// and COM libraries), looked up by name on first use; everything else is
+// linked directly.
 // Each DLL is loaded from the system directory only, never the current or
 // the program's own directory, so a planted DLL of the same name is never
 // used. A missing DLL or procedure yields nullptr; callers treat that as

@@ -2,8 +2,8 @@
 // structures: their layouts are checked here against the Windows headers.
 #include <windows.h>
 // After windows.h, which they need.
-#include <shellapi.h>
 #include <magnification.h>
+#include <shellapi.h>
 
 #include <cstddef>
 
