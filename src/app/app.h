@@ -93,7 +93,6 @@ class App {
   void waitIdleForTesting();
 
  private:
-
   Os os_;
   FrontRelay front_;
   SettingsStore settings_;

@@ -27,8 +27,7 @@ void FocusSource::startEvents() {
   constexpr std::uint32_t kFlags = WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS;
   t_hooked = this;
   if (!caretHook_) {
-    caretHook_ =
-        desktop_.SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, &onEvent, kFlags);
+    caretHook_ = desktop_.SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, &onEvent, kFlags);
   }
   if (!focusHook_) focusHook_ = desktop_.SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, &onEvent, kFlags);
 }

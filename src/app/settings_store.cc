@@ -18,7 +18,9 @@ std::string parentOf(const std::string& path, char separator) {
 
 }  // namespace
 
-std::string SettingsStore::configPath() { return configPathFor(system_.getEnv("USERPROFILE"), system_.pathSeparator()); }
+std::string SettingsStore::configPath() {
+  return configPathFor(system_.getEnv("USERPROFILE"), system_.pathSeparator());
+}
 
 std::string SettingsStore::pathBesideConfig(std::string_view fileName) {
   return pathBeside(configPath(), fileName, system_.pathSeparator());

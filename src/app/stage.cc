@@ -32,8 +32,7 @@ monitorInfo Stage::monitorOf(windowHandle window) {
   return info;
 }
 
-void Stage::moveWindow(windowHandle window, std::int32_t x, std::int32_t y, std::int32_t width,
-                       std::int32_t height) {
+void Stage::moveWindow(windowHandle window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
   desktop_.SetWindowPos(window, 0, x, y, width, height, kMoveFlags);
 }
 
@@ -60,8 +59,8 @@ void Stage::setLiveForTesting(const LiveStage& live) {
 
 ViewInputs Stage::viewInputs() {
   LiveStage live = record_.live();
-  return ViewInputs{live.magActive,     live.targetRect, live.monitorRect, live.extraZoom, live.fitMode,
-                    live.opticalStages, settings_.followCaret()};
+  return ViewInputs{live.magActive, live.targetRect,    live.monitorRect,       live.extraZoom,
+                    live.fitMode,   live.opticalStages, settings_.followCaret()};
 }
 
 void Stage::applyColorFilter(const std::string& name) { view_.setColorEffect(colorMatrixFor(name)); }

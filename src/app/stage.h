@@ -63,8 +63,7 @@ class Stage {
  private:
   bool tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config, double zoom);
   void stageNatively(const StageTarget& target, const std::string& mode, bool spokenCues);
-  void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
-                      bool spokenCues);
+  void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter, bool spokenCues);
   monitorInfo monitorOf(windowHandle window);
   void moveWindow(windowHandle window, const SavedRect& to);
   void moveWindow(windowHandle window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);

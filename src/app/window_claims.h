@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "src/base/win_types.h"
 #include "src/app/stage_record.h"
+#include "src/base/win_types.h"
 
 namespace vistrel {
 

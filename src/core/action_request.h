@@ -26,7 +26,7 @@ struct HotkeysRequest {
   std::string command;
   std::vector<std::string> keys;
   bool keyNotText = false;  // a key combination that is not a string
-  std::string error;       // the body asks for nothing that can be done, and why
+  std::string error;        // the body asks for nothing that can be done, and why
 };
 HotkeysRequest decodeHotkeysRequest(std::string_view body);
 

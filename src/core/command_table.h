@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/core/command.h"
 #include "src/base/win_constants.h"
+#include "src/core/command.h"
 
 namespace vistrel {
 

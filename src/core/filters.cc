@@ -1,6 +1,5 @@
 #include "src/core/filters.h"
 
-
 namespace vistrel {
 namespace {
 

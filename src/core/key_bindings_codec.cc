@@ -94,7 +94,7 @@ std::string encodeKeyBindings(const KeyBindingMap& map) {
 
 std::vector<BoundKey> boundKeysFor(const KeyBindingMap& bindings) {
   std::vector<BoundKey> keys;
-        KeyBindingMap rest = bindings;
+  KeyBindingMap rest = bindings;
   for (const HotkeyRow& row : kHotkeys) {
     if (row.when != HotkeyRow::When::kAlways) continue;
     std::vector<KeyCombo>& combos = rest[row.command];

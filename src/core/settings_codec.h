@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/json/json_writer.h"
 #include "src/core/stage_config.h"
+#include "src/json/json_writer.h"
 
 namespace vistrel {
 

@@ -56,5 +56,4 @@ std::optional<MagTransform> computeTransform(const rect& target, const rect& mon
   return MagTransform{static_cast<float>(factor), roundOffset(x), roundOffset(y)};
 }
 
-
 }  // namespace vistrel

@@ -34,5 +34,4 @@ double fitToMonitor(const rect& window, const rect& monitor, const std::string& 
 std::optional<MagTransform> computeTransform(const rect& target, const rect& monitor, double extraZoom,
                                              const std::string& fitMode, point cursor);
 
-
 }  // namespace vistrel

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace vistrel {
 
 // followCaret from the file's text: nothing when the text is not a JSON

@@ -1,7 +1,7 @@
 #include "src/main/reports.h"
 
-#include "src/json/json_writer.h"
 #include "src/core/settings_codec.h"
+#include "src/json/json_writer.h"
 
 namespace vistrel {
 

@@ -45,8 +45,7 @@ class Desktop {
   // The screen rectangle of the accessible object an event names
   // (AccessibleObjectFromEvent, then IAccessible::accLocation): where a
   // program that draws its own caret says that caret is.
-  virtual bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild,
-                                  rect* bounds) = 0;
+  virtual bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) = 0;
 };
 
 }  // namespace vistrel

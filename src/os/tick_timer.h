@@ -15,9 +15,9 @@
 #include <chrono>
 #include <cstdint>
 
+#include "src/base/win_types.h"
 #include "src/os/clock.h"
 #include "src/os/shell.h"
-#include "src/base/win_types.h"
 
 namespace vistrel {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "src/ui/window_messages.h"
 #include "src/ui/hidden_window.h"
+#include "src/ui/window_messages.h"
 
 namespace vistrel {
 

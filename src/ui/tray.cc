@@ -80,5 +80,4 @@ void Tray::showMenu(windowHandle owner) {
   os.DestroyMenu(menu);
 }
 
-
 }  // namespace vistrel

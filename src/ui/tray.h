@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "src/app/key_bindings.h"
+#include "src/base/win_types.h"
 #include "src/core/command_table.h"
 #include "src/os/desktop.h"
 #include "src/os/shell.h"
-#include "src/base/win_types.h"
 #include "src/ui/window_messages.h"
 
 namespace vistrel {

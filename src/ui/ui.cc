@@ -79,8 +79,7 @@ HiddenWindow Ui::createWindow() {
   windowClass.HIcon = hidden.icon;
   windowClass.LpszClassName = kHiddenWindowClass;
   shell_.RegisterClassExW(windowClass);
-  hidden.window =
-      shell_.CreateWindowExW(0, kHiddenWindowClass, kHiddenWindowClass, WS_OVERLAPPED, 0, 0, 0, 0, 0);
+  hidden.window = shell_.CreateWindowExW(0, kHiddenWindowClass, kHiddenWindowClass, WS_OVERLAPPED, 0, 0, 0, 0, 0);
   window_.store(hidden.window);
   std::uint32_t taskbarCreated = shell_.RegisterWindowMessageW(u"TaskbarCreated");
   // Explorer runs at medium integrity; were this program ever elevated,

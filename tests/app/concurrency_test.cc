@@ -6,10 +6,10 @@
 #include <atomic>
 #include <thread>
 
-#include "src/core/transform.h"
-#include "src/app/watcher.h"
 #include "src/app/stage.h"
+#include "src/app/watcher.h"
 #include "src/core/filters.h"
+#include "src/core/transform.h"
 #include "tests/app/stage_fixture.h"
 
 namespace vistrel {

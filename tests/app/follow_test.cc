@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/core/view_codec.h"
 #include "src/app/view.h"
+#include "src/core/view_codec.h"
 #include "tests/app/stage_fixture.h"
 
 namespace vistrel {

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "src/core/settings_codec.h"
 #include "src/core/filters.h"
+#include "src/core/settings_codec.h"
 #include "tests/app/stage_fixture.h"
 
 namespace vistrel {

@@ -201,7 +201,8 @@ TEST_F(SettingsTest, SavingKeepsALinkAndThePermissions) {
 
 TEST_F(SettingsTest, ReadOnlyFileFailsSilentlyAndStaysUntouched) {
   writeSettings(kDefaults);
-  std::filesystem::permissions(app.settings().configPath(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  std::filesystem::permissions(app.settings().configPath(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   app.vision().cycleFilter();
   EXPECT_EQ(settingsFile(), kDefaults);
   EXPECT_EQ(config().FilterMode, "smartInvert") << "the change holds in memory";

@@ -70,8 +70,7 @@ TEST_F(ToggleTest, StagesOpticallyWhenTheNativeWayIsRuledOut) {
     EXPECT_TRUE(moves().empty());
     EXPECT_EQ(lastMessage(), "Optical Stage active (fitScreen)");
     EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor(c.filter));
-    EXPECT_EQ(sim.scene.callsNamed("SetForegroundWindow"),
-              std::vector<SimCall>{SimCall::of("SetForegroundWindow", w)});
+    EXPECT_EQ(sim.scene.callsNamed("SetForegroundWindow"), std::vector<SimCall>{SimCall::of("SetForegroundWindow", w)});
   }
 }
 

@@ -16,7 +16,6 @@ namespace {
 
 class ViewTest : public StageTest {
  protected:
-
   void startOpticalStage() {
     app.stage().toggle("fitScreen");
     ASSERT_TRUE(magActive());
@@ -113,15 +112,17 @@ TEST_F(ViewTest, AHighResolutionTimerLeavesTheSystemResolutionAlone) {
   startView();
   startOpticalStage();
   waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 3; });
-  EXPECT_EQ(sim.scene.callsNamed("CreateWaitableTimerExW"), std::vector<SimCall>{SimCall::of("CreateWaitableTimerExW", 0x2)});
+  EXPECT_EQ(sim.scene.callsNamed("CreateWaitableTimerExW"),
+            std::vector<SimCall>{SimCall::of("CreateWaitableTimerExW", 0x2)});
   EXPECT_TRUE(sim.scene.callsNamed("timeBeginPeriod").empty());
 }
 
 TEST_F(ViewTest, WithoutOneTheResolutionIsRaisedOnlyWhileTicking) {
   sim.clock.setHighResolutionTimerAvailable(false);
   startView();
-  EXPECT_EQ(sim.scene.callsNamed("CreateWaitableTimerExW"),
-            (std::vector<SimCall>{SimCall::of("CreateWaitableTimerExW", 0x2), SimCall::of("CreateWaitableTimerExW", 0x0)}));
+  EXPECT_EQ(
+      sim.scene.callsNamed("CreateWaitableTimerExW"),
+      (std::vector<SimCall>{SimCall::of("CreateWaitableTimerExW", 0x2), SimCall::of("CreateWaitableTimerExW", 0x0)}));
   waitFor([&] { return sim.clock.idleWaiters() == 1; });
   EXPECT_EQ(sim.clock.raisedTimerResolutions(), 0) << "not raised while idle";
 

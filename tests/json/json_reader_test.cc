@@ -6,8 +6,8 @@
 
 #include "src/core/action_request.h"
 
-#include "src/ui/control/api.h"
 #include "src/core/settings_codec.h"
+#include "src/ui/control/api.h"
 
 namespace vistrel {
 namespace {

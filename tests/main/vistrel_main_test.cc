@@ -91,8 +91,8 @@ TEST_F(AppTest, ASecondStartOpensTheFirstOnesPageAndLeaves) {
   EXPECT_EQ(run({"-gui"}), 0);
   EXPECT_EQ(sim.scene.callsNamed("PostMessageW"),
             std::vector<SimCall>{SimCall::of("PostMessageW", firstWindow.window, 0x8002, 0, 0)});
-  for (const char* call : {"CreateWindowExW", "Shell_NotifyIconW", "RegisterHotKey", "MagInitialize",
-                           "CreateProcessW", "SetProcessDpiAwarenessContext"}) {
+  for (const char* call : {"CreateWindowExW", "Shell_NotifyIconW", "RegisterHotKey", "MagInitialize", "CreateProcessW",
+                           "SetProcessDpiAwarenessContext"}) {
     EXPECT_TRUE(sim.scene.callsNamed(call).empty()) << call;
   }
 
@@ -104,8 +104,9 @@ TEST_F(AppTest, ASecondStartOpensTheFirstOnesPageAndLeaves) {
   sim.shell.DispatchMessageW(message);
   app.waitIdleForTesting();
   waitFor([&] { return recorded(log, "END").size() == 1; });  // the browser is started, not awaited
-  EXPECT_EQ(recorded(log, "ARG="), (std::vector<std::string>{"url.dll,FileProtocolHandler",
-                                                             "http://127.0.0.1:" + std::to_string(first.controlPort())}));
+  EXPECT_EQ(recorded(log, "ARG="),
+            (std::vector<std::string>{"url.dll,FileProtocolHandler",
+                                      "http://127.0.0.1:" + std::to_string(first.controlPort())}));
 }
 
 TEST_F(AppTest, ReportsRunBesideARunningInstance) {

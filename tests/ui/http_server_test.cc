@@ -13,11 +13,11 @@
 #include <future>
 #include <thread>
 
-#include "src/ui/control/api.h"
 #include "src/core/filters.h"
 #include "src/core/request_policy.h"
-#include "tests/ui/http_client.h"
+#include "src/ui/control/api.h"
 #include "tests/app/stage_fixture.h"
+#include "tests/ui/http_client.h"
 
 namespace vistrel {
 namespace {

@@ -78,7 +78,8 @@ class KeyBindingsTest : public UiTest {
   // What the API does, on a thread of its own, while this thread (the
   // window thread) handles the registration it hands over.
   bool set(Command command, std::vector<std::string> keys, std::string* error) {
-    std::future<bool> done = std::async(std::launch::async, [&] { return app.keys().setCommandKeys(command, keys, error); });
+    std::future<bool> done =
+        std::async(std::launch::async, [&] { return app.keys().setCommandKeys(command, keys, error); });
     while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
     return done.get();
   }

@@ -27,8 +27,8 @@ TEST_F(ShellTest, HiddenWindowAndTheTenHotkeysInOrder) {
   EXPECT_EQ(sim.scene.callsNamed("RegisterClassExW"),
             std::vector<SimCall>{SimCall::of("RegisterClassExW", "VistrelHiddenWindow", 80)});
   EXPECT_EQ(sim.scene.callsNamed("CreateWindowExW"),
-            std::vector<SimCall>{SimCall::of("CreateWindowExW", 0, "VistrelHiddenWindow", "VistrelHiddenWindow", 0, 0,
-                                             0, 0, 0, 0)});
+            std::vector<SimCall>{
+                SimCall::of("CreateWindowExW", 0, "VistrelHiddenWindow", "VistrelHiddenWindow", 0, 0, 0, 0, 0, 0)});
   sim.scene.clearCalls();
   ui.registerHotkeys();
   windowHandle h = hidden.window;
@@ -104,9 +104,8 @@ TEST_F(ShellTest, ExplorerRestartingBringsTheTrayIconBack) {
   std::vector<SimCall> registered = sim.scene.callsNamed("RegisterWindowMessageW");
   ASSERT_EQ(registered, std::vector<SimCall>{SimCall::of("RegisterWindowMessageW", "TaskbarCreated")});
   std::uint32_t taskbarCreated = sim.shell.RegisterWindowMessageW(u"TaskbarCreated");
-  EXPECT_EQ(
-      sim.scene.callsNamed("ChangeWindowMessageFilterEx"),
-      std::vector<SimCall>{SimCall::of("ChangeWindowMessageFilterEx", hidden.window, taskbarCreated, 1)});
+  EXPECT_EQ(sim.scene.callsNamed("ChangeWindowMessageFilterEx"),
+            std::vector<SimCall>{SimCall::of("ChangeWindowMessageFilterEx", hidden.window, taskbarCreated, 1)});
   sim.scene.clearCalls();
   send(taskbarCreated, 0, 0);
   EXPECT_TRUE(sim.scene.callsNamed("Shell_NotifyIconW").empty()) << "no icon was added yet";
@@ -228,7 +227,8 @@ TEST_F(ShellTest, EscIsHeldOnlyDuringAnOpticalStage) {
   auto pump = [&] {
     msg message;
     do {
-      while (sim.shell.pendingMessages() > 0 && sim.shell.GetMessageW(&message, 0, 0, 0) > 0) sim.shell.DispatchMessageW(message);
+      while (sim.shell.pendingMessages() > 0 && sim.shell.GetMessageW(&message, 0, 0, 0) > 0)
+        sim.shell.DispatchMessageW(message);
       app.waitIdleForTesting();
     } while (sim.shell.pendingMessages() > 0);
   };

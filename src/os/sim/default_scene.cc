@@ -1,5 +1,5 @@
-#include "src/os/sim/sim_os.h"
 #include "src/base/win_constants.h"
+#include "src/os/sim/sim_os.h"
 
 namespace vistrel {
 

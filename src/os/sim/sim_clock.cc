@@ -49,19 +49,19 @@ bool SimClock::SetWaitableTimer(waitHandle timer, std::int64_t dueTime) {
 
 // Not logged, for the same reason.
 std::uint32_t SimClock::WaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
-                                                 std::uint32_t milliseconds) {
+                                               std::uint32_t milliseconds) {
   MutexLock lock(s_.mutex);
   return waitLocked(count, handles, milliseconds, false);
 }
 
 std::uint32_t SimClock::MsgWaitForMultipleObjects(std::uint32_t count, const waitHandle* handles,
-                                                    std::uint32_t milliseconds, std::uint32_t) {
+                                                  std::uint32_t milliseconds, std::uint32_t) {
   MutexLock lock(s_.mutex);
   return waitLocked(count, handles, milliseconds, true);
 }
 
 std::uint32_t SimClock::waitLocked(std::uint32_t count, const waitHandle* handles, std::uint32_t milliseconds,
-                                     bool wakeOnEvents) {
+                                   bool wakeOnEvents) {
   std::optional<SteadyClock::time_point> deadline;
   if (milliseconds != INFINITE) deadline = SteadyClock::now() + std::chrono::milliseconds(milliseconds);
   bool idle = false;

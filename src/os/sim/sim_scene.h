@@ -17,8 +17,8 @@
 
 #include "src/base/mutex.h"
 #include "src/base/thread_annotations.h"
-#include "src/os/sim/call_log.h"
 #include "src/base/win_types.h"
+#include "src/os/sim/call_log.h"
 
 namespace vistrel {
 

@@ -17,11 +17,11 @@ std::uint16_t SimShell::RegisterClassExW(const wndClassEx& windowClass) {
 }
 
 windowHandle SimShell::CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
-                                         std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
-                                         std::int32_t height, windowHandle parent) {
+                                       std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
+                                       std::int32_t height, windowHandle parent) {
   MutexLock lock(s_.mutex);
-  s_.log(SimCall::of("CreateWindowExW", exStyle, utf16ToAscii(className), utf16ToAscii(title), style, x, y, width, height,
-           parent));
+  s_.log(SimCall::of("CreateWindowExW", exStyle, utf16ToAscii(className), utf16ToAscii(title), style, x, y, width,
+                     height, parent));
   auto cls = classes_.find(className ? std::u16string(className) : std::u16string());
   if (cls == classes_.end()) return 0;
   windowHandle handle = ++s_.nextHandle;
@@ -116,7 +116,7 @@ std::uintptr_t SimShell::DispatchMessageW(const msg& message) {
 }
 
 std::uintptr_t SimShell::DefWindowProcW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                                          std::uintptr_t lParam) {
+                                        std::uintptr_t lParam) {
   MutexLock lock(s_.mutex);
   s_.logCall("DefWindowProcW", window, message, wParam, lParam);
   return 0;
@@ -130,8 +130,7 @@ void SimShell::PostQuitMessage(std::int32_t exitCode) {
   s_.messageArrived.signalAll();
 }
 
-bool SimShell::PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                              std::uintptr_t lParam) {
+bool SimShell::PostMessageW(windowHandle window, std::uint32_t message, std::uintptr_t wParam, std::uintptr_t lParam) {
   MutexLock lock(s_.mutex);
   s_.logCall("PostMessageW", window, message, wParam, lParam);
   if (s_.windows.find(window) == s_.windows.end()) return false;
@@ -159,7 +158,8 @@ bool SimShell::PeekMessageW(msg*, windowHandle, std::uint32_t, std::uint32_t, st
       }
     }
   }
-  for (const SimScene::PendingEvent& event : due) event.proc(event.hook, event.event, event.window, event.idObject, 0, 1, 0);
+  for (const SimScene::PendingEvent& event : due)
+    event.proc(event.hook, event.event, event.window, event.idObject, 0, 1, 0);
   return false;
 }
 
@@ -182,7 +182,7 @@ bool SimShell::AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_t 
 }
 
 bool SimShell::TrackPopupMenu(menuHandle menu, std::uint32_t flags, std::int32_t x, std::int32_t y,
-                                windowHandle owner) {
+                              windowHandle owner) {
   MutexLock lock(s_.mutex);
   s_.logCall("TrackPopupMenu", menu, flags, x, y, owner);
   auto it = menus_.find(menu);

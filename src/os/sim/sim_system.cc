@@ -57,7 +57,7 @@ std::optional<std::string> SimSystem::findOnSearchPath(const std::string& progra
 }
 
 bool SimSystem::launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                               const std::vector<std::string>& environment, bool wait) {
+                              const std::vector<std::string>& environment, bool wait) {
   {
     MutexLock lock(s_.mutex);
     // Logged as the Windows command line the Win32 build would pass.

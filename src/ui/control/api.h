@@ -35,9 +35,7 @@ class ControlApi {
 
   // Runs work that may wait on a background worker; false when none could
   // be had.
-  [[nodiscard]] bool inBackground(std::function<void()> work) {
-    return app_.actions().inBackground(std::move(work));
-  }
+  [[nodiscard]] bool inBackground(std::function<void()> work) { return app_.actions().inBackground(std::move(work)); }
 
  private:
   App& app_;

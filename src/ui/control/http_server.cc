@@ -18,8 +18,8 @@
 #include "src/base/mutex.h"
 #include "src/base/thread_annotations.h"
 #include "src/core/reply_bytes.h"
-#include "src/ui/control/request_handler.h"
 #include "src/os/listener.h"
+#include "src/ui/control/request_handler.h"
 
 namespace vistrel {
 namespace {
@@ -210,9 +210,8 @@ class Session : public std::enable_shared_from_this<Session> {
         reply =
             makeReply(request, http::status::internal_server_error, "text/plain; charset=utf-8", "Internal error\n");
       }
-      net::post(self->socket_.get_executor(), [self, reply = std::move(reply)]() mutable {
-        self->sendWorkerReply(reply);
-      });
+      net::post(self->socket_.get_executor(),
+                [self, reply = std::move(reply)]() mutable { self->sendWorkerReply(reply); });
       self->shared_->workerDone();
     };
     if (shared_->api.inBackground(std::move(work))) return false;
