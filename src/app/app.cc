@@ -80,7 +80,7 @@ std::string App::statusReplyBody() {
 }
 
 void App::waitIdleForTesting() {
-  workers_.waitIdle();
+  workers_.waitForTasks();
   speech_.waitIdleForTesting();
 }
 

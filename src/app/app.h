@@ -89,7 +89,7 @@ class App {
   // (the page polls it, and most polls find nothing new).
   std::string statusReplyBody() EXCLUDES(statusMutex_);
 
-  // Tests: waits until the background workers and speech have nothing left.
+  // Tests: waits until every command, action and cue posted so far is done.
   void waitIdleForTesting();
 
  private:

@@ -30,7 +30,7 @@ class Speech {
   bool stop(std::chrono::milliseconds limit) { return workers_.stop(limit); }
 
   // Blocks until every speech task started so far has finished. Tests only.
-  void waitIdleForTesting() { workers_.waitIdle(); }
+  void waitIdleForTesting() { workers_.waitForTasks(); }
 
  private:
   void runPowershell(const std::string& script, const std::vector<std::string>& environment);

@@ -61,11 +61,13 @@ void OnDemandPool::drain() {
       MutexLock lock(mutex_);
       if (queue_.empty() && !closing_) {
         ++lingering_;
+        idle_.signalAll();  // one thread fewer at work
         hasWork_.waitFor(mutex_, linger_, [this]() REQUIRES(mutex_) { return !queue_.empty() || closing_; });
         --lingering_;
       }
       if (queue_.empty()) {
-        if (--threads_ == 0) idle_.signalAll();
+        --threads_;
+        idle_.signalAll();
         return;
       }
       task = std::move(queue_.front());
@@ -78,6 +80,11 @@ void OnDemandPool::drain() {
 void OnDemandPool::waitIdle() {
   MutexLock lock(mutex_);
   idle_.wait(mutex_, [this]() REQUIRES(mutex_) { return threads_ == 0 && queue_.empty(); });
+}
+
+void OnDemandPool::waitForTasks() {
+  MutexLock lock(mutex_);
+  idle_.wait(mutex_, [this]() REQUIRES(mutex_) { return threads_ == lingering_ && queue_.empty(); });
 }
 
 int OnDemandPool::threads() {

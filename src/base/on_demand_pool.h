@@ -44,6 +44,9 @@ class OnDemandPool {
   // Blocks until the queue is empty and no thread is left (lingering
   // threads included).
   void waitIdle() EXCLUDES(mutex_);
+  // Blocks until every task posted so far has finished; lingering threads
+  // may remain.
+  void waitForTasks() EXCLUDES(mutex_);
 
   // Threads alive now.
   int threads() EXCLUDES(mutex_);
@@ -55,7 +58,7 @@ class OnDemandPool {
   const std::chrono::milliseconds linger_;
   const ThreadStarter starter_;
   Mutex mutex_;
-  CondVar idle_;     // no thread left
+  CondVar idle_;     // no thread left, or no thread busy
   CondVar hasWork_;  // a task queued, or the pool is going
   std::deque<std::function<void()>> queue_ GUARDED_BY(mutex_);
   int threads_ GUARDED_BY(mutex_) = 0;

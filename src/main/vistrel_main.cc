@@ -48,11 +48,9 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
   App app(os);
   app.start();
   if (reportMode) return runReport(os, app, options);
-  int status;
-  {
-    Ui ui(app);
-    status = ui.run(options.gui);
-  }
+  Ui ui(app);
+  int status = ui.run(options.gui);
+  // While the Ui still stands: work under way may still call on it.
   app.shutdown();
   return status;
 }

@@ -92,7 +92,7 @@ TEST(OnDemandPool, ALingeringThreadTakesTheNextTaskAndAnotherStartsBesideIt) {
 // still running the pool takes the task in turn instead.
 TEST(OnDemandPool, AThreadThatCannotStartIsReportedNotMiscounted) {
   std::atomic<bool> allow{false};
-  OnDemandPool pool(2, std::chrono::minutes(5), [&](std::function<void()> run) {
+  OnDemandPool pool(2, std::chrono::milliseconds(0), [&](std::function<void()> run) {
     return allow.load() && OnDemandPool::startDetachedThread(std::move(run));
   });
   Gate gate;

@@ -10,6 +10,8 @@ namespace vistrel {
 class UiTest : public StageTest {
  protected:
   UiTest() { hidden = ui.createWindow(); }
+  // The App's threads end while the Ui they may call on still stands.
+  ~UiTest() override { app.shutdown(); }
 
   // Handles the queued messages as the loop would, on this thread.
   void pump() {
