@@ -28,7 +28,7 @@ build-asan:
 FUZZ_SECONDS ?= 300
 build-fuzz:
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVISTREL_FUZZ=ON -DVISTREL_TESTS=OFF >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target fuzz_settings fuzz_action fuzz_request fuzz_command_line
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_settings fuzz_action fuzz_request fuzz_command_line fuzz_number
 
 fuzz: build-fuzz
 	@bash scripts/fuzz.sh $(FUZZ_SECONDS)

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
 status=0
-for target in settings action request command_line; do
+for target in settings action request command_line number; do
   work=$(mktemp -d)
   cp tests/fuzz/corpus/"$target"/* "$work"/
   if build-fuzz/tests/fuzz/fuzz_"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -1,8 +1,9 @@
 #include "src/json/json_writer.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "src/base/utf8.h"
 
@@ -76,11 +77,49 @@ void appendJsonString(std::string& out, std::string_view value) {
   out += '"';
 }
 
+// The shortest digits that read back as the value are found with the
+// printf family, which the program links anyway: the correctly rounded
+// nearest decimal of 1, 2, ... 17 significant digits, the first that reads
+// back. Among digits of that length it is the nearest to the value, so the
+// text is the one std::to_chars(double, fixed) writes, without the 170 KB of
+// tables that call links.
 std::string formatJsonNumber(double value) {
   if (!std::isfinite(value)) return "0";
-  char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  char scientific[32];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(scientific, sizeof scientific, "%.*e", precision - 1, value);
+    if (std::strtod(scientific, nullptr) == value) break;
+  }
+  std::string_view text(scientific);
+  bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::size_t mark = text.find('e');
+  int exponent = std::atoi(text.data() + mark + 1);
+  std::string digits;
+  for (char c : text.substr(0, mark)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int wholeDigits = exponent + 1;
+  if (wholeDigits > 0 && static_cast<std::size_t>(wholeDigits) >= digits.size()) {
+    // A whole number: its exact digits (as short as the digits padded with
+    // zeros, and nearer the value), which "%.0f" writes.
+    char whole[320];
+    std::snprintf(whole, sizeof whole, "%.0f", value);
+    return whole;
+  }
+  std::string out = negative ? "-" : "";
+  if (wholeDigits <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-wholeDigits), '0');
+    out += digits;
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(wholeDigits));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(wholeDigits));
+  }
+  return out;
 }
 
 void JsonWriter::newline() {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <vector>
+
 namespace vistrel {
 namespace {
 
@@ -24,11 +28,41 @@ TEST(JsonString, EscapesLikeTheDocumentsRequire) {
 }
 
 TEST(JsonNumber, ShortestWithoutExponent) {
-  EXPECT_EQ(formatJsonNumber(1.0), "1");
-  EXPECT_EQ(formatJsonNumber(2.5), "2.5");
-  EXPECT_EQ(formatJsonNumber(12.0), "12");
-  EXPECT_EQ(formatJsonNumber(0.1), "0.1");
-  EXPECT_EQ(formatJsonNumber(1e21), "1000000000000000000000");
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1.0, "1"},
+           {2.5, "2.5"},
+           {12.0, "12"},
+           {0.1, "0.1"},
+           {1.5, "1.5"},
+           {11.5, "11.5"},
+           {-0.0, "-0"},
+           {-2.5, "-2.5"},
+           {3.0000000000000004, "3.0000000000000004"},
+           {1e-7, "0.0000001"},
+           {1e21, "1000000000000000000000"},
+           {123456789012345678.0, "123456789012345680"},
+           {1e23, "99999999999999991611392"},
+           {5e-324,
+            "0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+            "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+            "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+            "000000000000000000000000000000000005"},
+           {std::nan(""), "0"},
+           {HUGE_VAL, "0"},
+       }) {
+    EXPECT_EQ(formatJsonNumber(c.value), c.text) << c.text;
+  }
+  // Every zoom the program can reach, and the same text as std::to_chars.
+  for (int tenths = -200; tenths <= 200; ++tenths) {
+    double value = tenths / 10.0;
+    char buffer[64];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+    EXPECT_EQ(formatJsonNumber(value), std::string(buffer, end)) << value;
+  }
 }
 
 TEST(JsonWriter, CompactAndIndentedNesting) {
