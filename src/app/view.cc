@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "src/core/filters.h"
+#include "src/core/tick_schedule.h"
 #include "src/core/transform.h"
 
 namespace vistrel {
@@ -143,9 +144,11 @@ void View::loop(TickTimer& timer) {
     SteadyClock::time_point passStart = SteadyClock::now();
     if (ticking && (refresh || passStart >= nextTick)) {
       tick();
-      // Ticks are kViewTickPeriod apart, start to start: what a pass
-      // costs does not stretch the period, and a pass never comes early.
-      nextTick = passStart + kViewTickPeriod;
+      // A refresh (a new stage, a zoom) starts the grid again from now;
+      // otherwise due times advance by exactly a period, however late this
+      // pass woke: what a pass costs and how late it wakes never stretch
+      // the period, and a pass never comes early.
+      nextTick = refresh ? passStart + kViewTickPeriod : nextDueTime(nextTick, passStart, kViewTickPeriod);
     }
     timer.setTicking(ticking);
     {

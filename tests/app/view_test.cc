@@ -42,11 +42,9 @@ TEST_F(ViewTest, OwnsTheMagnifierAndTicksOnlyDuringAnOpticalStage) {
   startOpticalStage();
   waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 6; });
   std::vector<std::chrono::steady_clock::time_point> times = sim.magnifier.transformTimes();
-  for (std::size_t i = 2; i < times.size(); ++i) {
-    // The first view comes at once; after it, a wait of a whole period
-    // follows every pass.
-    EXPECT_GE(times[i] - times[i - 1], std::chrono::milliseconds(17)) << i;
-  }
+  // The first view comes at once; after it, ticks come on a grid a period
+  // apart: never early, so on average at least a period apart.
+  EXPECT_GE((times.back() - times[1]) / static_cast<int>(times.size() - 2), std::chrono::milliseconds(17));
   sim.scene.setCursor({650, 380});
   SimMagnifier::View before = sim.magnifier.magnifier();
   waitFor([&] { return sim.magnifier.magnifier().x != before.x; });  // the view follows the cursor

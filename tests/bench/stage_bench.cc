@@ -109,6 +109,8 @@ void BM_ViewTickPeriod(benchmark::State& state) {
   std::sort(gaps.begin(), gaps.end());
   if (gaps.empty()) return;
   state.counters["ticks"] = static_cast<double>(times.size());
+  state.counters["mean_ms"] = std::chrono::duration<double, std::milli>(times.back() - times.front()).count() /
+                              static_cast<double>(gaps.size());
   state.counters["median_ms"] = gaps[gaps.size() / 2];
   state.counters["p99_ms"] = gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
   state.counters["max_ms"] = gaps.back();

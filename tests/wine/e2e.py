@@ -392,6 +392,7 @@ def test_optical_stage(desktop, program, window):
     stamps = [c[0] for c in transforms]
     gaps = sorted((b - a) / 1000.0 for a, b in zip(stamps, stamps[1:]))
     FIGURES["tick interval median (ms)"] = round(statistics.median(gaps), 1)
+    FIGURES["tick interval mean (ms)"] = round(statistics.mean(gaps), 2)
     FIGURES["tick interval p99 (ms)"] = round(gaps[min(len(gaps) - 1, int(len(gaps) * 0.99))], 1)
     check(15 <= statistics.median(gaps) <= 40, "ticks about every 18 ms: median %.1f ms" % statistics.median(gaps))
 
