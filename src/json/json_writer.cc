@@ -77,31 +77,85 @@ void appendJsonString(std::string& out, std::string_view value) {
   out += '"';
 }
 
-// The shortest digits that read back as the value are found with the
-// printf family, which the program links anyway: the correctly rounded
-// nearest decimal of 1, 2, ... 17 significant digits, the first that reads
-// back. Among digits of that length it is the nearest to the value, so the
-// text is the one std::to_chars(double, fixed) writes, without the 170 KB of
-// tables that call links.
+namespace {
+
+// A decimal d.ddd x 10^exponent with its significant digits, no sign.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+bool readsBackAs(const Decimal& decimal, bool negative, double value) {
+  std::string text = negative ? "-" : "";
+  text += decimal.digits.substr(0, 1) + "." + decimal.digits.substr(1) + "e" + std::to_string(decimal.exponent);
+  return std::strtod(text.c_str(), nullptr) == value;
+}
+
+// The next decimal of as many digits above (step 1) or below (step -1).
+Decimal neighbour(Decimal decimal, int step) {
+  std::string& d = decimal.digits;
+  std::size_t i = d.size();
+  while (i-- > 0) {
+    if (step > 0 && d[i] == '9') {
+      d[i] = '0';
+    } else if (step < 0 && d[i] == '0') {
+      d[i] = '9';
+    } else {
+      d[i] = static_cast<char>(d[i] + step);
+      break;
+    }
+  }
+  if (step > 0 && i == static_cast<std::size_t>(-1)) {  // 9.99 -> 10.0
+    d.insert(d.begin(), '1');
+    d.pop_back();
+    ++decimal.exponent;
+  } else if (d[0] == '0') {  // 1.00 -> 0.99: 9.99 one power lower
+    d.erase(d.begin());
+    d.push_back('9');
+    --decimal.exponent;
+  }
+  return decimal;
+}
+
+// The fewest significant digits that read back as the (finite, non-zero)
+// value, nearest to it among those of that length: what std::to_chars
+// finds. For each length the correctly rounded decimal is tried, then its
+// two neighbours, since near a power of two the values that read back need
+// not lie evenly about the value.
+Decimal shortestDecimal(double value) {
+  bool negative = value < 0;
+  char scientific[32];
+  Decimal decimal;
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(scientific, sizeof scientific, "%.*e", precision - 1, negative ? -value : value);
+    std::string_view text(scientific);
+    std::size_t mark = text.find('e');
+    decimal.digits.clear();
+    for (char c : text.substr(0, mark)) {
+      if (c >= '0' && c <= '9') decimal.digits += c;
+    }
+    decimal.exponent = std::atoi(text.data() + mark + 1);
+    if (readsBackAs(decimal, negative, value)) return decimal;
+    for (int step : {1, -1}) {
+      Decimal other = neighbour(decimal, step);
+      if (readsBackAs(other, negative, value)) return other;
+    }
+  }
+  return decimal;  // 17 digits always read back
+}
+
+}  // namespace
+
+// The printf family, which the program links anyway, finds the digits;
+// the text is the one std::to_chars(double, fixed) writes, without the
+// 170 KB of tables that call links.
 std::string formatJsonNumber(double value) {
   if (!std::isfinite(value)) return "0";
   if (value == 0) return std::signbit(value) ? "-0" : "0";
-  char scientific[32];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(scientific, sizeof scientific, "%.*e", precision - 1, value);
-    if (std::strtod(scientific, nullptr) == value) break;
-  }
-  std::string_view text(scientific);
-  bool negative = text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  std::size_t mark = text.find('e');
-  int exponent = std::atoi(text.data() + mark + 1);
-  std::string digits;
-  for (char c : text.substr(0, mark)) {
-    if (c >= '0' && c <= '9') digits += c;
-  }
+  Decimal decimal = shortestDecimal(value);
+  std::string& digits = decimal.digits;
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  int wholeDigits = exponent + 1;
+  int wholeDigits = decimal.exponent + 1;
   if (wholeDigits > 0 && static_cast<std::size_t>(wholeDigits) >= digits.size()) {
     // A whole number: its exact digits (as short as the digits padded with
     // zeros, and nearer the value), which "%.0f" writes.
@@ -109,7 +163,7 @@ std::string formatJsonNumber(double value) {
     std::snprintf(whole, sizeof whole, "%.0f", value);
     return whole;
   }
-  std::string out = negative ? "-" : "";
+  std::string out = value < 0 ? "-" : "";
   if (wholeDigits <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-wholeDigits), '0');

@@ -56,6 +56,21 @@ TEST(JsonNumber, ShortestWithoutExponent) {
        }) {
     EXPECT_EQ(formatJsonNumber(c.value), c.text) << c.text;
   }
+  // Near a power of two the decimals that read back lie unevenly about the
+  // value: each power, and the doubles on either side, as std::to_chars.
+  auto toChars = [](double value) {
+    char buffer[400];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+    return std::string(buffer, end);
+  };
+  for (int power = -1074; power <= 1023; ++power) {
+    double value = std::ldexp(1.0, power);
+    for (double near : {value, std::nextafter(value, 0.0), std::nextafter(value, HUGE_VAL)}) {
+      if (std::isfinite(near)) {
+        EXPECT_EQ(formatJsonNumber(near), toChars(near)) << power;
+      }
+    }
+  }
   // Every zoom the program can reach, and the same text as std::to_chars.
   for (int tenths = -200; tenths <= 200; ++tenths) {
     double value = tenths / 10.0;
