@@ -15,6 +15,7 @@ void FocusSource::onEvent(std::uintptr_t, std::uint32_t event, windowHandle wind
                           std::int32_t idChild, std::uint32_t, std::uint32_t) {
   FocusSource* self = t_hooked;
   if (!self) return;
+  self->moved_ = true;
   if (event == EVENT_OBJECT_FOCUS) {
     self->eventCaret_.reset();  // a caret belongs to the control that had the focus
   } else if (event == EVENT_OBJECT_LOCATIONCHANGE && idObject == OBJID_CARET) {
@@ -25,6 +26,7 @@ void FocusSource::onEvent(std::uintptr_t, std::uint32_t event, windowHandle wind
 
 void FocusSource::startEvents() {
   constexpr std::uint32_t kFlags = WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS;
+  if (!caretHook_ || !focusHook_) moved_ = true;  // nothing was heard before
   t_hooked = this;
   if (!caretHook_) {
     caretHook_ = desktop_.SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, &onEvent, kFlags);

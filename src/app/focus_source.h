@@ -34,6 +34,14 @@ class FocusSource {
   // rectangle; or nothing.
   std::optional<rect> readFocusArea();
 
+  // Whether an event said the caret or the focus moved since the last call
+  // (and, first, since the hooks were installed).
+  bool takeMoved() {
+    bool moved = moved_;
+    moved_ = false;
+    return moved;
+  }
+
  private:
   static void onEvent(std::uintptr_t hook, std::uint32_t event, windowHandle window, std::int32_t idObject,
                       std::int32_t idChild, std::uint32_t thread, std::uint32_t time);
@@ -42,6 +50,7 @@ class FocusSource {
   std::uintptr_t caretHook_ = 0;
   std::uintptr_t focusHook_ = 0;
   std::optional<rect> eventCaret_;  // a self-drawn caret, from its last event
+  bool moved_ = true;
 };
 
 }  // namespace vistrel

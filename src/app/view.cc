@@ -176,11 +176,22 @@ void View::tick() {
   std::optional<MagTransform> mouseView =
       computeTransform(stage.target, stage.monitor, stage.zoom, stage.fitMode, cursor);
   if (!mouseView) return;  // a window or monitor under 10 pixels
-  if (stage.stage != followedStage_) {
+  bool newStage = stage.stage != followedStage_;
+  if (newStage) {
     follower_.reset();
     followedStage_ = stage.stage;
   }
-  std::optional<rect> focus = stage.followCaret ? focus_.readFocusArea() : std::nullopt;
+  std::optional<rect> focus;
+  if (stage.followCaret) {
+    // Reading the caret costs more than the rest of the tick: it is read
+    // when its events say it moved, and now and then in case one was missed.
+    bool moved = focus_.takeMoved();
+    if (newStage || moved || ++ticksSinceFocusRead_ >= kFocusReadEvery) {
+      focusArea_ = focus_.readFocusArea();
+      ticksSinceFocusRead_ = 0;
+    }
+    focus = focusArea_;
+  }
   MagTransform view = follower_.choose(*mouseView, cursor, focus, stage.monitor, stage.followCaret);
   magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);
 }

@@ -39,6 +39,7 @@
 namespace vistrel {
 
 inline constexpr std::chrono::milliseconds kViewTickPeriod{18};
+inline constexpr int kFocusReadEvery = 4;
 
 // What a tick needs to know of the stage, copied at once.
 struct ViewInputs {
@@ -116,6 +117,10 @@ class View {
   FocusSource focus_;
   FocusFollower follower_;
   std::uint64_t followedStage_ = 0;
+  // The caret or focus last read, and the ticks since: it is read again when
+  // its events say it moved, and every kFocusReadEvery ticks in any case.
+  std::optional<rect> focusArea_;
+  int ticksSinceFocusRead_ = 0;
 
   Mutex mutex_;
   CondVar idle_;

@@ -94,6 +94,26 @@ TEST_F(FollowOnTheViewThread, TheViewFollowsTheSystemCaretThenTheMouse) {
   waitFor([&] { return sim.desktop.winEventHooks() == 0; });
 }
 
+// The caret is read when its events say it moved, and every few ticks in
+// case one was missed: not on every tick.
+TEST_F(FollowOnTheViewThread, TheCaretIsReadOnItsEventsNotEveryTick) {
+  sim.desktop.setCaret(window, rect{120, 120, 122, 136});
+  stageAndSettle();
+  app.view().waitIdleForTesting();
+  int ticksBefore = sim.magnifier.magnifier().transformCalls;
+  std::size_t readsBefore = sim.scene.callsNamed("GetGUIThreadInfo").size();
+  waitFor([&] { return sim.magnifier.magnifier().transformCalls >= ticksBefore + 4 * kFocusReadEvery; });
+  int ticks = sim.magnifier.magnifier().transformCalls - ticksBefore;
+  std::size_t reads = sim.scene.callsNamed("GetGUIThreadInfo").size() - readsBefore;
+  EXPECT_LE(reads, static_cast<std::size_t>(ticks / kFocusReadEvery + 1)) << ticks << " ticks";
+  EXPECT_GE(reads, 1u) << "still read now and then";
+
+  rect caret{650, 370, 652, 386};
+  sim.desktop.setCaret(window, caret);  // its event brings a read at the next tick
+  waitFor([&] { return viewShows(caret); });
+  app.stage().restore();
+}
+
 TEST_F(FollowOnTheViewThread, ACaretItDrawsItselfArrivesByItsEvent) {
   stageAndSettle();
   rect caret{650, 370, 652, 390};

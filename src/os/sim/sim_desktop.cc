@@ -138,8 +138,9 @@ std::int16_t SimDesktop::GetAsyncKeyState(std::int32_t key) {
   return s_.keysDown.count(key) ? static_cast<std::int16_t>(0x8000) : 0;
 }
 
-bool SimDesktop::GetGUIThreadInfo(std::uint32_t, guiThreadInfo* info) {
+bool SimDesktop::GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) {
   MutexLock lock(s_.mutex);
+  s_.logCall("GetGUIThreadInfo", thread);
   info->HwndFocus = focus_;
   info->HwndActive = s_.foreground;
   info->HwndCaret = caretWindow_;
