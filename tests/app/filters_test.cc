@@ -70,6 +70,20 @@ TEST_F(CycleFilterTest, VisitsTheFiveFiltersPushingAndSavingEach) {
   EXPECT_EQ(lastMessage(), "Filter: normal");
 }
 
+// What the user sees comes first: each way of changing the filter has it on
+// screen before the settings file is written (and flushed to disk).
+TEST_F(CycleFilterTest, TheFilterIsOnScreenBeforeItIsSaved) {
+  magnifierReady();
+  std::vector<magColorEffect> onScreenAtSave;
+  system.setSaveHook([&](const std::string&) { onScreenAtSave.push_back(sim.magnifier.magnifier().effect); });
+  app.vision().cycleFilter();
+  app.actions().runNamed("filter", "amberNight");
+  app.vision().setLowVisionProfile(false);
+  system.setSaveHook(nullptr);
+  EXPECT_EQ(onScreenAtSave, (std::vector<magColorEffect>{colorMatrixFor("smartInvert"), colorMatrixFor("amberNight"),
+                                                         colorMatrixFor("normal")}));
+}
+
 TEST_F(CycleFilterTest, UnknownFilterCyclesToNormal) {
   setConfig([](StageConfig& c) { c.FilterMode = "Grayscale"; });
   app.vision().cycleFilter();

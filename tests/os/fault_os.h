@@ -155,10 +155,17 @@ class SystemWrapper : public System {
   System& target_;
 };
 
-// Saves that fail part way, as on a full disk or a pulled drive.
+// Saves that fail part way, as on a full disk or a pulled drive; and a
+// hook at the start of every save, to see what was done before it.
 class FaultySystem : public SystemWrapper {
  public:
   using SystemWrapper::SystemWrapper;
+
+  // Runs hook (with no lock held) at the start of every replaceFileAtomically.
+  void setSaveHook(std::function<void(const std::string& path)> hook) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    saveHook_ = std::move(hook);
+  }
 
   // The next replaceFileAtomically fails after writing this many bytes of
   // its temporary file, which it leaves behind as a killed process would.
@@ -169,11 +176,14 @@ class FaultySystem : public SystemWrapper {
 
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override EXCLUDES(mutex_) {
     std::size_t failAfter;
+    std::function<void(const std::string&)> hook;
     {
       MutexLock lock(mutex_);
       failAfter = failAfter_;
       failAfter_ = kNever;
+      hook = saveHook_;
     }
+    if (hook) hook(path);
     if (failAfter == kNever) return SystemWrapper::replaceFileAtomically(path, contents);
     return posix::replaceFileAtomically(path, contents, failAfter);
   }
@@ -182,6 +192,7 @@ class FaultySystem : public SystemWrapper {
   static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
   Mutex mutex_;
   std::size_t failAfter_ GUARDED_BY(mutex_) = kNever;
+  std::function<void(const std::string&)> saveHook_ GUARDED_BY(mutex_);
 };
 
 }  // namespace vistrel
