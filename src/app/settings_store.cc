@@ -11,11 +11,6 @@ namespace {
 constexpr const char* kViewFile = "view.json";
 constexpr const char* kKeysFile = "hotkeys.json";
 
-std::string parentOf(const std::string& path, char separator) {
-  std::size_t last = path.rfind(separator);
-  return last == std::string::npos ? std::string() : path.substr(0, last);
-}
-
 }  // namespace
 
 std::string SettingsStore::configPath() {
@@ -103,7 +98,7 @@ void SettingsStore::setKeyBindings(const KeyBindingMap& bindings) {
 }
 
 void SettingsStore::replaceFile(const std::string& path, const std::string& text) {
-  system_.createDirectories(parentOf(path, system_.pathSeparator()));
+  system_.createDirectories(parentDirectory(path, system_.pathSeparator()));
   // A temporary file renamed over the old one: a crash, a full disk or a
   // power cut mid-save leaves the previous file, never half a file. A
   // failed save leaves no temporary file behind, nor any a crash left.

@@ -11,11 +11,6 @@ namespace {
 constexpr std::array<std::string_view, 6> kKeys = {"engineMode",       "fitMode",       "filterMode",
                                                    "lowVisionProfile", "doubleTapCtrl", "spokenCues"};
 
-std::string parentDirectory(const std::string& path, char separator) {
-  std::size_t last = path.rfind(separator);
-  return last == std::string::npos ? std::string() : path.substr(0, last);
-}
-
 }  // namespace
 
 std::string joinPath(const std::vector<std::string>& parts, char sep) {
@@ -72,6 +67,11 @@ std::string joinPath(const std::vector<std::string>& parts, char sep) {
     path += components[k];
   }
   return path.empty() ? "." : path;
+}
+
+std::string parentDirectory(const std::string& path, char separator) {
+  std::size_t last = path.rfind(separator);
+  return last == std::string::npos ? std::string() : path.substr(0, last);
 }
 
 std::string configPathFor(const std::string& home, char separator) {

@@ -19,6 +19,9 @@ namespace vistrel {
 // root stay as they are; "\\?\" and "\\.\" paths are not cleaned at all.
 std::string joinPath(const std::vector<std::string>& parts, char separator);
 
+// The path up to its last separator; empty when there is none.
+std::string parentDirectory(const std::string& path, char separator);
+
 // The full path of the settings file for a home directory (empty: the
 // current directory) and the platform's separator.
 std::string configPathFor(const std::string& home, char separator);
