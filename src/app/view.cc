@@ -84,7 +84,13 @@ void View::refresh() {
     }
     if (mode_ == Mode::kClosed) return;
   }
-  tick();
+  tickOnCaller();
+}
+
+void View::tickOnCaller() {
+  if (!source_) return;
+  ViewInputs stage = source_();
+  if (stage.opticalStage && magReady()) tick(stage);
 }
 
 void View::waitIdleForTesting() {
@@ -143,7 +149,7 @@ void View::loop(TickTimer& timer) {
     timer.setPumpMessages(following);
     SteadyClock::time_point passStart = SteadyClock::now();
     if (ticking && (refresh || passStart >= nextTick)) {
-      tick();
+      tick(stage);
       // A refresh (a new stage, a zoom) starts the grid again from now;
       // otherwise due times advance by exactly a period, however late this
       // pass woke: what a pass costs and how late it wakes never stretch
@@ -167,10 +173,7 @@ void View::loop(TickTimer& timer) {
   }
 }
 
-void View::tick() {
-  if (!source_) return;
-  ViewInputs stage = source_();
-  if (!stage.opticalStage || !magReady()) return;
+void View::tick(const ViewInputs& stage) {
   point cursor;
   desktop_.GetCursorPos(&cursor);
   std::optional<MagTransform> mouseView =

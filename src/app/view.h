@@ -88,7 +88,7 @@ class View {
   // magnifier and every request runs at once on the thread that makes it.
   bool initializeOnThisThread() EXCLUDES(mutex_);
   // One tick on the calling thread, as the view thread makes them.
-  void tickForTesting() { tick(); }
+  void tickForTesting() { tickOnCaller(); }
   // Blocks until every request made so far has been applied and the thread
   // waits again. Tests only.
   void waitIdleForTesting() EXCLUDES(mutex_);
@@ -104,9 +104,12 @@ class View {
   void apply(const Request& request);
   void run(std::promise<bool>& ready) EXCLUDES(mutex_);
   void loop(TickTimer& timer) EXCLUDES(mutex_);
-  // One transform tick: copies the stage, reads the cursor and pushes the
-  // view when an optical stage is on and the magnifier is ready.
-  void tick();
+  // One transform tick for an optical stage copied just before, with the
+  // magnifier ready: reads the cursor (and the caret) and pushes the view.
+  // The view thread ticks on the copy its pass made; a request on another
+  // thread's own (no view thread) copies the stage first.
+  void tick(const ViewInputs& stage);
+  void tickOnCaller();
 
   Magnifier& magnifier_;
   Desktop& desktop_;
