@@ -90,10 +90,12 @@ bench: build
 	@build/tests/vistrel_bench
 
 # CPU time and memory of the idle program, on the host and under Wine, and
-# the size of the Windows program.
+# the size of the Windows program; then an optical stage under Wine: its
+# view clock, pointer-to-view latency and CPU beside a cursor-only loop.
 bench-idle: build build-win
 	@bash scripts/install-deps.sh e2e
 	@python3 scripts/bench_idle.py
+	@python3 scripts/bench_stage.py
 
 bench-http: build
 	@bash scripts/install-deps.sh bench

@@ -84,6 +84,13 @@ def wine():
 def size():
     exe = os.path.join(ROOT, "build-win", "vistrel.exe")
     print("size of the Windows program: %d bytes (limit 1 MiB: %d)" % (os.path.getsize(exe), 1 << 20))
+    sections = subprocess.run(["x86_64-w64-mingw32-objdump", "-h", exe], capture_output=True, text=True).stdout
+    parts = []
+    for line in sections.splitlines():
+        fields = line.split()
+        if len(fields) >= 3 and fields[0].isdigit():
+            parts.append((int(fields[2], 16), fields[1]))
+    print("  its largest parts: " + ", ".join("%s %d" % (name, size) for size, name in sorted(parts, reverse=True)[:4]))
 
 
 if __name__ == "__main__":

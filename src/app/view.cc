@@ -10,7 +10,12 @@
 namespace vistrel {
 
 View::View(Magnifier& magnifier, Desktop& desktop, Clock& clock, Shell& shell)
-    : magnifier_(magnifier), desktop_(desktop), clock_(clock), shell_(shell), focus_(desktop) {}
+    : magnifier_(magnifier),
+      desktop_(desktop),
+      clock_(clock),
+      shell_(shell),
+      focus_(desktop),
+      pointer_(desktop, clock, shell) {}
 
 View::~View() { stop(); }
 
@@ -87,6 +92,24 @@ void View::refresh() {
   tickOnCaller();
 }
 
+void View::pointerMoved(point to) {
+  MutexLock lock(mutex_);
+  // One wake is enough however many moves come before the thread runs.
+  bool woken = pointerMovedTo_.has_value();
+  pointerMovedTo_ = to;
+  if (!woken && timer_) timer_->wake();
+}
+
+void View::followPointer(bool on) {
+  if (on == followingPointer_) return;
+  followingPointer_ = on;
+  if (on) {
+    pointer_.start(PointerHook::Listener{[this](point to) { pointerMoved(to); }, nullptr});
+  } else {
+    pointer_.stop();
+  }
+}
+
 void View::tickOnCaller() {
   if (!source_) return;
   ViewInputs stage = source_();
@@ -112,6 +135,7 @@ void View::run(std::promise<bool>& ready) {
     ready.set_value(magReady);
     loop(timer);
     focus_.stopEvents();
+    followPointer(false);
     MutexLock lock(mutex_);
     timer_ = nullptr;
   }
@@ -121,14 +145,18 @@ void View::run(std::promise<bool>& ready) {
 
 void View::loop(TickTimer& timer) {
   using SteadyClock = std::chrono::steady_clock;
-  SteadyClock::time_point nextTick = SteadyClock::now();
+  ViewPacer pacer(kViewTickPeriod, refreshPeriodOf(std::nullopt));
+  bool wasTicking = false;
+  std::optional<point> pointerTo;  // where the hook last saw the pointer go, not yet pushed
   for (;;) {
     std::deque<Request> batch;
     bool refresh, stopping, magReady;
+    std::optional<point> movedTo;
     {
       MutexLock lock(mutex_);
       batch.swap(requests_);
       refresh = std::exchange(refreshRequested_, false);
+      movedTo = std::exchange(pointerMovedTo_, std::nullopt);
       stopping = stopping_;
       magReady = magReady_;
       asleep_ = false;
@@ -147,25 +175,32 @@ void View::loop(TickTimer& timer) {
       focus_.stopEvents();
     }
     timer.setPumpMessages(following);
+    if (ticking && !wasTicking) pacer.setRefreshPeriod(displayRefreshPeriod());
+    followPointer(ticking);
     SteadyClock::time_point passStart = SteadyClock::now();
-    if (ticking && (refresh || passStart >= nextTick)) {
-      tick(stage);
-      // A refresh (a new stage, a zoom) starts the grid again from now;
-      // otherwise due times advance by exactly a period, however late this
-      // pass woke: what a pass costs and how late it wakes never stretch
-      // the period, and a pass never comes early.
-      nextTick = refresh ? passStart + kViewTickPeriod : nextDueTime(nextTick, passStart, kViewTickPeriod);
+    // A new stage or a zoom starts the grid again from now; otherwise due
+    // times advance by exactly a period however late a pass woke, so what a
+    // pass costs and how late it wakes never stretch the period.
+    if (ticking && (refresh || !wasTicking)) pacer.restart(passStart);
+    wasTicking = ticking;
+    if (ticking && movedTo) {
+      pacer.pointerMoved(passStart);
+      pointerTo = movedTo;
+    }
+    if (ticking && pacer.takeDue(passStart)) {
+      pacer.pushed(passStart, tick(stage, pointerTo));
+      pointerTo.reset();  // later ticks read the cursor, which has moved by then
     }
     timer.setTicking(ticking);
     {
       MutexLock lock(mutex_);
-      bool pending = !requests_.empty() || refreshRequested_ || stopping_;
+      bool pending = !requests_.empty() || refreshRequested_ || stopping_ || (ticking && pointerMovedTo_);
       asleep_ = !pending;
       if (asleep_) idle_.signalAll();
       if (pending) continue;
     }
     if (ticking) {
-      auto left = std::chrono::duration_cast<std::chrono::microseconds>(nextTick - SteadyClock::now());
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(pacer.wakeAt() - SteadyClock::now());
       if (left.count() > 0) timer.sleepFor(left);
     } else {
       timer.sleepUntilWoken();
@@ -173,12 +208,22 @@ void View::loop(TickTimer& timer) {
   }
 }
 
-void View::tick(const ViewInputs& stage) {
+std::chrono::microseconds View::displayRefreshPeriod() {
+  unsignedRatio rate;
+  if (!desktop_.DwmGetCompositionTimingInfo(&rate)) return refreshPeriodOf(std::nullopt);
+  return refreshPeriodOf(std::make_pair(rate.UiNumerator, rate.UiDenominator));
+}
+
+bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {
   point cursor;
-  desktop_.GetCursorPos(&cursor);
+  if (pointer) {
+    cursor = *pointer;
+  } else {
+    desktop_.GetCursorPos(&cursor);
+  }
   std::optional<MagTransform> mouseView =
       computeTransform(stage.target, stage.monitor, stage.zoom, stage.fitMode, cursor);
-  if (!mouseView) return;  // a window or monitor under 10 pixels
+  if (!mouseView) return false;  // a window or monitor under 10 pixels
   bool newStage = stage.stage != followedStage_;
   if (newStage) {
     follower_.reset();
@@ -196,7 +241,12 @@ void View::tick(const ViewInputs& stage) {
     focus = focusArea_;
   }
   MagTransform view = follower_.choose(*mouseView, cursor, focus, stage.monitor, stage.followCaret);
+  // Pushed even when unchanged: a view something else reset (the secure
+  // desktop, another magnifier) comes back at the next tick.
   magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);
+  bool changed = !lastPushed_ || !(*lastPushed_ == view) || newStage;
+  lastPushed_ = view;
+  return changed;
 }
 
 }  // namespace vistrel

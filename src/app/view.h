@@ -2,8 +2,10 @@
 // life of the program. It calls MagInitialize, makes every magnifier call
 // (the magnifier accepts calls only from the thread that initialised it) and
 // calls MagUninitialize last. While an optical stage is on it recomputes the
-// view every 18 ms, so the view pans after the cursor; with no optical stage
-// it sleeps until asked for something.
+// view every 18 ms (for the caret and the window), and a low-level mouse
+// hook wakes it as soon as the pointer moves, so the view pans after the
+// pointer within a display refresh (ViewPacer); with no optical stage it
+// sleeps until asked for something.
 //
 // Nothing else runs on the view thread, and it takes only the locks behind
 // its source (to copy the stage) and its own request lock, none of which any
@@ -27,9 +29,12 @@
 #include <thread>
 
 #include "src/app/focus_source.h"
+#include "src/app/pointer_hook.h"
 #include "src/base/mutex.h"
 #include "src/base/win_types.h"
 #include "src/core/follow.h"
+#include "src/core/tick_schedule.h"
+#include "src/core/transform.h"
 #include "src/os/clock.h"
 #include "src/os/desktop.h"
 #include "src/os/magnifier.h"
@@ -84,6 +89,10 @@ class View {
   // or zoom), then keeps ticking while the stage is on.
   void refresh() EXCLUDES(mutex_);
 
+  // The pointer is moving to `to`: the view thread pushes a view for it as
+  // soon as the display can show one. Any thread, never waiting.
+  void pointerMoved(point to) EXCLUDES(mutex_);
+
   // Tests and benchmarks: no view thread; the calling thread initialises the
   // magnifier and every request runs at once on the thread that makes it.
   bool initializeOnThisThread() EXCLUDES(mutex_);
@@ -104,11 +113,17 @@ class View {
   void apply(const Request& request);
   void run(std::promise<bool>& ready) EXCLUDES(mutex_);
   void loop(TickTimer& timer) EXCLUDES(mutex_);
+  // The mouse hook is set while an optical stage is on, so the pointer's
+  // moves wake the thread; it is never set while idle.
+  void followPointer(bool on);
+  // The display's refresh period (the compositor's, else 1/60 s).
+  std::chrono::microseconds displayRefreshPeriod();
   // One transform tick for an optical stage copied just before, with the
-  // magnifier ready: reads the cursor (and the caret) and pushes the view.
+  // magnifier ready: reads the cursor (and the caret) and pushes the view;
+  // returns whether the view differs from the last one pushed.
   // The view thread ticks on the copy its pass made; a request on another
   // thread's own (no view thread) copies the stage first.
-  void tick(const ViewInputs& stage);
+  bool tick(const ViewInputs& stage, std::optional<point> pointer = std::nullopt);
   void tickOnCaller();
 
   Magnifier& magnifier_;
@@ -124,12 +139,16 @@ class View {
   // its events say it moved, and every kFocusReadEvery ticks in any case.
   std::optional<rect> focusArea_;
   int ticksSinceFocusRead_ = 0;
+  std::optional<MagTransform> lastPushed_;
+  PointerHook pointer_;
+  bool followingPointer_ = false;
 
   Mutex mutex_;
   CondVar idle_;
   Mode mode_ GUARDED_BY(mutex_) = Mode::kDirect;
   std::deque<Request> requests_ GUARDED_BY(mutex_);
   bool refreshRequested_ GUARDED_BY(mutex_) = false;
+  std::optional<point> pointerMovedTo_ GUARDED_BY(mutex_);
   bool stopping_ GUARDED_BY(mutex_) = false;
   bool asleep_ GUARDED_BY(mutex_) = false;
   bool magReady_ GUARDED_BY(mutex_) = false;

@@ -16,6 +16,7 @@ inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
 inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 inline constexpr std::uint32_t WM_APP = 0x8000;
 
@@ -55,6 +56,11 @@ inline constexpr std::uintptr_t IDI_APPLICATION = 32512;
 inline constexpr std::uint32_t MSGFLT_ALLOW = 1;
 
 // Caret and focus.
+// Low-level input hooks.
+inline constexpr std::int32_t WH_MOUSE_LL = 14;
+inline constexpr std::int32_t HC_ACTION = 0;
+inline constexpr std::int32_t WHEEL_DELTA = 120;
+
 inline constexpr std::uint32_t EVENT_OBJECT_FOCUS = 0x8005;
 inline constexpr std::uint32_t EVENT_OBJECT_LOCATIONCHANGE = 0x800B;
 inline constexpr std::int32_t OBJID_CARET = -8;

@@ -98,6 +98,25 @@ struct guiThreadInfo {
 using winEventProcFn = void (*)(std::uintptr_t hook, std::uint32_t event, windowHandle window, std::int32_t idObject,
                                 std::int32_t idChild, std::uint32_t thread, std::uint32_t time);
 
+// HOOKPROC, as a low-level hook (WH_MOUSE_LL) is called: the code, the
+// message and a pointer to the event's record.
+using hookProcFn = std::intptr_t (*)(std::int32_t code, std::uintptr_t wParam, std::intptr_t lParam);
+
+// MSLLHOOKSTRUCT: one mouse event as a low-level hook sees it.
+struct msLlHookStruct {
+  point Pt;                     // per-monitor aware screen coordinates
+  std::uint32_t MouseData = 0;  // the wheel's delta in its high word
+  std::uint32_t Flags = 0;
+  std::uint32_t Time = 0;
+  std::uintptr_t DwExtraInfo = 0;
+};
+
+// UNSIGNED_RATIO, as DWM_TIMING_INFO gives the display's refresh rate.
+struct unsignedRatio {
+  std::uint32_t UiNumerator = 0;
+  std::uint32_t UiDenominator = 0;
+};
+
 // A 16-byte GUID as NOTIFYICONDATAW embeds it.
 struct guid {
   std::uint32_t Data1 = 0;

@@ -3,8 +3,9 @@
 // states, and where the caret and keyboard focus are.
 //
 // Every method may be called from any thread, except that a WinEvent hook
-// belongs to the thread that set it: its procedure runs on that thread while
-// it retrieves messages, and only that thread removes it. Results follow the
+// or a low-level hook belongs to the thread that set it: its procedure runs
+// on that thread while it retrieves messages, and only that thread removes
+// it. Results follow the
 // Windows procedures: true on success, 0 for an absent handle.
 // SetWindowPos waits for the window's own thread; a window that has stopped
 // answering holds the caller until it answers again.
@@ -45,6 +46,16 @@ class Desktop {
   // The screen rectangle of the accessible object an event names
   // (AccessibleObjectFromEvent, then IAccessible::accLocation): where a
   // program that draws its own caret says that caret is.
+  // A low-level, system-wide input hook (WH_MOUSE_LL) for the calling
+  // thread, which must retrieve messages for it to run: every mouse event
+  // waits for proc before it reaches any program, so proc answers at once
+  // (LowLevelMouseProc). 0 on failure.
+  virtual std::uintptr_t SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) = 0;
+  virtual bool UnhookWindowsHookEx(std::uintptr_t hook) = 0;
+  virtual std::intptr_t CallNextHookEx(std::int32_t code, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+  // The display's refresh rate as the compositor sees it
+  // (DwmGetCompositionTimingInfo); false where there is none.
+  virtual bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) = 0;
   virtual bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) = 0;
 };
 

@@ -9,9 +9,10 @@ constexpr std::uint32_t kRaisedResolutionMs = 1;
 
 }  // namespace
 
-TickTimer::TickTimer(Clock& clock, Shell* pump) : clock_(clock), pump_(pump) {
+TickTimer::TickTimer(Clock& clock, Shell* pump, Kind kind) : clock_(clock), pump_(pump) {
   Clock& os = clock_;
   wakeEvent_ = os.CreateEventW(false, false);  // auto-reset: one wake ends one wait
+  if (kind == Kind::kWakeOnly) return;
   timer_ = os.CreateWaitableTimerExW(CREATE_WAITABLE_TIMER_HIGH_RESOLUTION);
   highResolution_ = timer_ != 0;
   if (!highResolution_) timer_ = os.CreateWaitableTimerExW(0);

@@ -23,9 +23,11 @@ namespace vistrel {
 
 class TickTimer {
  public:
+  // Whether the owner sleeps for periods (sleepFor) or only until woken.
+  enum class Kind { kPeriodic, kWakeOnly };
   // pump, when given, retrieves the owner thread's messages during waits
   // that setPumpMessages turned on.
-  explicit TickTimer(Clock& clock, Shell* pump = nullptr);
+  explicit TickTimer(Clock& clock, Shell* pump = nullptr, Kind kind = Kind::kPeriodic);
   ~TickTimer();
   TickTimer(const TickTimer&) = delete;
   TickTimer& operator=(const TickTimer&) = delete;
@@ -33,8 +35,8 @@ class TickTimer {
   // Any thread: ends the owner's current or next wait at once.
   void wake();
 
-  // Owner thread. Waits until `period` has passed or wake() is called;
-  // returns true iff woken.
+  // Owner thread, kPeriodic only. Waits until `period` has passed or wake()
+  // is called; returns true iff woken.
   bool sleepFor(std::chrono::microseconds period);
   // Owner thread. Waits for wake() with no timeout: an idle thread costs
   // nothing.

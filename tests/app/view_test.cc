@@ -50,7 +50,8 @@ TEST_F(ViewTest, OwnsTheMagnifierAndTicksOnlyDuringAnOpticalStage) {
   waitFor([&] { return sim.magnifier.magnifier().x != before.x; });  // the view follows the cursor
 
   app.stage().restore();
-  waitFor([&] { return sim.clock.idleWaiters() == 1; });
+  // The mouse hook's thread waits idle too while the stage is on.
+  waitFor([&] { return sim.desktop.inputHooks() == 0 && sim.clock.idleWaiters() == 1; });
   int ticks = sim.magnifier.magnifier().transformCalls;
   EXPECT_EQ(sim.magnifier.magnifier().factor, 1.0f);
   EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal"));
@@ -58,6 +59,28 @@ TEST_F(ViewTest, OwnsTheMagnifierAndTicksOnlyDuringAnOpticalStage) {
   app.view().stop();
   EXPECT_EQ(sim.magnifier.magnifier().transformCalls, ticks);
   EXPECT_EQ(sim.scene.calls().back(), SimCall::of("MagUninitialize"));
+  EXPECT_EQ(sim.magnifier.magnifier().wrongThreadCalls, 0);
+}
+
+TEST_F(ViewTest, AMouseHookWatchesThePointerOnlyDuringAnOpticalStage) {
+  startView();
+  setZoom(2.0);
+  startOpticalStage();
+  waitFor([&] { return sim.desktop.inputHooks() == 1; });
+  EXPECT_EQ(sim.scene.callsNamed("SetWindowsHookExW"), std::vector<SimCall>{SimCall::of("SetWindowsHookExW", 14)});
+  EXPECT_EQ(sim.scene.callsNamed("DwmGetCompositionTimingInfo").size(), 1u);  // the display's refresh, once
+
+  // The hook only watches: every event goes on to the programs, and a move
+  // brings a view that follows it.
+  SimMagnifier::View before = sim.magnifier.magnifier();
+  EXPECT_TRUE(sim.scene.mouseInput(WM_MOUSEMOVE, {650, 380}));
+  EXPECT_TRUE(sim.scene.mouseInput(WM_MOUSEWHEEL, {650, 380}, 120));
+  waitFor([&] { return sim.magnifier.magnifier().x != before.x; });
+
+  app.stage().restore();
+  waitFor([&] { return sim.desktop.inputHooks() == 0; });
+  EXPECT_EQ(sim.scene.callsNamed("UnhookWindowsHookEx").size(), 1u);
+  app.view().stop();
   EXPECT_EQ(sim.magnifier.magnifier().wrongThreadCalls, 0);
 }
 

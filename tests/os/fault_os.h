@@ -51,6 +51,16 @@ class DesktopWrapper : public Desktop {
     return target_.SetWinEventHook(eventMin, eventMax, proc, flags);
   }
   bool UnhookWinEvent(std::uintptr_t hook) override { return target_.UnhookWinEvent(hook); }
+  std::uintptr_t SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) override {
+    return target_.SetWindowsHookExW(idHook, proc);
+  }
+  bool UnhookWindowsHookEx(std::uintptr_t hook) override { return target_.UnhookWindowsHookEx(hook); }
+  std::intptr_t CallNextHookEx(std::int32_t code, std::uintptr_t wParam, std::intptr_t lParam) override {
+    return target_.CallNextHookEx(code, wParam, lParam);
+  }
+  bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override {
+    return target_.DwmGetCompositionTimingInfo(rateRefresh);
+  }
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override {
     return target_.accessibleLocation(window, idObject, idChild, bounds);
   }

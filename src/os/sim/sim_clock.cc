@@ -93,6 +93,7 @@ std::uint32_t SimClock::waitLocked(std::uint32_t count, const waitHandle* handle
         auto hook = s_.eventHooks.find(event.hook);
         if (hook != s_.eventHooks.end() && hook->second.thread == self) return finish(WAIT_OBJECT_0 + count);
       }
+      if (s_.inputDueOn(self)) return finish(WAIT_OBJECT_0 + count);
     }
     if (deadline && now >= *deadline) return finish(WAIT_TIMEOUT);
     bool nowIdle = !wakeAt;

@@ -177,6 +177,40 @@ bool SimDesktop::UnhookWinEvent(std::uintptr_t hook) {
   return s_.eventHooks.erase(hook) > 0;
 }
 
+std::uintptr_t SimDesktop::SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("SetWindowsHookExW", idHook);
+  if (idHook != WH_MOUSE_LL) return 0;  // the only kind the scene delivers
+  std::uintptr_t handle = nextHook_++;
+  s_.inputHooks[handle] = SimScene::InputHook{proc, std::this_thread::get_id()};
+  return handle;
+}
+
+bool SimDesktop::UnhookWindowsHookEx(std::uintptr_t hook) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("UnhookWindowsHookEx", hook);
+  bool removed = s_.inputHooks.erase(hook) > 0;
+  s_.waitObjectsChanged.signalAll();  // an event waiting for it goes on
+  return removed;
+}
+
+// Not logged: it runs on every mouse event. The scene offers each event to
+// the hooks itself, so there is nothing further down the chain.
+std::intptr_t SimDesktop::CallNextHookEx(std::int32_t, std::uintptr_t, std::intptr_t) { return 0; }
+
+bool SimDesktop::DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("DwmGetCompositionTimingInfo");
+  if (!s_.refreshRate) return false;
+  *rateRefresh = *s_.refreshRate;
+  return true;
+}
+
+int SimDesktop::inputHooks() {
+  MutexLock lock(s_.mutex);
+  return static_cast<int>(s_.inputHooks.size());
+}
+
 bool SimDesktop::accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t, rect* bounds) {
   MutexLock lock(s_.mutex);
   if (idObject != OBJID_CARET || window == 0 || window != customCaretWindow_) return false;

@@ -41,7 +41,13 @@ class SimDesktop final : public Desktop {
   std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
                                  std::uint32_t flags) override;
   bool UnhookWinEvent(std::uintptr_t hook) override;
+  std::uintptr_t SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) override;
+  bool UnhookWindowsHookEx(std::uintptr_t hook) override;
+  std::intptr_t CallNextHookEx(std::int32_t code, std::uintptr_t wParam, std::intptr_t lParam) override;
+  bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override;
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override;
+  // Low-level hooks in place now.
+  int inputHooks();
 
  private:
   SimScene& s_;

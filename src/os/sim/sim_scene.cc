@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "src/base/win_constants.h"
+
 namespace vistrel {
 
 std::string SimCall::text() const {
@@ -79,6 +81,70 @@ void SimScene::setKeyDown(std::int32_t key, bool down) {
     keysDown.insert(key);
   } else {
     keysDown.erase(key);
+  }
+}
+
+bool SimScene::mouseInput(std::uint32_t message, point at, std::int16_t wheelDelta) {
+  MutexLock lock(mutex);
+  msLlHookStruct data;
+  data.Pt = at;
+  data.MouseData = static_cast<std::uint32_t>(static_cast<std::uint16_t>(wheelDelta)) << 16;
+  std::vector<std::uintptr_t> hooks;
+  for (const auto& [handle, hook] : inputHooks) hooks.insert(hooks.begin(), handle);
+  for (std::uintptr_t hook : hooks) {
+    if (inputHooks.find(hook) == inputHooks.end()) continue;
+    std::uint64_t id = nextInputId++;
+    pendingInput.push_back(PendingInput{id, hook, message, data});
+    waitObjectsChanged.signalAll();
+    auto deadline = std::chrono::steady_clock::now() + kLowLevelHooksTimeout;
+    while (inputAnswers.find(id) == inputAnswers.end() && std::chrono::steady_clock::now() < deadline)
+      waitObjectsChanged.waitOnceFor(mutex, deadline - std::chrono::steady_clock::now());
+    auto answer = inputAnswers.find(id);
+    if (answer == inputAnswers.end()) {
+      std::erase_if(pendingInput, [id](const PendingInput& input) { return input.id == id; });
+      continue;
+    }
+    bool eaten = answer->second;
+    inputAnswers.erase(answer);
+    if (eaten) return false;
+  }
+  if (message == WM_MOUSEMOVE) cursor = at;
+  return true;
+}
+
+void SimScene::setRefreshRate(std::optional<unsignedRatio> rate) {
+  MutexLock lock(mutex);
+  refreshRate = rate;
+}
+
+bool SimScene::inputDueOn(std::thread::id thread) {
+  for (const PendingInput& input : pendingInput) {
+    auto hook = inputHooks.find(input.hook);
+    if (hook != inputHooks.end() && hook->second.thread == thread) return true;
+  }
+  return false;
+}
+
+void SimScene::runInputHooksOfThisThread() {
+  std::thread::id self = std::this_thread::get_id();
+  for (;;) {
+    PendingInput input;
+    hookProcFn proc = nullptr;
+    {
+      MutexLock lock(mutex);
+      auto it = std::find_if(pendingInput.begin(), pendingInput.end(), [&](const PendingInput& pending) {
+        auto hook = inputHooks.find(pending.hook);
+        return hook != inputHooks.end() && hook->second.thread == self;
+      });
+      if (it == pendingInput.end()) return;
+      input = *it;
+      proc = inputHooks[input.hook].proc;
+      pendingInput.erase(it);
+    }
+    bool eaten = proc(HC_ACTION, input.message, reinterpret_cast<std::intptr_t>(&input.data)) != 0;
+    MutexLock lock(mutex);
+    inputAnswers[input.id] = eaten;
+    waitObjectsChanged.signalAll();
   }
 }
 

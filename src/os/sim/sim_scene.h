@@ -33,6 +33,17 @@ class SimScene {
   void setCursor(point position) EXCLUDES(mutex);
   void setKeyDown(std::int32_t key, bool down) EXCLUDES(mutex);
   void setForeground(windowHandle window) EXCLUDES(mutex);
+  // One event from the mouse driver: offered to the low-level mouse hooks,
+  // newest first, each on the thread that set it, and waited for as Windows
+  // waits; a move that no hook ate moves the cursor. Returns whether the
+  // event went on to the programs (no hook ate it). A hook whose thread does
+  // not answer within kLowLevelHooksTimeout is passed over
+  // (LowLevelMouseProc: "If the hook procedure times out, the system passes
+  // the message to the next hook"); the limit is a test's, not Windows' 1 s.
+  static constexpr std::chrono::seconds kLowLevelHooksTimeout{10};
+  bool mouseInput(std::uint32_t message, point at, std::int16_t wheelDelta = 0) EXCLUDES(mutex);
+  // The compositor's refresh rate; none: DwmGetCompositionTimingInfo fails.
+  void setRefreshRate(std::optional<unsignedRatio> rate) EXCLUDES(mutex);
 
   // --- The call log ---
   // Every call as a record of its name and arguments. The oldest entries are
@@ -63,6 +74,17 @@ class SimScene {
     std::uint32_t eventMax;
     winEventProcFn proc;
     std::thread::id thread;
+  };
+  struct InputHook {
+    hookProcFn proc;
+    std::thread::id thread;
+  };
+  // A mouse event waiting for one hook's procedure; eaten is set once it ran.
+  struct PendingInput {
+    std::uint64_t id;
+    std::uintptr_t hook;
+    std::uint32_t message;
+    msLlHookStruct data;
   };
   struct PendingEvent {
     std::uintptr_t hook;
@@ -99,6 +121,16 @@ class SimScene {
   std::map<std::uintptr_t, EventHook> eventHooks GUARDED_BY(mutex);
   std::deque<PendingEvent> pendingEvents GUARDED_BY(mutex);
   waitHandle nextWaitHandle GUARDED_BY(mutex) = 0x7000;
+  std::map<std::uintptr_t, InputHook> inputHooks GUARDED_BY(mutex);  // by handle, newest last
+  std::deque<PendingInput> pendingInput GUARDED_BY(mutex);
+  std::map<std::uint64_t, bool> inputAnswers GUARDED_BY(mutex);  // by PendingInput id: eaten
+  std::uint64_t nextInputId GUARDED_BY(mutex) = 1;
+  std::optional<unsignedRatio> refreshRate GUARDED_BY(mutex) = unsignedRatio{60, 1};
+
+  // Runs the low-level hook procedures due on the calling thread, with no
+  // lock held, and hands back their answers.
+  void runInputHooksOfThisThread() EXCLUDES(mutex);
+  bool inputDueOn(std::thread::id thread) REQUIRES(mutex);
 };
 
 }  // namespace vistrel

@@ -160,6 +160,7 @@ bool SimShell::PeekMessageW(msg*, windowHandle, std::uint32_t, std::uint32_t, st
   }
   for (const SimScene::PendingEvent& event : due)
     event.proc(event.hook, event.event, event.window, event.idObject, 0, 1, 0);
+  s_.runInputHooksOfThisThread();
   return false;
 }
 

@@ -1,10 +1,11 @@
 // The Desktop on Windows: user32 for the cursor, windows, monitors, keys and
-// WinEvent hooks, linked directly (every supported Windows has them); oleacc,
-// ole32 and oleaut32 for where a self-drawn caret is, looked up on first use
-// so an idle program never loads them, and answering "no location" when
-// missing.
+// WinEvent and low-level hooks, linked directly (every supported Windows has
+// them); oleacc, ole32 and oleaut32 for where a self-drawn caret is, and
+// dwmapi for the compositor's refresh rate, looked up on first use so an
+// idle program never loads them, and answering "none" when missing.
 #include <windows.h>
 // After windows.h, which they need.
+#include <dwmapi.h>
 #include <oleacc.h>
 
 #include "src/os/win32/win32_calls.h"
@@ -83,6 +84,31 @@ class Win32Desktop final : public Desktop {
   }
 
   bool UnhookWinEvent(std::uintptr_t hook) override { return ::UnhookWinEvent(handleOf<HWINEVENTHOOK>(hook)); }
+
+  std::uintptr_t SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) override {
+    // A low-level hook is not injected into other programs: the module is
+    // only where the procedure lives, and this one is the program's own.
+    return valueOf(::SetWindowsHookExW(idHook, reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(proc)),
+                                       ::GetModuleHandleW(nullptr), 0));
+  }
+
+  bool UnhookWindowsHookEx(std::uintptr_t hook) override { return ::UnhookWindowsHookEx(handleOf<HHOOK>(hook)); }
+
+  std::intptr_t CallNextHookEx(std::int32_t code, std::uintptr_t wParam, std::intptr_t lParam) override {
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override {
+    VISTREL_PROC(kDwmapi, DwmGetCompositionTimingInfo);
+    if (!fn) return false;
+    DWM_TIMING_INFO info = {};
+    info.cbSize = sizeof info;
+    // Since Windows 8.1 the window must be null: the timing is the desktop's.
+    if (FAILED(fn(nullptr, &info))) return false;
+    rateRefresh->UiNumerator = info.rateRefresh.uiNumerator;
+    rateRefresh->UiDenominator = info.rateRefresh.uiDenominator;
+    return true;
+  }
 
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override {
     VISTREL_PROC(kOleacc, AccessibleObjectFromEvent);

@@ -41,6 +41,10 @@ HMODULE systemModule(SystemDll dll) {
       static const HMODULE module = loadFromSystemDirectory(L"winmm.dll");
       return module;
     }
+    case SystemDll::kDwmapi: {
+      static const HMODULE module = loadFromSystemDirectory(L"dwmapi.dll");
+      return module;
+    }
     case SystemDll::kMagnification: {
       static const HMODULE module = loadFromSystemDirectory(L"magnification.dll");
       return module;

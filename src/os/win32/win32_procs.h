@@ -1,6 +1,6 @@
 // Procedures that a supported Windows may lack, or that an idle program
 // should not load (the magnifier, the DPI context, winmm, the accessibility
-// and COM libraries), looked up by name on first use; everything else is
+// and COM libraries, the compositor's timing), looked up by name on first use; everything else is
 // linked directly.
 // Each DLL is loaded from the system directory only, never the current or
 // the program's own directory, so a planted DLL of the same name is never
@@ -12,7 +12,7 @@
 
 namespace vistrel::win32 {
 
-enum class SystemDll { kKernel32, kUser32, kShell32, kMagnification, kWinmm, kOle32, kOleacc, kOleaut32 };
+enum class SystemDll { kKernel32, kUser32, kShell32, kMagnification, kWinmm, kOle32, kOleacc, kOleaut32, kDwmapi };
 
 // The module, loaded on first use, or nullptr when it cannot be loaded.
 HMODULE systemModule(SystemDll dll);
