@@ -14,8 +14,8 @@ void Actions::run(const Action& action) {
     case Command::kToggleFullScreen: stage_.toggle(kFitScreen); break;
     case Command::kToggleFullWidth: stage_.toggle(kFitHorizontalWidth); break;
     case Command::kRestore: stage_.restore(); break;
-    case Command::kZoomIn: stage_.adjustZoom(false, kZoomStep); break;
-    case Command::kZoomOut: stage_.adjustZoom(false, -kZoomStep); break;
+    case Command::kZoomIn: stage_.adjustZoom(false, settings_.view().zoomStep); break;
+    case Command::kZoomOut: stage_.adjustZoom(false, -settings_.view().zoomStep); break;
     case Command::kZoomReset: stage_.adjustZoom(true, 0); break;
     case Command::kCycleFilter: vision_.cycleFilter(); break;
     case Command::kSpeakUnderCursor: speech_.speakUnderCursor(); break;
@@ -37,6 +37,15 @@ void Actions::runSetting(Setting setting, const std::string& value) {
     case Setting::kLowVision: vision_.setLowVisionProfile(isOn(value)); return;
     case Setting::kFilter: vision_.setFilter(value); return;
     case Setting::kFollowCaret: settings_.setFollowCaret(isOn(value)); return;
+    case Setting::kSmoothZoom: settings_.updateView([&](ViewSettings& v) { v.smoothZoom = isOn(value); }); return;
+    case Setting::kZoomStep:
+      // Anything but the three steps changes nothing.
+      if (std::optional<double> step = parseZoomStep(value))
+        settings_.updateView([&](ViewSettings& v) { v.zoomStep = *step; });
+      return;
+    case Setting::kWheelZoom:
+      if (isWheelZoomChoice(value)) settings_.updateView([&](ViewSettings& v) { v.wheelZoom = value; });
+      return;
     case Setting::kEngine: settings_.updateConfig([&](StageConfig& c) { c.EngineMode = value; }); break;
     case Setting::kSpokenCues: settings_.updateConfig([&](StageConfig& c) { c.SpokenCues = isOn(value); }); break;
     case Setting::kDoubleTapCtrl:

@@ -21,8 +21,10 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       vision_(settings_, stage_, speech_, status_, watcher_),
       keys_(settings_, os.shell, front_),
       workers_(kMaxWorkers, kWorkerLinger, std::move(starter)),
-      actions_(stage_, vision_, speech_, settings_, watcher_, front_, workers_) {
+      actions_(stage_, vision_, speech_, settings_, watcher_, front_, workers_),
+      wheelZoom_(os.desktop, settings_, [this](Command command) { (void)actions_.dispatch(command); }) {
   view_.setSource([this] { return stage_.viewInputs(); });
+  view_.setWheelListener([this](std::int32_t delta) { return wheelZoom_.onWheel(delta); });
 }
 
 App::~App() { shutdown(); }

@@ -34,6 +34,7 @@
 #include "src/app/view.h"
 #include "src/app/vision.h"
 #include "src/app/watcher.h"
+#include "src/app/wheel_zoom.h"
 #include "src/base/mutex.h"
 #include "src/base/on_demand_pool.h"
 #include "src/core/status_codec.h"
@@ -105,6 +106,7 @@ class App {
   KeyBindings keys_;
   OnDemandPool workers_;
   Actions actions_;
+  WheelZoom wheelZoom_;
   bool shutDown_ = false;
 
   Mutex statusMutex_;

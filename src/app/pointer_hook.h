@@ -34,8 +34,7 @@ class PointerHook {
     std::function<bool(std::int32_t delta)> wheel;
   };
 
-  PointerHook(Desktop& desktop, Clock& clock, Shell& shell)
-      : desktop_(desktop), clock_(clock), shell_(shell) {}
+  PointerHook(Desktop& desktop, Clock& clock, Shell& shell) : desktop_(desktop), clock_(clock), shell_(shell) {}
   ~PointerHook() { stop(); }
   PointerHook(const PointerHook&) = delete;
   PointerHook& operator=(const PointerHook&) = delete;

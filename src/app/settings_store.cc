@@ -26,9 +26,9 @@ void SettingsStore::load() {
   loadConfig();
   std::string text;
   if (system_.readFile(pathBesideConfig(kViewFile), &text)) {
-    if (std::optional<bool> followCaret = decodeFollowCaret(text)) {
+    if (std::optional<ViewSettings> view = decodeViewSettings(text)) {
       MutexLock lock(mutex_);
-      followCaret_ = *followCaret;
+      view_ = *view;
     }
   }
   KeyBindingMap bindings =
@@ -69,18 +69,20 @@ void SettingsStore::saveConfig() {
   replaceFile(configPath(), encodeStageConfig(config()));
 }
 
-bool SettingsStore::followCaret() {
+ViewSettings SettingsStore::view() {
   MutexLock lock(mutex_);
-  return followCaret_;
+  return view_;
 }
 
-void SettingsStore::setFollowCaret(bool on) {
+void SettingsStore::updateView(const std::function<void(ViewSettings&)>& change) {
   MutexLock save(saveMutex_);
+  ViewSettings view;
   {
     MutexLock lock(mutex_);
-    followCaret_ = on;
+    change(view_);
+    view = view_;
   }
-  replaceFile(pathBesideConfig(kViewFile), encodeViewSettings(on));
+  replaceFile(pathBesideConfig(kViewFile), encodeViewSettings(view));
 }
 
 KeyBindingMap SettingsStore::keyBindings() {

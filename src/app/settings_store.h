@@ -16,6 +16,7 @@
 #include "src/base/mutex.h"
 #include "src/core/key_bindings_codec.h"
 #include "src/core/stage_config.h"
+#include "src/core/view_codec.h"
 #include "src/os/system.h"
 
 namespace vistrel {
@@ -38,9 +39,13 @@ class SettingsStore {
   // Failures are silent.
   void saveConfig() EXCLUDES(saveMutex_, mutex_);
 
-  bool followCaret() EXCLUDES(mutex_);
-  // Sets the switch and saves view.json.
-  void setFollowCaret(bool on) EXCLUDES(saveMutex_, mutex_);
+  ViewSettings view() EXCLUDES(mutex_);
+  bool followCaret() EXCLUDES(mutex_) { return view().followCaret; }
+  // Changes the view's settings and saves view.json.
+  void updateView(const std::function<void(ViewSettings&)>& change) EXCLUDES(saveMutex_, mutex_);
+  void setFollowCaret(bool on) EXCLUDES(saveMutex_, mutex_) {
+    updateView([on](ViewSettings& v) { v.followCaret = on; });
+  }
 
   KeyBindingMap keyBindings() EXCLUDES(mutex_);
   // Sets the bindings and saves hotkeys.json.
@@ -60,9 +65,9 @@ class SettingsStore {
   Mutex saveMutex_ ACQUIRED_BEFORE(mutex_);
   Mutex mutex_;
   StageConfig config_ GUARDED_BY(mutex_);
-  // The view follows the text caret and keyboard focus as well as the mouse
-  // (src/core/follow.h).
-  bool followCaret_ GUARDED_BY(mutex_) = true;
+  // view.json: whether the view follows the text caret and keyboard focus
+  // as well as the mouse (src/core/follow.h), and how the zoom changes.
+  ViewSettings view_ GUARDED_BY(mutex_);
   KeyBindingMap keyBindings_ GUARDED_BY(mutex_) = defaultKeyBindings();
 };
 

@@ -1,6 +1,7 @@
 #include "src/app/stage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "src/app/window_claims.h"
@@ -17,9 +18,12 @@ constexpr std::uint32_t kMoveFlags = SWP_NOZORDER | SWP_SHOWWINDOW;
 
 bool neutral(double zoom, const std::string& filter) { return zoom <= kNeutralZoomLimit && filter == kNormalFilter; }
 
-std::string oneDecimal(const char* format, double value) {
+// The zoom with one decimal (2.5), or two where a quarter step needs them
+// (1.25): the text never shows a zoom it does not have.
+std::string zoomText(const char* oneDecimal, const char* twoDecimals, double zoom) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
+  bool tenths = std::abs(zoom * 10 - std::round(zoom * 10)) < 1e-9;
+  std::snprintf(buffer, sizeof buffer, tenths ? oneDecimal : twoDecimals, zoom);
   return buffer;
 }
 
@@ -208,13 +212,13 @@ void Stage::adjustZoom(bool reset, double step) {
     l.extraZoom = reset ? kMinZoom : std::clamp(l.extraZoom + step, kMinZoom, kMaxZoom);
     return l;
   });
-  status_.say(oneDecimal("Zoom %.1fx", live.extraZoom));
+  status_.say(zoomText("Zoom %.1fx", "Zoom %.2fx", live.extraZoom));
   if (live.magActive) {
     view_.refresh();
   } else if (live.extraZoom > kNeutralZoomLimit) {
     toggle(live.fitMode);
   }
-  if (settings_.config().SpokenCues) speech_.speakAsync(oneDecimal("%.1f x", live.extraZoom));
+  if (settings_.config().SpokenCues) speech_.speakAsync(zoomText("%.1f x", "%.2f x", live.extraZoom));
 }
 
 void Stage::endOpticalStageForShutdown() {

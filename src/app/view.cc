@@ -104,7 +104,7 @@ void View::followPointer(bool on) {
   if (on == followingPointer_) return;
   followingPointer_ = on;
   if (on) {
-    pointer_.start(PointerHook::Listener{[this](point to) { pointerMoved(to); }, nullptr});
+    pointer_.start(PointerHook::Listener{[this](point to) { pointerMoved(to); }, wheel_});
   } else {
     pointer_.stop();
   }

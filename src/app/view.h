@@ -67,6 +67,9 @@ class View {
   // Where ticks read the stage; set once before start. Called with no lock
   // of the view's held.
   void setSource(std::function<ViewInputs()> source) { source_ = std::move(source); }
+  // Who answers the wheel while an optical stage is on (on the mouse hook's
+  // thread, at once; true eats the turn); set once before start.
+  void setWheelListener(std::function<bool(std::int32_t delta)> wheel) { wheel_ = std::move(wheel); }
 
   // Starts the view thread and waits for its MagInitialize; returns whether
   // the magnifier is ready.
@@ -131,6 +134,7 @@ class View {
   Clock& clock_;
   Shell& shell_;
   std::function<ViewInputs()> source_;
+  std::function<bool(std::int32_t)> wheel_;
   // The magnifier's thread alone ticks, so these need no lock.
   FocusSource focus_;
   FocusFollower follower_;

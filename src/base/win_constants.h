@@ -36,6 +36,7 @@ inline constexpr std::uint32_t MOD_CONTROL = 0x0002;
 inline constexpr std::uint32_t MOD_SHIFT = 0x0004;
 inline constexpr std::uint32_t MOD_NOREPEAT = 0x4000;
 inline constexpr std::int32_t VK_CONTROL = 0x11;
+inline constexpr std::int32_t VK_MENU = 0x12;  // Alt
 inline constexpr std::uint32_t VK_ESCAPE = 0x1B;
 inline constexpr std::uint32_t VK_F3 = 0x72;
 inline constexpr std::uint32_t VK_OEM_3 = 0xC0;

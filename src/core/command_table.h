@@ -85,24 +85,38 @@ inline constexpr std::array<ActionRow, 7> kActions = {{
 }};
 
 // The API's actions that take a value and change a setting.
-enum class Setting { kLowVision, kEngine, kFilter, kSpokenCues, kFollowCaret, kDoubleTapCtrl };
+enum class Setting {
+  kLowVision,
+  kEngine,
+  kFilter,
+  kSpokenCues,
+  kFollowCaret,
+  kDoubleTapCtrl,
+  kZoomStep,
+  kWheelZoom,
+  kSmoothZoom,
+};
 
 struct SettingRow {
   std::string_view name;  // compared exactly
   Setting setting;
 };
 
-inline constexpr std::array<SettingRow, 6> kSettingActions = {{
+inline constexpr std::array<SettingRow, 9> kSettingActions = {{
     {"lowVision", Setting::kLowVision},
     {"engine", Setting::kEngine},
     {"filter", Setting::kFilter},
     {"spokenCues", Setting::kSpokenCues},
     {"followCaret", Setting::kFollowCaret},
     {"doubleTapCtrl", Setting::kDoubleTapCtrl},
+    {"zoomStep", Setting::kZoomStep},
+    {"wheelZoom", Setting::kWheelZoom},
+    {"smoothZoom", Setting::kSmoothZoom},
 }};
 
 // One thing to do, as the runner takes it: a command, or a setting and its
-// value ("on" / "off" for the switches, a name for engine and filter).
+// value ("on" / "off" for the switches, a name for engine, filter and
+// wheelZoom, "0.25" / "0.5" / "1" for zoomStep).
 struct Action {
   std::optional<Command> command;
   std::optional<Setting> setting;

@@ -18,11 +18,10 @@ inline constexpr const char* kFitScreen = "fitScreen";
 inline constexpr const char* kFitHorizontalWidth = "fitHorizontalWidth";
 inline constexpr const char* kNormalFilter = "normal";
 
-// The user zoom: kMinZoom to kMaxZoom in steps of kZoomStep; at or under
-// kNeutralZoomLimit it counts as no zoom.
+// The user zoom: kMinZoom to kMaxZoom in steps of the view's zoom step; at
+// or under kNeutralZoomLimit it counts as no zoom.
 inline constexpr double kMinZoom = 1.0;
 inline constexpr double kMaxZoom = 12.0;
-inline constexpr double kZoomStep = 0.5;
 inline constexpr double kNeutralZoomLimit = 1.01;
 
 // The persisted settings, in the order of the settings file.

@@ -8,29 +8,58 @@
 namespace vistrel {
 namespace {
 
-constexpr std::array<std::string_view, 1> kKeys = {"followCaret"};
+constexpr std::array<std::string_view, 4> kKeys = {"followCaret", "zoomStep", "wheelZoom", "smoothZoom"};
+constexpr std::array<double, 3> kZoomSteps = {0.25, 0.5, 1.0};
+
+bool isZoomStep(double step) {
+  for (double allowed : kZoomSteps)
+    if (step == allowed) return true;
+  return false;
+}
 
 }  // namespace
 
-std::optional<bool> decodeFollowCaret(std::string_view text) {
-  std::optional<JsonValue> document = parseWholeJson(text);
-  if (!document || !document->isObject()) return std::nullopt;
-  std::optional<bool> followCaret = true;
-  forEachFieldMember(*document, kKeys, [&](std::size_t, const JsonValue& value) {
-    if (value.isBool()) {
-      if (followCaret) followCaret = value.boolean;
-    } else if (!value.isNull()) {
-      followCaret.reset();
-    }
-  });
-  return followCaret;
+std::optional<double> parseZoomStep(std::string_view text) {
+  for (std::string_view name : {"0.25", "0.5", "0.50", "1", "1.0"}) {
+    if (text == name) return std::stod(std::string(name));
+  }
+  return std::nullopt;
 }
 
-std::string encodeViewSettings(bool followCaret) {
+bool isWheelZoomChoice(std::string_view text) { return text == kWheelZoomCtrlAlt || text == kWheelZoomOff; }
+
+std::optional<ViewSettings> decodeViewSettings(std::string_view text) {
+  std::optional<JsonValue> document = parseWholeJson(text);
+  if (!document || !document->isObject()) return std::nullopt;
+  ViewSettings settings;
+  const ViewSettings defaults;
+  forEachFieldMember(*document, kKeys, [&](std::size_t field, const JsonValue& value) {
+    switch (field) {
+      case 0: settings.followCaret = value.isBool() ? value.boolean : defaults.followCaret; break;
+      case 1:
+        settings.zoomStep =
+            value.kind == JsonValue::Kind::kNumber && isZoomStep(value.number) ? value.number : defaults.zoomStep;
+        break;
+      case 2:
+        settings.wheelZoom = value.isString() && isWheelZoomChoice(value.string) ? value.string : defaults.wheelZoom;
+        break;
+      case 3: settings.smoothZoom = value.isBool() ? value.boolean : defaults.smoothZoom; break;
+    }
+  });
+  return settings;
+}
+
+std::string encodeViewSettings(const ViewSettings& settings) {
   JsonWriter writer(JsonWriter::Style::kCompact);
   writer.beginObject();
   writer.key(kKeys[0]);
-  writer.boolean(followCaret);
+  writer.boolean(settings.followCaret);
+  writer.key(kKeys[1]);
+  writer.number(settings.zoomStep);
+  writer.key(kKeys[2]);
+  writer.string(settings.wheelZoom);
+  writer.key(kKeys[3]);
+  writer.boolean(settings.smoothZoom);
   writer.endObject();
   return writer.text();
 }

@@ -1,6 +1,9 @@
 // The view's own settings, in view.json beside the settings file (whose form
-// stays as it is): {"followCaret":true}. A missing or unusable file means the
-// defaults; saves replace the file the same crash-safe way as the settings.
+// stays as it is):
+//   {"followCaret":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true}
+// A missing or unusable file means the defaults, and so does a member that
+// is missing or holds a value outside its choices; saves replace the file the
+// same crash-safe way as the settings.
 #pragma once
 
 #include <optional>
@@ -9,12 +12,27 @@
 
 namespace vistrel {
 
-// followCaret from the file's text: nothing when the text is not a JSON
-// object, or its "followCaret" member (by the settings key rules) is
-// present and not a boolean.
-std::optional<bool> decodeFollowCaret(std::string_view text);
+inline constexpr std::string_view kWheelZoomCtrlAlt = "ctrlAlt";
+inline constexpr std::string_view kWheelZoomOff = "off";
 
-// The file's text, and the reply of GET /api/view: {"followCaret":true}.
-std::string encodeViewSettings(bool followCaret);
+struct ViewSettings {
+  bool followCaret = true;
+  double zoomStep = 0.5;                     // what one zoom command adds: 0.25, 0.5 or 1
+  std::string wheelZoom{kWheelZoomCtrlAlt};  // which keys make the wheel zoom: "ctrlAlt" or "off"
+  bool smoothZoom = true;
+  friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
+};
+
+// The zoom step a text names ("0.25", "0.5", "1" and the like), or nothing.
+std::optional<double> parseZoomStep(std::string_view text);
+bool isWheelZoomChoice(std::string_view text);
+
+// The settings from the file's text: nothing when the text is not a JSON
+// object; members by the settings key rules, each one unusable keeping its
+// default.
+std::optional<ViewSettings> decodeViewSettings(std::string_view text);
+
+// The file's text, and the reply of GET /api/view.
+std::string encodeViewSettings(const ViewSettings& settings);
 
 }  // namespace vistrel

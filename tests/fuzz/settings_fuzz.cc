@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again || again->SpokenCues != config->SpokenCues || again->DoubleTapCtrl != config->DoubleTapCtrl)
       std::abort();
   }
-  vistrel::decodeFollowCaret(text);
+  vistrel::decodeViewSettings(text);
   vistrel::KeyBindingMap keys = vistrel::decodeKeyBindings(text);
   if (vistrel::decodeKeyBindings(vistrel::encodeKeyBindings(keys)) != keys) std::abort();
   return 0;

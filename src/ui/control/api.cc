@@ -13,7 +13,7 @@ HotkeysReply hotkeysError(std::string_view message) { return HotkeysReply{false,
 
 }  // namespace
 
-std::string ControlApi::viewBody() { return encodeViewSettings(app_.settings().followCaret()) + "\n"; }
+std::string ControlApi::viewBody() { return encodeViewSettings(app_.settings().view()) + "\n"; }
 
 HotkeysReply ControlApi::hotkeys() { return HotkeysReply{true, app_.keys().replyBody()}; }
 

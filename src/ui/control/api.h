@@ -22,7 +22,7 @@ class ControlApi {
 
   // The status object, compact, followed by one line feed.
   std::string statusBody() { return app_.statusReplyBody(); }
-  // {"followCaret":true} and one line feed: the view's own settings.
+  // The view's own settings as view.json holds them, and one line feed.
   std::string viewBody();
   // GET /api/hotkeys answers hotkeys(); POST applies a body
   // {"command":"<name>","keys":[...]} or {"reset":true} and answers the new
