@@ -63,8 +63,9 @@ void Stage::setLiveForTesting(const LiveStage& live) {
 
 ViewInputs Stage::viewInputs() {
   LiveStage live = record_.live();
-  return ViewInputs{live.magActive, live.targetRect,    live.monitorRect,       live.extraZoom,
-                    live.fitMode,   live.opticalStages, settings_.followCaret()};
+  ViewSettings view = settings_.view();
+  return ViewInputs{live.magActive, live.targetRect,    live.monitorRect, live.extraZoom,
+                    live.fitMode,   live.opticalStages, view.followCaret, view.smoothZoom};
 }
 
 void Stage::applyColorFilter(const std::string& name) { view_.setColorEffect(colorMatrixFor(name)); }

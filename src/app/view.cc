@@ -6,6 +6,7 @@
 #include "src/core/filters.h"
 #include "src/core/tick_schedule.h"
 #include "src/core/transform.h"
+#include "src/core/zoom_animation.h"
 
 namespace vistrel {
 
@@ -124,6 +125,7 @@ void View::waitIdleForTesting() {
 }
 
 void View::run(std::promise<bool>& ready) {
+  glides_ = true;
   bool magReady = magnifier_.MagInitialize();
   {
     TickTimer timer(clock_, &shell_);
@@ -214,6 +216,24 @@ std::chrono::microseconds View::displayRefreshPeriod() {
   return refreshPeriodOf(std::make_pair(rate.UiNumerator, rate.UiDenominator));
 }
 
+MagTransform View::glide(const ViewInputs& stage, bool newStage, const MagTransform& target) {
+  auto now = std::chrono::steady_clock::now();
+  bool zoomChanged = newStage || stage.zoom != glideZoom_;
+  glideZoom_ = stage.zoom;
+  if (!glides_ || !stage.smoothZoom) {
+    glide_.reset();
+    return target;
+  }
+  // A new stage glides from the unmagnified screen, a zoom from the view on
+  // screen (mid-glide, the frame shown last).
+  if (zoomChanged) glide_.emplace(newStage || !lastPushed_ ? MagTransform{} : *lastPushed_, now);
+  if (!glide_) return target;
+  auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - glide_->second);
+  MagTransform frame = glideFrame(glide_->first, target, elapsed);
+  if (elapsed >= kZoomGlide) glide_.reset();
+  return frame;
+}
+
 bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {
   point cursor;
   if (pointer) {
@@ -240,7 +260,8 @@ bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {
     }
     focus = focusArea_;
   }
-  MagTransform view = follower_.choose(*mouseView, cursor, focus, stage.monitor, stage.followCaret);
+  MagTransform view =
+      glide(stage, newStage, follower_.choose(*mouseView, cursor, focus, stage.monitor, stage.followCaret));
   // Pushed even when unchanged: a view something else reset (the secure
   // desktop, another magnifier) comes back at the next tick.
   magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "src/app/focus_source.h"
 #include "src/app/pointer_hook.h"
@@ -55,6 +56,7 @@ struct ViewInputs {
   std::string fitMode;
   std::uint64_t stage = 0;  // which optical stage this is
   bool followCaret = false;
+  bool smoothZoom = false;  // a zoom change or a new stage glides
 };
 
 class View {
@@ -127,6 +129,9 @@ class View {
   // The view thread ticks on the copy its pass made; a request on another
   // thread's own (no view thread) copies the stage first.
   bool tick(const ViewInputs& stage, std::optional<point> pointer = std::nullopt);
+  // The view to push for `target`: itself, or a frame of the glide a zoom
+  // change or a new stage started.
+  MagTransform glide(const ViewInputs& stage, bool newStage, const MagTransform& target);
   void tickOnCaller();
 
   Magnifier& magnifier_;
@@ -144,6 +149,11 @@ class View {
   std::optional<rect> focusArea_;
   int ticksSinceFocusRead_ = 0;
   std::optional<MagTransform> lastPushed_;
+  // A glide under way: where it started and when. Only the view thread
+  // glides; with no view thread there are no ticks to carry one.
+  bool glides_ = false;
+  double glideZoom_ = 0;  // the zoom the view last showed
+  std::optional<std::pair<MagTransform, std::chrono::steady_clock::time_point>> glide_;
   PointerHook pointer_;
   bool followingPointer_ = false;
 

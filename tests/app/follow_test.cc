@@ -66,6 +66,7 @@ class FollowOnTheViewThread : public StageTest {
     startView();
   }
   void stageAndSettle() {
+    app.settings().updateView([](ViewSettings& v) { v.smoothZoom = false; });  // no glide to wait for
     app.stage().toggle("fitScreen");
     waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 3; });
   }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "src/app/watcher.h"
 #include "src/core/filters.h"
@@ -82,6 +85,28 @@ TEST_F(ViewTest, AMouseHookWatchesThePointerOnlyDuringAnOpticalStage) {
   EXPECT_EQ(sim.scene.callsNamed("UnhookWindowsHookEx").size(), 1u);
   app.view().stop();
   EXPECT_EQ(sim.magnifier.magnifier().wrongThreadCalls, 0);
+}
+
+TEST_F(ViewTest, AZoomGlidesOverTheTicksAndARestoreIsImmediate) {
+  startView();
+  startOpticalStage();  // 600 x 300 on 960 x 540: factor 1.6
+  waitFor([&] { return sim.magnifier.magnifier().factor == 1.6f; });
+  sim.scene.clearCalls();
+  app.stage().adjustZoom(false, 0.5);
+  waitFor([&] { return sim.magnifier.magnifier().factor == 2.4f; });
+  std::vector<double> factors;
+  for (const SimCall& call : sim.scene.callsNamed("MagSetFullscreenTransform"))
+    factors.push_back(std::get<double>(call.args[0]));
+  EXPECT_GE(factors.size(), 4u) << "frames between 1.6 and 2.4";
+  EXPECT_TRUE(std::is_sorted(factors.begin(), factors.end()));
+  EXPECT_FLOAT_EQ(factors.back(), 2.4);
+
+  app.stage().adjustZoom(false, 3.0);  // and away mid-glide
+  app.stage().restore();
+  app.view().waitIdleForTesting();
+  EXPECT_EQ(sim.scene.callsStartingWith("MagSetFullscreenTransform").back(),
+            SimCall::of("MagSetFullscreenTransform", 1.0f, 0, 0));
+  EXPECT_EQ(sim.magnifier.magnifier().factor, 1.0f);
 }
 
 TEST_F(ViewTest, RequestsFromAnyThreadApplyInOrder) {

@@ -187,7 +187,7 @@ TEST_F(AppTest, OpticalStageFromOtherThreadsReachesTheMagnifierOnItsThread) {
   EXPECT_EQ(testing::request(port, "POST", "/api/action", R"({"action":"toggleFull"})").status, 200);
   waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 3; });  // the start, then the watcher's ticks
   EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("amberNight"));
-  EXPECT_EQ(sim.magnifier.magnifier().factor, 1.6f);
+  waitFor([&] { return sim.magnifier.magnifier().factor == 1.6f; });  // once the stage's glide ends
   waitFor([&] { return sim.shell.hotkeys().count(kEscHotkeyId) == 1; });
 
   ASSERT_TRUE(sim.shell.pressHotkey(0, VK_ESCAPE));

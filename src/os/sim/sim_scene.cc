@@ -132,10 +132,11 @@ void SimScene::runInputHooksOfThisThread() {
     hookProcFn proc = nullptr;
     {
       MutexLock lock(mutex);
-      auto it = std::find_if(pendingInput.begin(), pendingInput.end(), [&](const PendingInput& pending) {
-        auto hook = inputHooks.find(pending.hook);
-        return hook != inputHooks.end() && hook->second.thread == self;
-      });
+      auto it = pendingInput.begin();
+      for (; it != pendingInput.end(); ++it) {
+        auto hook = inputHooks.find(it->hook);
+        if (hook != inputHooks.end() && hook->second.thread == self) break;
+      }
       if (it == pendingInput.end()) return;
       input = *it;
       proc = inputHooks[input.hook].proc;
