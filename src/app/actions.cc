@@ -18,6 +18,10 @@ void Actions::run(const Action& action) {
     case Command::kZoomOut: stage_.adjustZoom(false, -settings_.view().zoomStep); break;
     case Command::kZoomReset: stage_.adjustZoom(true, 0); break;
     case Command::kCycleFilter: vision_.cycleFilter(); break;
+    case Command::kPanLeft: stage_.pan(-1, 0); break;
+    case Command::kPanRight: stage_.pan(1, 0); break;
+    case Command::kPanUp: stage_.pan(0, -1); break;
+    case Command::kPanDown: stage_.pan(0, 1); break;
     case Command::kSpeakUnderCursor: speech_.speakUnderCursor(); break;
     case Command::kToggleLowVisionProfile: vision_.toggleLowVisionProfile(); break;
     case Command::kOpenControlPage: front_.openControlPage(); break;

@@ -1,6 +1,7 @@
 #include "src/app/key_bindings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "src/base/win_constants.h"
 #include "src/core/command_table.h"
@@ -40,6 +41,7 @@ bool KeyBindings::hasDefaultKeys(Command command) {
 
 void KeyBindings::registerAll(windowHandle window) {
   std::vector<BoundKey> keys = boundKeys();
+  std::erase_if(keys, [](const BoundKey& key) { return heldOnlyOnStage(key.command); });
   std::vector<std::int32_t> registered;
   for (BoundKey& key : keys) {
     bool accepted = shell_.RegisterHotKey(window, key.id, key.combo.modifiers | MOD_NOREPEAT, key.combo.key);
@@ -47,13 +49,45 @@ void KeyBindings::registerAll(windowHandle window) {
     if (accepted) registered.push_back(key.id);
   }
   MutexLock lock(mutex_);
+  recordAnswers(keys);
+  registered_ = std::move(registered);
+  stageRegistered_.clear();  // a change unregistered them: the stage's next sync registers the new ones
+}
+
+void KeyBindings::recordAnswers(const std::vector<BoundKey>& answered) {
   // A change while Windows was asked: the states belong to the keys asked about.
   for (BoundKey& key : keys_) {
-    for (const BoundKey& answered : keys) {
-      if (answered.id == key.id && answered.combo == key.combo) key.state = answered.state;
+    for (const BoundKey& answer : answered) {
+      if (answer.id == key.id && answer.combo == key.combo) key.state = answer.state;
     }
   }
-  registered_ = std::move(registered);
+}
+
+void KeyBindings::syncStageKeys(windowHandle window, bool opticalStageOn) {
+  std::vector<std::int32_t> registered;
+  std::vector<BoundKey> keys;
+  {
+    MutexLock lock(mutex_);
+    registered = std::exchange(stageRegistered_, {});
+    if (opticalStageOn && !registered.empty()) {
+      stageRegistered_ = std::move(registered);
+      return;  // already held
+    }
+    if (opticalStageOn) {
+      for (const BoundKey& key : keys_)
+        if (heldOnlyOnStage(key.command)) keys.push_back(key);
+    }
+  }
+  for (std::int32_t id : registered) shell_.UnregisterHotKey(window, id);
+  for (BoundKey& key : keys) {
+    // No MOD_NOREPEAT: a held arrow keeps panning.
+    bool accepted = shell_.RegisterHotKey(window, key.id, key.combo.modifiers, key.combo.key);
+    key.state = accepted ? RegistrationState::kRegistered : RegistrationState::kTaken;
+    if (accepted) registered.push_back(key.id);
+  }
+  MutexLock lock(mutex_);
+  recordAnswers(keys);
+  if (opticalStageOn) stageRegistered_ = std::move(registered);
 }
 
 void KeyBindings::unregisterAll(windowHandle window) {

@@ -35,10 +35,14 @@ class KeyBindings {
   std::vector<std::string> keysOf(Command command);
   bool hasDefaultKeys(Command command);
 
-  // Window thread: registers every binding, recording what Windows answered /
-  // unregisters every identifier in use (and Esc's), ascending.
+  // Window thread: registers every binding but the stage's own (the panning
+  // keys), recording what Windows answered / unregisters every identifier in
+  // use (and Esc's), ascending.
   void registerAll(windowHandle window) EXCLUDES(mutex_);
   void unregisterAll(windowHandle window) EXCLUDES(mutex_);
+  // Window thread: registers the stage's own bindings while an optical
+  // stage is on, and unregisters them otherwise. They repeat while held.
+  void syncStageKeys(windowHandle window, bool opticalStageOn) EXCLUDES(mutex_);
 
   // Any thread. Sets one command's keys (readable form) or puts every
   // command back to its defaults, saves hotkeys.json, and has the window
@@ -53,6 +57,7 @@ class KeyBindings {
 
  private:
   void apply(const KeyBindingMap& bindings) EXCLUDES(mutex_);
+  void recordAnswers(const std::vector<BoundKey>& answered) REQUIRES(mutex_);
 
   SettingsStore& settings_;
   Shell& shell_;
@@ -61,6 +66,8 @@ class KeyBindings {
   std::vector<BoundKey> keys_ GUARDED_BY(mutex_) = boundKeysFor(defaultKeyBindings());
   // Identifiers registered before the last change: unregistering covers them.
   std::vector<std::int32_t> registered_ GUARDED_BY(mutex_);
+  // The stage's own bindings registered now.
+  std::vector<std::int32_t> stageRegistered_ GUARDED_BY(mutex_);
 };
 
 }  // namespace vistrel

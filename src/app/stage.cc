@@ -222,6 +222,10 @@ void Stage::adjustZoom(bool reset, double step) {
   if (settings_.config().SpokenCues) speech_.speakAsync(zoomText("%.1f x", "%.2f x", live.extraZoom));
 }
 
+void Stage::pan(int dx, int dy) {
+  if (record_.live().magActive) view_.pan(dx, dy);
+}
+
 void Stage::endOpticalStageForShutdown() {
   MutexLock lock(record_.mutex);
   bool staged = record_.live_.magActive;

@@ -36,6 +36,8 @@ class Stage {
   // Adds step to the user zoom within 1 to 12 (or resets it to 1), reports
   // it, and re-renders the optical stage or, raised with none on, starts one.
   void adjustZoom(bool reset, double step);
+  // Pans an optical stage's view (View::pan); nothing without one.
+  void pan(int dx, int dy);
   // The filter's matrix to the view (when the magnifier is ready).
   void applyColorFilter(const std::string& name);
 

@@ -111,6 +111,32 @@ void View::followPointer(bool on) {
   }
 }
 
+void View::pan(int dx, int dy) {
+  {
+    MutexLock lock(mutex_);
+    if (mode_ == Mode::kClosed) return;
+    if (mode_ == Mode::kThread) {
+      panX_ += dx;
+      panY_ += dy;
+      if (timer_) timer_->wake();
+      return;
+    }
+  }
+  if (!source_) return;
+  ViewInputs stage = source_();
+  if (stage.opticalStage && magReady()) panBy(stage, dx, dy);
+}
+
+void View::panBy(const ViewInputs& stage, int dx, int dy) {
+  if (!lastPushed_ || stage.stage != followedStage_) return;  // nothing of this stage on screen yet
+  MagTransform view = panTransform(held_ ? held_->view : *lastPushed_, stage.monitor, dx, dy);
+  point cursor;
+  desktop_.GetCursorPos(&cursor);
+  held_ = HeldView{view, cursor, stage.followCaret ? focusArea_ : std::nullopt};
+  magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);
+  lastPushed_ = view;
+}
+
 void View::tickOnCaller() {
   if (!source_) return;
   ViewInputs stage = source_();
@@ -154,11 +180,14 @@ void View::loop(TickTimer& timer) {
     std::deque<Request> batch;
     bool refresh, stopping, magReady;
     std::optional<point> movedTo;
+    int panX, panY;
     {
       MutexLock lock(mutex_);
       batch.swap(requests_);
       refresh = std::exchange(refreshRequested_, false);
       movedTo = std::exchange(pointerMovedTo_, std::nullopt);
+      panX = std::exchange(panX_, 0);
+      panY = std::exchange(panY_, 0);
       stopping = stopping_;
       magReady = magReady_;
       asleep_ = false;
@@ -189,6 +218,7 @@ void View::loop(TickTimer& timer) {
       pacer.pointerMoved(passStart);
       pointerTo = movedTo;
     }
+    if (ticking && (panX || panY)) panBy(stage, panX, panY);
     if (ticking && pacer.takeDue(passStart)) {
       pacer.pushed(passStart, tick(stage, pointerTo));
       pointerTo.reset();  // later ticks read the cursor, which has moved by then
@@ -262,6 +292,13 @@ bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {
   }
   MagTransform view =
       glide(stage, newStage, follower_.choose(*mouseView, cursor, focus, stage.monitor, stage.followCaret));
+  // A panned view stays until the pointer or the caret moves, or the stage
+  // or its zoom changes.
+  if (held_ && !newStage && !glide_ && held_->cursor == cursor && held_->focus == focus) {
+    view = held_->view;
+  } else {
+    held_.reset();
+  }
   // Pushed even when unchanged: a view something else reset (the secure
   // desktop, another magnifier) comes back at the next tick.
   magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);

@@ -98,6 +98,11 @@ class View {
   // soon as the display can show one. Any thread, never waiting.
   void pointerMoved(point to) EXCLUDES(mutex_);
 
+  // Moves an optical stage's view by an eighth of its size per step
+  // (panTransform); the view then stays there until the pointer or the
+  // caret moves. Any thread, never waiting.
+  void pan(int dx, int dy) EXCLUDES(mutex_);
+
   // Tests and benchmarks: no view thread; the calling thread initialises the
   // magnifier and every request runs at once on the thread that makes it.
   bool initializeOnThisThread() EXCLUDES(mutex_);
@@ -149,6 +154,14 @@ class View {
   std::optional<rect> focusArea_;
   int ticksSinceFocusRead_ = 0;
   std::optional<MagTransform> lastPushed_;
+  // A view put where the panning keys asked, and what it waits on to move.
+  struct HeldView {
+    MagTransform view;
+    point cursor;
+    std::optional<rect> focus;
+  };
+  std::optional<HeldView> held_;
+  void panBy(const ViewInputs& stage, int dx, int dy);
   // A glide under way: where it started and when. Only the view thread
   // glides; with no view thread there are no ticks to carry one.
   bool glides_ = false;
@@ -163,6 +176,8 @@ class View {
   std::deque<Request> requests_ GUARDED_BY(mutex_);
   bool refreshRequested_ GUARDED_BY(mutex_) = false;
   std::optional<point> pointerMovedTo_ GUARDED_BY(mutex_);
+  int panX_ GUARDED_BY(mutex_) = 0;  // steps asked for and not yet taken
+  int panY_ GUARDED_BY(mutex_) = 0;
   bool stopping_ GUARDED_BY(mutex_) = false;
   bool asleep_ GUARDED_BY(mutex_) = false;
   bool magReady_ GUARDED_BY(mutex_) = false;

@@ -18,6 +18,11 @@ enum class Command {
   kToggleLowVisionProfile,
   kOpenControlPage,
   kQuit,
+  // Move an optical stage's view by an eighth of its size.
+  kPanLeft,
+  kPanRight,
+  kPanUp,
+  kPanDown,
 };
 
 }  // namespace vistrel

@@ -25,10 +25,12 @@ struct HotkeyRow {
   When when = When::kAlways;
 };
 
-// In registration order. Esc is held only while an optical stage is on
-// (esc_hotkey.h): a hotkey is taken from every other program while it is
-// registered, and studio software needs its Esc.
-inline constexpr std::array<HotkeyRow, 11> kHotkeys = {{
+// In registration order. Esc and the panning keys are held only while an
+// optical stage is on (esc_hotkey.h, KeyBindings::syncStageKeys): a hotkey is
+// taken from every other program while it is registered, studio software
+// needs its Esc and editors their Ctrl+Alt+arrows. The panning keys repeat
+// while held.
+inline constexpr std::array<HotkeyRow, 15> kHotkeys = {{
     {1, MOD_CONTROL | MOD_NOREPEAT, VK_OEM_3, Command::kToggleFullScreen},
     {2, MOD_ALT | MOD_NOREPEAT, VK_OEM_3, Command::kToggleFullScreen},
     {3, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, VK_OEM_3, Command::kToggleFullWidth},
@@ -39,10 +41,21 @@ inline constexpr std::array<HotkeyRow, 11> kHotkeys = {{
     {6, MOD_CONTROL | MOD_NOREPEAT, 0x30, Command::kZoomReset},
     {7, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 0x49, Command::kCycleFilter},
     {8, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 0x53, Command::kSpeakUnderCursor},
+    {12, MOD_CONTROL | MOD_ALT, VK_LEFT, Command::kPanLeft, HotkeyRow::When::kDuringOpticalStage},
+    {13, MOD_CONTROL | MOD_ALT, VK_RIGHT, Command::kPanRight, HotkeyRow::When::kDuringOpticalStage},
+    {14, MOD_CONTROL | MOD_ALT, VK_UP, Command::kPanUp, HotkeyRow::When::kDuringOpticalStage},
+    {15, MOD_CONTROL | MOD_ALT, VK_DOWN, Command::kPanDown, HotkeyRow::When::kDuringOpticalStage},
     {9, MOD_NOREPEAT, VK_ESCAPE, Command::kRestore, HotkeyRow::When::kDuringOpticalStage},
 }};
 
-// Esc, the one row held only during an optical stage.
+// Whether a command's keys are held only while an optical stage is on.
+constexpr bool heldOnlyOnStage(Command command) {
+  return command == Command::kPanLeft || command == Command::kPanRight || command == Command::kPanUp ||
+         command == Command::kPanDown;
+}
+
+// Esc: held only during an optical stage, and not one of the bindings people
+// change.
 inline constexpr const HotkeyRow& kEscHotkey = kHotkeys.back();
 static_assert(kEscHotkey.key == VK_ESCAPE && kEscHotkey.when == HotkeyRow::When::kDuringOpticalStage);
 inline constexpr std::int32_t kEscHotkeyId = kEscHotkey.id;

@@ -21,6 +21,10 @@ const std::vector<CommandInfo> kCommandInfo = {
     {Command::kToggleLowVisionProfile, "toggleLowVisionProfile", "Switch between low-vision and studio profiles"},
     {Command::kOpenControlPage, "openControlPage", "Open the control page"},
     {Command::kQuit, "quit", "Quit Vistrel"},
+    {Command::kPanLeft, "panLeft", "Pan the view left (optical stage)"},
+    {Command::kPanRight, "panRight", "Pan the view right (optical stage)"},
+    {Command::kPanUp, "panUp", "Pan the view up (optical stage)"},
+    {Command::kPanDown, "panDown", "Pan the view down (optical stage)"},
 };
 
 const CommandInfo& commandInfo(Command command) {
@@ -43,13 +47,16 @@ constexpr std::int32_t kFirstCustomHotkeyId = 100;
 
 KeyCombo comboOf(const HotkeyRow& row) { return KeyCombo{row.modifiers & ~MOD_NOREPEAT, row.key}; }
 
+// Esc keeps its own rule; every other row is a binding people may change.
+bool isBinding(const HotkeyRow& row) { return row.id != kEscHotkeyId; }
+
 }  // namespace
 
 KeyBindingMap defaultKeyBindings() {
   KeyBindingMap map;
   for (const CommandInfo& info : kCommandInfo) map[info.command];
   for (const HotkeyRow& row : kHotkeys) {
-    if (row.when == HotkeyRow::When::kAlways) map[row.command].push_back(comboOf(row));
+    if (isBinding(row)) map[row.command].push_back(comboOf(row));
   }
   return map;
 }
@@ -96,7 +103,7 @@ std::vector<BoundKey> boundKeysFor(const KeyBindingMap& bindings) {
   std::vector<BoundKey> keys;
   KeyBindingMap rest = bindings;
   for (const HotkeyRow& row : kHotkeys) {
-    if (row.when != HotkeyRow::When::kAlways) continue;
+    if (!isBinding(row)) continue;
     std::vector<KeyCombo>& combos = rest[row.command];
     auto it = std::find(combos.begin(), combos.end(), comboOf(row));
     if (it == combos.end()) continue;

@@ -7,10 +7,11 @@
 // means the defaults; a malformed entry (not a list, or an unreadable
 // combination in it) is ignored, the command keeping its default, and the
 // rest is kept. Esc keeps its own rule (held only during an optical stage)
-// and is not in the file.
+// and is not in the file; the panning commands' keys are in it, and are held
+// only during an optical stage.
 //
 // Every binding has a hotkey identifier: a default binding keeps its table's
-// identifier (1 to 11, as always), any other gets one from 100 up. Pure.
+// identifier (1 to 15), any other gets one from 100 up. Pure.
 #pragma once
 
 #include <cstdint>

@@ -56,4 +56,20 @@ std::optional<MagTransform> computeTransform(const rect& target, const rect& mon
   return MagTransform{static_cast<float>(factor), roundOffset(x), roundOffset(y)};
 }
 
+MagTransform panTransform(const MagTransform& view, const rect& monitor, int dx, int dy) {
+  // The desktop area the monitor shows starts at offset + monitor origin /
+  // factor (see computeTransform).
+  auto pan = [&](std::int32_t offset, std::int32_t low, std::int32_t high, int steps) {
+    double factor = view.factor > 0 ? view.factor : 1.0;
+    double shown = difference32(high, low) / factor;
+    double start = offset + low / factor + steps * shown / 8;
+    start = std::clamp(start, static_cast<double>(low), std::max<double>(low, high - shown));
+    return static_cast<std::int32_t>(std::lround(start - low / factor));
+  };
+  MagTransform moved = view;
+  moved.x = pan(view.x, monitor.Left, monitor.Right, dx);
+  moved.y = pan(view.y, monitor.Top, monitor.Bottom, dy);
+  return moved;
+}
+
 }  // namespace vistrel

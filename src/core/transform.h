@@ -34,4 +34,9 @@ double fitToMonitor(const rect& window, const rect& monitor, const std::string& 
 std::optional<MagTransform> computeTransform(const rect& target, const rect& monitor, double extraZoom,
                                              const std::string& fitMode, point cursor);
 
+// The view moved by an eighth of its width per step right (dx) and of its
+// height per step down (dy), negative steps the other way, and kept on its
+// monitor: the magnified area never shows beyond the monitor's edges.
+MagTransform panTransform(const MagTransform& view, const rect& monitor, int dx, int dy);
+
 }  // namespace vistrel

@@ -16,6 +16,9 @@ class EscHotkey {
 
   // Registers Esc while an optical stage is on, unregisters it otherwise.
   void sync(windowHandle window, bool opticalStageOn);
+  // Every hotkey was just unregistered (a change of the key bindings): the
+  // next sync registers Esc again if the stage is on.
+  void forget() { registered_ = false; }
 
  private:
   Shell& shell_;

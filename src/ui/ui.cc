@@ -92,6 +92,19 @@ HiddenWindow Ui::createWindow() {
 
 void Ui::registerHotkeys() { app_.keys().registerAll(window_.load()); }
 
+void Ui::syncStageHotkeys(windowHandle window) {
+  bool on = app_.stage().live().magActive;
+  esc_.sync(window, on);
+  app_.keys().syncStageKeys(window, on);
+}
+
+void Ui::reregisterHotkeys() {
+  unregisterHotkeys();
+  esc_.forget();
+  registerHotkeys();
+  syncStageHotkeys(window_.load());  // a change during a stage keeps Esc and the panning keys
+}
+
 void Ui::unregisterHotkeys() { app_.keys().unregisterAll(window_.load()); }
 
 void Ui::runMessageLoop() {
@@ -147,23 +160,21 @@ void Ui::handleTrayCallback(windowHandle window, std::uintptr_t mouseMessage) {
 void Ui::opticalStageChanged() {
   windowHandle window = window_.load();
   if (window == 0) return;
-  windowThread_.post([this, window] { esc_.sync(window, app_.stage().live().magActive); });
+  windowThread_.post([this, window] { syncStageHotkeys(window); });
 }
 
 void Ui::keyBindingsChanged() {
   windowHandle window = window_.load();
   if (window == 0) return;  // no window thread (tests): the states stay pending
   if (windowThread_.onWindowThread()) {
-    unregisterHotkeys();
-    registerHotkeys();
+    reregisterHotkeys();
     return;
   }
   // Waits for the window thread, so a reply can say what Windows answered.
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
   windowThread_.post([this, done] {
-    unregisterHotkeys();
-    registerHotkeys();
+    reregisterHotkeys();
     done->set_value();
   });
   finished.wait_for(kRegistrationWait);

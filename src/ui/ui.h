@@ -45,6 +45,10 @@ class Ui final : public Front {
   // Esc's, in ascending order, registered or not.
   void registerHotkeys();
   void unregisterHotkeys();
+  // Window thread: after a change of the key bindings, every hotkey again.
+  void reregisterHotkeys();
+  // Window thread: Esc and the panning keys follow the optical stage.
+  void syncStageHotkeys(windowHandle window);
   // Dispatches messages until WM_QUIT or an error.
   void runMessageLoop();
   // The window procedure's work.

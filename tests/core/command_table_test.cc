@@ -35,10 +35,10 @@ TEST(CommandTable, EachSourceFindsItsCommand) {
   for (const char* name : {"Restore", "", "quit", "Filter"}) EXPECT_FALSE(actionNamed(name, "")) << name;
 }
 
-TEST(CommandTable, IdentifiersAreUniqueAndHotkeysKeepOneToEleven) {
+TEST(CommandTable, IdentifiersAreUniqueAndHotkeysKeepTheirNumbers) {
   std::set<std::int32_t> hotkeys;
   for (const HotkeyRow& row : kHotkeys) EXPECT_TRUE(hotkeys.insert(row.id).second) << row.id;
-  EXPECT_EQ(hotkeys, (std::set<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(hotkeys, (std::set<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
   std::set<std::uintptr_t> items;
   for (const TrayMenuRow& row : kTrayMenu) {
     if (row.command) {

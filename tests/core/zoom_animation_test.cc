@@ -14,9 +14,9 @@ TEST(ZoomGlide, MovesOnlyTowardsTheTargetAndEndsExactlyOnIt) {
     MagTransform from, to;
   };
   for (const Case& c : std::vector<Case>{
-           {{1.6f, 0, 0}, {2.4f, 120, 95}},     // zoom in, the view pans
+           {{1.6f, 0, 0}, {2.4f, 120, 95}},       // zoom in, the view pans
            {{4.0f, 300, 200}, {3.5f, 280, 190}},  // zoom out
-           {{1.0f, 0, 0}, {1.6f, 40, -20}},     // a new stage from the unmagnified screen
+           {{1.0f, 0, 0}, {1.6f, 40, -20}},       // a new stage from the unmagnified screen
        }) {
     MagTransform previous = glideFrame(c.from, c.to, microseconds(0));
     EXPECT_EQ(previous, c.from);

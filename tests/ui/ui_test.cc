@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <sstream>
 
 #include "src/core/command_table.h"
@@ -47,9 +49,9 @@ TEST_F(ShellTest, HiddenWindowAndTheTenHotkeysInOrder) {
   sim.scene.clearCalls();
   ui.unregisterHotkeys();
   std::vector<SimCall> unregistered = sim.scene.callsNamed("UnregisterHotKey");
-  ASSERT_EQ(unregistered.size(), 11u);
+  ASSERT_EQ(unregistered.size(), 15u);  // the panning keys' and Esc's included
   EXPECT_EQ(unregistered.front(), SimCall::of("UnregisterHotKey", h, 1));
-  EXPECT_EQ(unregistered.back(), SimCall::of("UnregisterHotKey", h, 11));
+  EXPECT_EQ(unregistered.back(), SimCall::of("UnregisterHotKey", h, 15));
 }
 
 TEST_F(ShellTest, HotkeysRunTheirCommands) {
@@ -223,7 +225,7 @@ TEST_F(ShellTest, QuitRestoresThenEndsTheLoop) {
   EXPECT_EQ(sim.scene.calls().back(), SimCall::of("PostQuitMessage", 0));
 }
 
-TEST_F(ShellTest, EscIsHeldOnlyDuringAnOpticalStage) {
+TEST_F(ShellTest, EscAndThePanningKeysAreHeldOnlyDuringAnOpticalStage) {
   auto pump = [&] {
     msg message;
     do {
@@ -238,12 +240,37 @@ TEST_F(ShellTest, EscIsHeldOnlyDuringAnOpticalStage) {
   ASSERT_EQ(sim.shell.hotkeys().count(kEscHotkeyId), 1u);
   EXPECT_EQ(sim.shell.hotkeys()[kEscHotkeyId].key, VK_ESCAPE);
   EXPECT_EQ(sim.shell.hotkeys()[kEscHotkeyId].modifiers, MOD_NOREPEAT);
+  // The panning keys repeat while held: no MOD_NOREPEAT.
+  for (auto [id, key] : {std::pair{12, VK_LEFT}, {13, VK_RIGHT}, {14, VK_UP}, {15, VK_DOWN}}) {
+    ASSERT_EQ(sim.shell.hotkeys().count(id), 1u) << id;
+    EXPECT_EQ(sim.shell.hotkeys()[id].key, key);
+    EXPECT_EQ(sim.shell.hotkeys()[id].modifiers, MOD_CONTROL | MOD_ALT);
+  }
+  // 600 x 300 at 1.6 on 960 x 540 shows 600 x 337.5 desktop pixels from
+  // 100, 100: an eighth is 75 across and 42 down, and the view stays on the
+  // monitor.
+  SimMagnifier::View fitted = sim.magnifier.magnifier();
+  // The commands run on a worker here, with no view thread: read the calls.
+  auto lastView = [&] { return sim.scene.callsNamed("MagSetFullscreenTransform").back(); };
+  ASSERT_TRUE(sim.shell.pressHotkey(MOD_CONTROL | MOD_ALT, VK_RIGHT));
+  pump();
+  EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 1.6f, fitted.x + 75, fitted.y));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(sim.shell.pressHotkey(MOD_CONTROL | MOD_ALT, VK_DOWN));
+  pump();
+  EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 1.6f, fitted.x + 75, 203))
+      << "no further than the monitor's edge: 540 - 337.5";
+  app.view().refresh();
+  EXPECT_EQ(sim.magnifier.magnifier().x, fitted.x + 75) << "the view stays where it was put";
+  sim.scene.setCursor({420, 260});
+  app.view().refresh();
+  EXPECT_EQ(sim.magnifier.magnifier().x, fitted.x) << "until the pointer moves";
 
   ASSERT_TRUE(sim.shell.pressHotkey(0, VK_ESCAPE));
   pump();
   EXPECT_FALSE(magActive());
   EXPECT_EQ(sim.shell.hotkeys().count(kEscHotkeyId), 0u);
   EXPECT_FALSE(sim.shell.pressHotkey(0, VK_ESCAPE)) << "Esc belongs to other programs again";
+  EXPECT_FALSE(sim.shell.pressHotkey(MOD_CONTROL | MOD_ALT, VK_LEFT)) << "and so do Ctrl+Alt+arrows";
 
   setConfig("smartHybrid");
   app.stage().toggle("fitScreen");  // a native stage does not take Esc
