@@ -154,11 +154,39 @@ test("the caret-following switch shows and sets the view's setting", async () =>
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", "on by default");
   await button.click();
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "false", "the switch to show off");
-  assert.deepEqual(await (await fetch(base + "/api/view")).json(), { followCaret: false });
-  assert.equal(fs.readFileSync(path.join(home, ".config", "vistrel", "view.json"), "utf8"), '{"followCaret":false}');
+  assert.deepEqual(await (await fetch(base + "/api/view")).json(),
+    { followCaret: false, zoomStep: 0.5, wheelZoom: "ctrlAlt", smoothZoom: true });
+  assert.equal(fs.readFileSync(path.join(home, ".config", "vistrel", "view.json"), "utf8"),
+    '{"followCaret":false,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true}');
   await button.click();
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", "the switch to show on");
-  assert.deepEqual(await (await fetch(base + "/api/view")).json(), { followCaret: true });
+  assert.equal((await (await fetch(base + "/api/view")).json()).followCaret, true);
+  await page.context().close();
+});
+
+test("the zoom settings show and set the view's settings, by keyboard", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  const step = (value) => page.getByRole("button", { name: "Zoom step " + value, exact: true });
+  const smooth = page.getByRole("button", { name: "Smooth zoom" });
+  const wheel = page.getByRole("button", { name: "Zoom with Ctrl+Alt and the mouse wheel" });
+  await waitFor(async () => (await step("0.5").getAttribute("aria-pressed")) === "true", "the default step shown");
+  await step("0.25").focus();
+  await page.keyboard.press("Enter");
+  await waitFor(async () => (await step("0.25").getAttribute("aria-pressed")) === "true", "the new step shown");
+  assert.equal(await step("0.5").getAttribute("aria-pressed"), "false");
+  await smooth.focus();
+  await page.keyboard.press("Space");
+  await waitFor(async () => (await smooth.getAttribute("aria-pressed")) === "false", "smooth zoom off");
+  await wheel.focus();
+  await page.keyboard.press("Enter");
+  await waitFor(async () => (await wheel.getAttribute("aria-pressed")) === "false", "wheel zoom off");
+  assert.deepEqual(await (await fetch(base + "/api/view")).json(),
+    { followCaret: true, zoomStep: 0.25, wheelZoom: "off", smoothZoom: false });
+  for (const [action, value] of [["zoomStep", "0.5"], ["smoothZoom", "on"], ["wheelZoom", "ctrlAlt"]]) {
+    await fetch(base + "/api/action", { method: "POST", headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ action, value }) });
+  }
   await page.context().close();
 });
 
