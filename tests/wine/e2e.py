@@ -413,6 +413,61 @@ def test_optical_stage(desktop, program, window):
     check(len(threads) == 1, "every magnifier call on one thread: %r" % threads)
 
 
+def settled_transform(desktop):
+    """The view once a glide has ended: the same transform twice in a row."""
+    def settled():
+        transforms = [c for _, _, c in desktop.mag_calls() if c.startswith("MagSetFullscreenTransform")]
+        return len(transforms) >= 2 and transforms[-1] == transforms[-2] and last_transform(desktop)
+    time.sleep(0.3)
+    return wait_for(settled, "the view to settle")
+
+
+def wheel(desktop, button, modifiers=True):
+    """One notch of the wheel (4 up, 5 down), with Ctrl+Alt held or not."""
+    if modifiers:
+        desktop.x(["xdotool", "keydown", "ctrl+alt", "click", str(button), "keyup", "ctrl+alt"])
+    else:
+        desktop.x(["xdotool", "click", str(button)])
+
+
+def test_wheel_zoom_and_pan(desktop, program, window):
+    program.action("zoomStep", "1")
+    x, y, width, height = desktop.geometry(window)
+    desktop.mouse(x + width // 2, y + height // 2)
+    time.sleep(0.2)
+    desktop.key("F3")
+    wait_for(lambda: program.status()["magActive"], "the optical stage")
+    factor = settled_transform(desktop)[0]
+
+    wheel(desktop, 4)
+    wait_for(lambda: program.status()["extraZoom"] == 2, "Ctrl+Alt+wheel up to zoom in by the step")
+    check(abs(settled_transform(desktop)[0] - factor * 2) < 1e-3, "the view zoomed by the step")
+    wheel(desktop, 4, modifiers=False)  # the wheel alone is Notepad's
+    time.sleep(0.5)
+    check(program.status()["extraZoom"] == 2, "the wheel without Ctrl+Alt does not zoom")
+
+    # Ctrl+Alt+Right pans by an eighth of the view, and the view stays there.
+    before = settled_transform(desktop)
+    desktop.key("ctrl+alt+Right")
+    shown = SCREEN[0] / before[0]
+    wait_for(lambda: last_transform(desktop)[1] != before[1], "Ctrl+Alt+Right to pan the view")
+    moved = last_transform(desktop)
+    check(abs(moved[1] - before[1] - shown / 8) <= 1 or moved[1] + shown >= SCREEN[0] - 1,
+          "an eighth of the view to the right (or to the screen's edge): %r then %r" % (before, moved))
+    time.sleep(0.3)
+    check(last_transform(desktop) == moved, "the panned view stays while the pointer rests")
+
+    wheel(desktop, 5)
+    wait_for(lambda: program.status()["extraZoom"] == 1, "Ctrl+Alt+wheel down to zoom out")
+    desktop.key("Escape")
+    wait_for(lambda: program.status()["magActive"] is False, "Esc to end the stage")
+    wheel(desktop, 4)
+    time.sleep(0.5)
+    status = program.status()
+    check(status["extraZoom"] == 1 and not status["magActive"], "after the stage the wheel is Notepad's again")
+    program.action("zoomStep", "0.5")
+
+
 def test_double_tap(desktop, program, window):
     program.action("doubleTapCtrl", "on")
     x, y, width, height = desktop.geometry(window)
@@ -496,7 +551,7 @@ def test_caret_following(desktop, program, window):
         right, bottom = left + SCREEN[0] / factor, top + SCREEN[1] / factor
         return left <= caret[0] and caret[2] <= right and top <= caret[1] and caret[3] <= bottom
 
-    check(last_transform(desktop)[0] * width > SCREEN[0], "the view is narrower than the window")
+    check(settled_transform(desktop)[0] * width > SCREEN[0], "the view is narrower than the window")
     at_rest = last_transform(desktop)
     bursts = ["The quick brown fox jumps over the lazy dog; " * 2, "\nline two\nline three\nline four\n",
               "and a last line typed far from where the view began"]
@@ -709,6 +764,7 @@ def main():
         run("second instance", test_second_instance, desktop, program)
         run("taskbar created", test_taskbar_created, desktop, program)
         for name, test in (("native stage", test_native_stage), ("optical stage", test_optical_stage),
+                           ("wheel zoom and pan", test_wheel_zoom_and_pan),
                            ("double tap", test_double_tap), ("rebinding", test_rebinding),
                            ("caret following", test_caret_following),
                            ("hung window", test_hung_window),
