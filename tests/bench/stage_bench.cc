@@ -71,6 +71,25 @@ void BM_TransformTickMouseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformTickMouseOnly);
 
+// What the low-level mouse hook's procedure does for each event: every mouse
+// event in the session waits for it.
+void BM_MouseHookMove(benchmark::State& state) {
+  Bench bench;
+  point to{600, 450};
+  for (auto _ : state) {
+    bench.app.view().pointerMoved(to);
+    to.X ^= 1;
+  }
+}
+BENCHMARK(BM_MouseHookMove);
+
+void BM_MouseHookWheel(benchmark::State& state) {
+  Bench bench;
+  WheelZoom wheel(bench.sim.desktop, bench.app.settings(), [](Command) {});
+  for (auto _ : state) benchmark::DoNotOptimize(wheel.onWheel(120));  // Ctrl+Alt not held: passed on
+}
+BENCHMARK(BM_MouseHookWheel);
+
 void BM_WatcherPassIdle(benchmark::State& state) {
   Bench bench;
   DoubleTapDetector detector;
