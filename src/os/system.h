@@ -6,13 +6,32 @@
 // result (false, nothing, an empty string) and never thrown.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vistrel {
+
+// A child process the program talks to through pipes: it writes the child's
+// standard input and reads its standard output and error. Dropping it
+// closes the program's ends and never waits for the child, which ends when
+// it finds its input closed. One thread at a time.
+class ChildProcess {
+ public:
+  virtual ~ChildProcess() = default;
+  // Writes to the child's standard input; false once the child has gone.
+  virtual bool write(const std::string& bytes) = 0;
+  // The next line of the child's standard output, without its line end,
+  // waiting at most `timeout`; nothing on a timeout, or once the child
+  // closed its output (then *closed is set).
+  virtual std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) = 0;
+  // What the child has written to its standard error so far, never waiting.
+  virtual std::string errorOutput() = 0;
+};
 
 class System {
  public:
@@ -41,6 +60,11 @@ class System {
   // iff the child was started.
   virtual bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                              const std::vector<std::string>& environment, bool wait) = 0;
+  // As launchProcess without waiting, but with the standard handles on
+  // pipes to the program (ChildProcess). Nothing when it cannot start.
+  virtual std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath,
+                                                          const std::vector<std::string>& args,
+                                                          const std::vector<std::string>& environment) = 0;
 
   // Files. Paths are UTF-8 in the platform's own syntax.
   virtual char pathSeparator() = 0;

@@ -148,6 +148,10 @@ class SystemWrapper : public System {
                      const std::vector<std::string>& environment, bool wait) override {
     return target_.launchProcess(programPath, args, environment, wait);
   }
+  std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
+                                                  const std::vector<std::string>& environment) override {
+    return target_.startPipedProcess(programPath, args, environment);
+  }
   char pathSeparator() override { return target_.pathSeparator(); }
   bool readFile(const std::string& path, std::string* contents) override { return target_.readFile(path, contents); }
   void removeStaleTemporaries(const std::string& path) override { target_.removeStaleTemporaries(path); }

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 extern char** environ;
@@ -74,6 +77,121 @@ bool launchProcess(const std::string& programPath, const std::vector<std::string
     std::thread(reap).detach();
   }
   return true;
+}
+
+namespace {
+
+class PosixChild final : public ChildProcess {
+ public:
+  PosixChild(pid_t pid, int input, int output, int error) : pid_(pid), input_(input), output_(output), error_(error) {}
+  ~PosixChild() override {
+    for (int fd : {input_, output_, error_}) ::close(fd);
+    pid_t pid = pid_;
+    std::thread([pid] {  // the child ends once it reads the end of its input
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    })
+        .detach();
+  }
+
+  bool write(const std::string& bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(input_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;  // EPIPE: SIGPIPE is ignored, see startPipedProcess
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) override {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      std::size_t end = buffered_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = buffered_.substr(0, end);
+        buffered_.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd ready{output_, POLLIN, 0};
+      int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled <= 0) return std::nullopt;
+      char chunk[512];
+      ssize_t n = ::read(output_, chunk, sizeof chunk);
+      if (n <= 0) {
+        *closed = true;
+        return std::nullopt;
+      }
+      buffered_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  std::string errorOutput() override {
+    std::string text;
+    char chunk[512];
+    for (;;) {
+      pollfd ready{error_, POLLIN, 0};
+      if (::poll(&ready, 1, 0) <= 0) break;
+      ssize_t n = ::read(error_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+ private:
+  pid_t pid_;
+  int input_, output_, error_;
+  std::string buffered_;
+};
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
+                                                const std::vector<std::string>& environment) {
+  // A write to a child that has gone must fail, not end the program.
+  static std::once_flag ignorePipeSignal;
+  std::call_once(ignorePipeSignal, [] { ::signal(SIGPIPE, SIG_IGN); });
+  int input[2], output[2], error[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) return nullptr;
+  if (::pipe2(output, O_CLOEXEC) != 0) {
+    ::close(input[0]);
+    ::close(input[1]);
+    return nullptr;
+  }
+  if (::pipe2(error, O_CLOEXEC) != 0) {
+    for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
+    return nullptr;
+  }
+  std::vector<std::string> argvStorage{programPath};
+  argvStorage.insert(argvStorage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvStorage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStorage = environment;
+  std::vector<char*> envp;
+  for (std::string& e : envStorage) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, error[1], 2);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  for (int fd : {input[0], output[1], error[1]}) ::close(fd);
+  if (rc != 0) {
+    for (int fd : {input[1], output[0], error[0]}) ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixChild>(pid, input[1], output[0], error[0]);
 }
 
 bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes) {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "src/os/system.h"
 
 namespace vistrel::posix {
 
@@ -22,6 +25,10 @@ std::optional<std::string> findOnSearchPath(const std::string& program, const st
 // before returning; otherwise a detached thread reaps it.
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                    const std::vector<std::string>& environment, bool wait);
+
+// As launchProcess without waiting, the standard handles on pipes.
+std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
+                                                const std::vector<std::string>& environment);
 
 bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes);
 void removeStaleTemporaries(const std::string& path);

@@ -66,6 +66,16 @@ bool SimSystem::launchProcess(const std::string& programPath, const std::vector<
   return posix::launchProcess(programPath, args, environment, wait);
 }
 
+std::unique_ptr<ChildProcess> SimSystem::startPipedProcess(const std::string& programPath,
+                                                           const std::vector<std::string>& args,
+                                                           const std::vector<std::string>& environment) {
+  {
+    MutexLock lock(s_.mutex);
+    s_.logCall("CreateProcessW", joinWindowsCommandLine(programPath, args), "piped");
+  }
+  return posix::startPipedProcess(programPath, args, environment);
+}
+
 char SimSystem::pathSeparator() { return '/'; }
 
 bool SimSystem::readFile(const std::string& path, std::string* contents) {

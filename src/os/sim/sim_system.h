@@ -33,6 +33,8 @@ class SimSystem final : public System {
   std::optional<std::string> findOnSearchPath(const std::string& program) override;
   bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment, bool wait) override;
+  std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
+                                                  const std::vector<std::string>& environment) override;
   char pathSeparator() override;
   bool readFile(const std::string& path, std::string* contents) override;
   void removeStaleTemporaries(const std::string& path) override;

@@ -46,6 +46,11 @@ class Win32System final : public System {
     return win32::launchProcess(programPath, args, environment, wait);
   }
 
+  std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
+                                                  const std::vector<std::string>& environment) override {
+    return win32::startPipedProcess(programPath, args, environment);
+  }
+
   char pathSeparator() override { return '\\'; }
 
   bool readFile(const std::string& path, std::string* contents) override {

@@ -1,6 +1,8 @@
 #include "src/os/win32/win32_system.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "src/base/command_line_quote.h"
 
@@ -91,41 +93,43 @@ std::optional<std::string> findOnSearchPath(const std::string& program) {
   return std::nullopt;
 }
 
-bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment, bool wait) {
-  std::wstring application = toWide(programPath);
-  std::wstring commandLine = toWide(joinWindowsCommandLine(programPath, args));
+namespace {
+
+std::wstring environmentBlock(const std::vector<std::string>& environment) {
   std::wstring block;
   for (const std::string& entry : environment) {
     block += toWide(entry);
     block += L'\0';
   }
   block += L'\0';
+  return block;
+}
 
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  UniqueHandle nulIn(
-      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
-  UniqueHandle nulOut(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                    OPEN_EXISTING, 0, nullptr));
-  if (!nulIn.valid() || !nulOut.valid()) return false;
-
-  // Only the two null-device handles are inherited: the child must not keep
-  // the control server's listening socket or any other handle of ours.
-  HANDLE inherited[2] = {nulIn.get(), nulOut.get()};
+// Starts the child with the three standard handles given (inheritable
+// handles of ours); only those are inherited: the child must not keep the
+// control server's listening socket or any other handle of ours.
+bool createChild(const std::string& programPath, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment, HANDLE input, HANDLE output, HANDLE error,
+                 UniqueHandle* processOut) {
+  std::wstring application = toWide(programPath);
+  std::wstring commandLine = toWide(joinWindowsCommandLine(programPath, args));
+  std::wstring block = environmentBlock(environment);
+  std::vector<HANDLE> inherited{input, output};
+  if (error != output) inherited.push_back(error);
   SIZE_T attributeSize = 0;
   ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeSize);
   std::vector<char> attributeStorage(attributeSize);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeStorage.data());
   if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributeSize)) return false;
-  ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
-                              nullptr);
+  ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                              inherited.size() * sizeof(HANDLE), nullptr, nullptr);
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = nulIn.get();
-  startup.StartupInfo.hStdOutput = nulOut.get();
-  startup.StartupInfo.hStdError = nulOut.get();
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = error;
   startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process{};
   // The full path is passed as the application name: CreateProcessW would
@@ -137,10 +141,119 @@ bool launchProcess(const std::string& programPath, const std::vector<std::string
                                   block.data(), nullptr, &startup.StartupInfo, &process);
   ::DeleteProcThreadAttributeList(attributes);
   if (!started) return false;
-  UniqueHandle processHandle(process.hProcess);
-  UniqueHandle threadHandle(process.hThread);
-  if (wait) ::WaitForSingleObject(processHandle.get(), INFINITE);
+  ::CloseHandle(process.hThread);
+  processOut->reset(process.hProcess);
   return true;
+}
+
+// A pipe whose child's end (the read end for its input, the write end for
+// its output) is inheritable and whose program's end is not.
+bool createPipe(bool childReads, UniqueHandle* childEnd, UniqueHandle* ourEnd) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!::CreatePipe(&read, &write, &inheritable, 64 * 1024)) return false;
+  childEnd->reset(childReads ? read : write);
+  ourEnd->reset(childReads ? write : read);
+  return ::SetHandleInformation(ourEnd->get(), HANDLE_FLAG_INHERIT, 0);
+}
+
+class Win32Child final : public ChildProcess {
+ public:
+  Win32Child(UniqueHandle input, UniqueHandle output, UniqueHandle error)
+      : input_(std::move(input)), output_(std::move(output)), error_(std::move(error)) {}
+
+  bool write(const std::string& bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD written = 0;
+      if (!::WriteFile(input_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr) ||
+          written == 0) {
+        return false;  // ERROR_NO_DATA: the child closed its end
+      }
+      done += written;
+    }
+    return true;
+  }
+
+  // Anonymous pipes have no overlapped reads: the wait peeks at the pipe.
+  // Only the speaker's start waits here, once.
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) override {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+      std::size_t end = buffered_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = buffered_.substr(0, end);
+        buffered_.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+      }
+      std::string chunk;
+      if (!readAvailable(output_.get(), &chunk)) {
+        *closed = true;  // the child has gone
+        return std::nullopt;
+      }
+      buffered_ += chunk;
+      if (!chunk.empty()) continue;
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      ::Sleep(5);
+    }
+  }
+
+  std::string errorOutput() override {
+    std::string text;
+    readAvailable(error_.get(), &text);
+    return text;
+  }
+
+ private:
+  // Appends what the pipe holds now, never waiting; false once it is broken.
+  static bool readAvailable(HANDLE pipe, std::string* out) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+    while (available > 0) {
+      char chunk[512];
+      DWORD read = 0;
+      if (!::ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof chunk), &read, nullptr) || read == 0) return false;
+      out->append(chunk, read);
+      available -= read;
+    }
+    return true;
+  }
+
+  UniqueHandle input_, output_, error_;
+  std::string buffered_;
+};
+
+}  // namespace
+
+bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment, bool wait) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  UniqueHandle nulIn(
+      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
+  UniqueHandle nulOut(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                    OPEN_EXISTING, 0, nullptr));
+  if (!nulIn.valid() || !nulOut.valid()) return false;
+  UniqueHandle process;
+  if (!createChild(programPath, args, environment, nulIn.get(), nulOut.get(), nulOut.get(), &process)) return false;
+  if (wait) ::WaitForSingleObject(process.get(), INFINITE);
+  return true;
+}
+
+std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
+                                                const std::vector<std::string>& environment) {
+  UniqueHandle childIn, ourIn, childOut, ourOut, childErr, ourErr;
+  if (!createPipe(true, &childIn, &ourIn) || !createPipe(false, &childOut, &ourOut) ||
+      !createPipe(false, &childErr, &ourErr)) {
+    return nullptr;
+  }
+  UniqueHandle process;
+  if (!createChild(programPath, args, environment, childIn.get(), childOut.get(), childErr.get(), &process)) {
+    return nullptr;
+  }
+  // The child's ends close here: when the child ends, our reads find the
+  // pipe broken, and when we close our input end, the child reads its end.
+  return std::make_unique<Win32Child>(std::move(ourIn), std::move(ourOut), std::move(ourErr));
 }
 
 bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes) {

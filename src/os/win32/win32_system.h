@@ -4,9 +4,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "src/os/system.h"
 
 namespace vistrel::win32 {
 
@@ -20,6 +23,14 @@ class UniqueHandle {
   ~UniqueHandle() { reset(); }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    if (this != &other) {
+      reset(other.handle_);
+      other.handle_ = nullptr;
+    }
+    return *this;
+  }
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
   void reset(HANDLE handle = nullptr) {
@@ -36,6 +47,8 @@ std::vector<std::string> environment();
 std::optional<std::string> findOnSearchPath(const std::string& program);
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                    const std::vector<std::string>& environment, bool wait);
+std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
+                                                const std::vector<std::string>& environment);
 bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes);
 void removeStaleTemporaries(const std::string& path);
 void createDirectories(const std::string& path);
