@@ -70,6 +70,8 @@ class SimTest : public ::testing::Test {
                                        "for a in \"$@\"; do printf 'ARG=%s\\n' \"$a\"; done; echo END; } >&9\n";
     std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
     sim.system.setEnv("PATH", dir);
+    // A recorder is no resident speaker: every request as one PowerShell.
+    if (name == "powershell") app.speech().useResidentSpeakerForTesting(false);
     return log;
   }
 

@@ -51,7 +51,10 @@ void Actions::runSetting(Setting setting, const std::string& value) {
       if (isWheelZoomChoice(value)) settings_.updateView([&](ViewSettings& v) { v.wheelZoom = value; });
       return;
     case Setting::kEngine: settings_.updateConfig([&](StageConfig& c) { c.EngineMode = value; }); break;
-    case Setting::kSpokenCues: settings_.updateConfig([&](StageConfig& c) { c.SpokenCues = isOn(value); }); break;
+    case Setting::kSpokenCues:
+      settings_.updateConfig([&](StageConfig& c) { c.SpokenCues = isOn(value); });
+      if (!isOn(value)) speech_.closeSpeaker();
+      break;
     case Setting::kDoubleTapCtrl:
       settings_.updateConfig([&](StageConfig& c) { c.DoubleTapCtrl = isOn(value); });
       watcher_.switchChanged();

@@ -12,8 +12,9 @@ constexpr std::chrono::seconds kWorkerLinger{2};
 App::App(const Os& os, OnDemandPool::ThreadStarter starter)
     : os_(os),
       settings_(os.system),
+      log_(os.system, settings_),
       view_(os.magnifier, os.desktop, os.clock, os.shell),
-      speech_(os.system, os.desktop),
+      speech_(os.system, os.desktop, [this](const std::string& line) { log_.write(line); }),
       stage_(os.desktop, settings_, view_, speech_, status_, front_),
       watcher_(
           os.desktop, os.clock, [this] { return settings_.config().DoubleTapCtrl; },
@@ -38,6 +39,7 @@ void App::loadSettings() {
 void App::start() {
   loadSettings();
   view_.start();
+  if (settings_.config().SpokenCues) speech_.warmUp();
 }
 
 void App::startWithoutViewThread() {

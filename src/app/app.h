@@ -25,6 +25,7 @@
 #include <string>
 
 #include "src/app/actions.h"
+#include "src/app/diagnostic_log.h"
 #include "src/app/front.h"
 #include "src/app/key_bindings.h"
 #include "src/app/settings_store.h"
@@ -76,6 +77,7 @@ class App {
   StatusBoard& status() { return status_; }
   View& view() { return view_; }
   Speech& speech() { return speech_; }
+  DiagnosticLog& log() { return log_; }
   Stage& stage() { return stage_; }
   Watcher& watcher() { return watcher_; }
   Vision& vision() { return vision_; }
@@ -97,6 +99,7 @@ class App {
   Os os_;
   FrontRelay front_;
   SettingsStore settings_;
+  DiagnosticLog log_;
   StatusBoard status_;
   View view_;
   Speech speech_;

@@ -1,8 +1,15 @@
 #include "src/app/speech.h"
 
+#include <utility>
+
 #include "src/core/speech_text.h"
 
 namespace vistrel {
+
+Speech::Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log)
+    : system_(system), desktop_(desktop), log_(std::move(log)) {}
+
+Speech::~Speech() { stop(std::chrono::milliseconds(0)); }
 
 void Speech::runPowershell(const std::string& script, const std::vector<std::string>& environment) {
   std::optional<std::string> program = system_.findOnSearchPath("powershell");
@@ -10,21 +17,158 @@ void Speech::runPowershell(const std::string& script, const std::vector<std::str
   system_.launchProcess(*program, powershellArguments(script), environment, /*wait=*/true);
 }
 
-void Speech::speakAsync(const std::string& text) {
-  std::string spoken = cueText(text);
-  if (spoken.empty()) return;
+void Speech::serveByItself(const Request& request) {
   // A cue that finds no thread is not spoken; nothing else waits on it.
-  (void)workers_.post([this, spoken = std::move(spoken)] {
-    runPowershell(cueScript(), speechEnvironment(system_.environment(), spoken));
+  (void)workers_.post([this, request] {
+    if (request.underCursor) {
+      runPowershell(underCursorScript(request.at.X, request.at.Y), system_.environment());
+    } else {
+      runPowershell(cueScript(), speechEnvironment(system_.environment(), request.text));
+    }
   });
 }
 
+void Speech::speakAsync(const std::string& text) {
+  std::string spoken = cueText(text);
+  if (spoken.empty()) return;
+  submit(Request{false, std::move(spoken), {}});
+}
+
 void Speech::speakUnderCursor() {
-  (void)workers_.post([this] {
-    point cursor;
-    desktop_.GetCursorPos(&cursor);
-    runPowershell(underCursorScript(cursor.X, cursor.Y), system_.environment());
-  });
+  Request request{true, {}, {}};
+  desktop_.GetCursorPos(&request.at);  // a failed read leaves 0, 0
+  submit(request);
+}
+
+void Speech::warmUp() { submit(std::nullopt); }
+
+void Speech::submit(std::optional<Request> request) {
+  MutexLock lock(mutex_);
+  if (stopping_) return;
+  if (!resident_) {
+    if (request) serveByItself(*request);
+    return;
+  }
+  if (request) pending_ = std::move(request);  // the newest is what matters
+  closeRequested_ = false;
+  if (!threadRunning_) {
+    if (thread_.joinable()) thread_.join();  // it has ended
+    threadRunning_ = true;
+    busy_ = true;  // until its first pass, which starts the speaker
+    thread_ = std::thread([this] { speakerLoop(); });
+  }
+  changed_.signalAll();
+}
+
+ChildProcess* Speech::speaker() {
+  if (speaker_) return speaker_.get();
+  std::optional<std::string> program = system_.findOnSearchPath("powershell");
+  std::string reason = "PowerShell was not found";
+  if (program) {
+    speaker_ = system_.startPipedProcess(*program, powershellArguments(speakerScript()), system_.environment());
+    reason = "PowerShell could not be started";
+  }
+  if (speaker_) {
+    // Waits in slices, so a shutdown meanwhile is not held up.
+    auto deadline = std::chrono::steady_clock::now() + kSpeakerReadyLimit;
+    for (bool closed = false; !closed;) {
+      std::optional<std::string> line = speaker_->readLine(std::chrono::milliseconds(100), &closed);
+      if (line && *line == kSpeakerReady) return speaker_.get();
+      MutexLock lock(mutex_);
+      if (stopping_ || std::chrono::steady_clock::now() >= deadline) break;
+    }
+    std::string errors = speaker_->errorOutput();
+    std::string first = errors.substr(0, errors.find_first_of("\r\n"));
+    reason = first.empty() ? "the speaker was not ready in time" : first;
+    speaker_.reset();
+  }
+  MutexLock lock(mutex_);
+  if (stopping_) return nullptr;
+  resident_ = false;
+  if (!std::exchange(logged_, true) && log_) log_("speech: no resident speaker, each cue starts PowerShell: " + reason);
+  return nullptr;
+}
+
+void Speech::speakerLoop() {
+  for (;;) {
+    std::optional<Request> request;
+    {
+      MutexLock lock(mutex_);
+      bool idleTimeout = false;
+      auto idleUntil = std::chrono::steady_clock::now() + idleLimit_;
+      // With nothing to say, a speaker asked for ahead of its first cue is
+      // started all the same.
+      while (!pending_ && !stopping_ && !closeRequested_ && (speaker_ || !resident_)) {
+        auto now = std::chrono::steady_clock::now();
+        if (now >= idleUntil) {
+          idleTimeout = true;
+          break;
+        }
+        changed_.waitOnceFor(mutex_, idleUntil - now);
+      }
+      if (stopping_ || closeRequested_ || (idleTimeout && !pending_)) {
+        closeRequested_ = false;
+        threadRunning_ = false;
+        changed_.signalAll();
+        break;
+      }
+      request = std::exchange(pending_, std::nullopt);
+      busy_ = true;
+    }
+    ChildProcess* child = speaker();
+    if (request) {
+      std::string line =
+          request->underCursor ? speakerCursorRequest(request->at.X, request->at.Y) : speakerCueRequest(request->text);
+      bool written = child && child->write(line);
+      if (child && !written) {
+        speaker_.reset();  // it died: a new one takes the request
+        child = speaker();
+        written = child && child->write(line);
+      }
+      if (!written) serveByItself(*request);
+    }
+    MutexLock lock(mutex_);
+    busy_ = false;
+    changed_.signalAll();
+  }
+  speaker_.reset();  // closes its input: it ends once it has finished speaking
+}
+
+void Speech::closeSpeaker() {
+  MutexLock lock(mutex_);
+  closeRequested_ = true;
+  changed_.signalAll();
+}
+
+bool Speech::stop(std::chrono::milliseconds limit) {
+  std::thread thread;
+  {
+    MutexLock lock(mutex_);
+    stopping_ = true;
+    pending_.reset();
+    changed_.signalAll();
+    thread = std::move(thread_);
+  }
+  if (thread.joinable()) thread.join();
+  return workers_.stop(limit);
+}
+
+void Speech::waitIdleForTesting() {
+  {
+    MutexLock lock(mutex_);
+    changed_.wait(mutex_, [this]() REQUIRES(mutex_) { return !pending_ && !busy_; });
+  }
+  workers_.waitForTasks();
+}
+
+void Speech::setIdleLimitForTesting(std::chrono::milliseconds limit) {
+  MutexLock lock(mutex_);
+  idleLimit_ = limit;
+}
+
+void Speech::useResidentSpeakerForTesting(bool on) {
+  MutexLock lock(mutex_);
+  resident_ = on;
 }
 
 }  // namespace vistrel

@@ -1,13 +1,31 @@
-// Spoken cues and speak-under-cursor, each through a hidden PowerShell
-// process started and awaited on a speech worker. Spoken text reaches
-// PowerShell only through the VL_SAY environment variable, never its command
-// line (src/core/speech_text.h). Both operations return at once and may be
-// called from any thread.
+// Spoken cues and speak-under-cursor. Both return at once and may be called
+// from any thread.
+//
+// They are spoken by one resident speaker: a hidden PowerShell started at
+// the first request (or at start-up with spoken cues on) that loads the
+// speech assemblies once and takes one request a line on its standard input
+// (src/core/speech_text.h), each new request cutting short the one being
+// spoken, so voices never overlap or come out of order. Its one thread
+// writes the requests; when several wait (while the speaker starts), only
+// the newest is spoken. It is restarted at the next request if it died, and
+// ends when its input is closed: after kSpeakerIdleLimit without a request,
+// when spoken cues are switched off, and when the program ends (which never
+// waits for it).
+//
+// Where the speaker cannot start or is not ready within kSpeakerReadyLimit,
+// each request is served as before by a PowerShell of its own, started and
+// awaited on a speech worker, the text only in its VL_SAY environment
+// variable; the reason is logged once.
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include "src/base/mutex.h"
 #include "src/base/on_demand_pool.h"
 #include "src/os/desktop.h"
 #include "src/os/system.h"
@@ -16,29 +34,69 @@ namespace vistrel {
 
 class Speech {
  public:
-  Speech(System& system, Desktop& desktop) : system_(system), desktop_(desktop) {}
+  static constexpr std::chrono::minutes kSpeakerIdleLimit{5};
+  static constexpr std::chrono::seconds kSpeakerReadyLimit{10};
+
+  // log receives one line about the speaker, at most once a run.
+  Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log = nullptr);
+  ~Speech();
+  Speech(const Speech&) = delete;
+  Speech& operator=(const Speech&) = delete;
 
   // Speaks the text (up to any NUL, trimmed of white space); a blank text
   // starts nothing.
-  void speakAsync(const std::string& text);
+  void speakAsync(const std::string& text) EXCLUDES(mutex_);
 
-  // Speaks the accessible name and control type under the cursor, read when
-  // the background task runs.
-  void speakUnderCursor();
+  // Speaks the accessible name and control type under the cursor, read now.
+  void speakUnderCursor() EXCLUDES(mutex_);
 
-  // Shutdown: takes no more cues and waits up to `limit` for those under way.
-  bool stop(std::chrono::milliseconds limit) { return workers_.stop(limit); }
+  // Starts the speaker ahead of the first cue (start-up with cues on).
+  void warmUp() EXCLUDES(mutex_);
+  // Spoken cues were switched off: the speaker ends until it is needed.
+  void closeSpeaker() EXCLUDES(mutex_);
 
-  // Blocks until every speech task started so far has finished. Tests only.
-  void waitIdleForTesting() { workers_.waitForTasks(); }
+  // Shutdown: closes the speaker without waiting for it, takes no more
+  // cues and waits up to `limit` for the per-request ones under way.
+  bool stop(std::chrono::milliseconds limit) EXCLUDES(mutex_);
+
+  // Tests.
+  void waitIdleForTesting() EXCLUDES(mutex_);
+  void setIdleLimitForTesting(std::chrono::milliseconds limit) EXCLUDES(mutex_);
+  // Off: every request as a PowerShell of its own, as where no speaker starts.
+  void useResidentSpeakerForTesting(bool on) EXCLUDES(mutex_);
 
  private:
+  struct Request {
+    bool underCursor = false;
+    std::string text;
+    point at;
+  };
+
+  void submit(std::optional<Request> request) EXCLUDES(mutex_);
+  void speakerLoop() EXCLUDES(mutex_);
+  // Speaker thread: the speaker, started if need be; nullptr when it cannot be had.
+  ChildProcess* speaker();
+  void serveByItself(const Request& request);
   void runPowershell(const std::string& script, const std::vector<std::string>& environment);
 
   System& system_;
   Desktop& desktop_;
-  // Each cue waits for its PowerShell to end; a few may speak side by side.
+  std::function<void(const std::string&)> log_;
+  // Each per-request cue waits for its PowerShell to end; a few may speak side by side.
   OnDemandPool workers_{4, std::chrono::seconds(2)};
+  std::unique_ptr<ChildProcess> speaker_;  // the speaker thread's alone
+
+  Mutex mutex_;
+  CondVar changed_;
+  std::optional<Request> pending_ GUARDED_BY(mutex_);  // the newest request not yet written
+  bool busy_ GUARDED_BY(mutex_) = false;               // a request is being written
+  bool closeRequested_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool threadRunning_ GUARDED_BY(mutex_) = false;
+  bool resident_ GUARDED_BY(mutex_) = true;  // false once the speaker could not start
+  bool logged_ GUARDED_BY(mutex_) = false;
+  std::chrono::milliseconds idleLimit_ GUARDED_BY(mutex_) = kSpeakerIdleLimit;
+  std::thread thread_ GUARDED_BY(mutex_);
 };
 
 }  // namespace vistrel

@@ -1,6 +1,8 @@
 #include "src/core/speech_text.h"
 
 #include "src/base/ascii.h"
+#include "src/base/base64.h"
+#include "src/base/utf8.h"
 #include "src/core/trim.h"
 
 namespace vistrel {
@@ -67,6 +69,57 @@ std::string cueText(const std::string& text) {
   // A NUL would end the VL_SAY entry of the environment block early and
   // turn the rest into a variable of its own: the text ends there.
   return trimWhiteSpace(text.substr(0, text.find('\0')));
+}
+
+const std::string& speakerScript() {
+  // Single quotes only: the script is one argument of the command line, and
+  // needs no escape there.
+  static const std::string script =
+      "Add-Type -AssemblyName System.Speech\n"
+      "Add-Type -AssemblyName UIAutomationClient\n"
+      "$s = New-Object System.Speech.Synthesis.SpeechSynthesizer\n"
+      "$s.Rate = 2\n"
+      "[Console]::Out.WriteLine('ready')\n"
+      "[Console]::Out.Flush()\n"
+      "while ($true) {\n"
+      "  $line = [Console]::In.ReadLine()\n"
+      "  if ($line -eq $null) { break }\n"
+      "  $txt = ''\n"
+      "  try {\n"
+      "    if ($line.StartsWith('say ')) {\n"
+      "      $txt = [Text.Encoding]::UTF8.GetString([Convert]::FromBase64String($line.Substring(4)))\n"
+      "    } elseif ($line.StartsWith('cursor ')) {\n"
+      "      $xy = $line.Substring(7).Split(' ')\n"
+      "      $pt = New-Object System.Windows.Point([int]$xy[0], [int]$xy[1])\n"
+      "      $el = [System.Windows.Automation.AutomationElement]::FromPoint($pt)\n"
+      "      if ($el -ne $null) { $txt = [string]::Concat($el.Current.Name, ' ', "
+      "$el.Current.LocalizedControlType).Trim() }\n"
+      "      if ([string]::IsNullOrWhiteSpace($txt)) { $txt = 'No accessible label under cursor' }\n"
+      "    }\n"
+      "    if ($txt -ne '') { $s.SpeakAsyncCancelAll(); [void]$s.SpeakAsync($txt) }\n"
+      "  } catch { }\n"
+      "}\n"
+      "while ($s.State -eq 'Speaking') { Start-Sleep -Milliseconds 50 }\n";
+  return script;
+}
+
+std::string speakerCueRequest(const std::string& text) {
+  std::string valid;
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Sequence sequence = decodeUtf8(text, i);
+    if (sequence.length == 0) {
+      valid += "\xEF\xBF\xBD";  // U+FFFD
+      ++i;
+    } else {
+      valid.append(text, i, sequence.length);
+      i += sequence.length;
+    }
+  }
+  return "say " + base64Encode(valid) + "\n";
+}
+
+std::string speakerCursorRequest(std::int32_t x, std::int32_t y) {
+  return "cursor " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 
 }  // namespace vistrel

@@ -26,4 +26,18 @@ std::vector<std::string> speechEnvironment(const std::vector<std::string>& inher
 // speaks nothing.
 std::string cueText(const std::string& text);
 
+// The resident speaker: one PowerShell that loads the speech and UI
+// Automation assemblies once, prints "ready", then takes one request a line
+// on its standard input until it ends, each new one cutting short what is
+// being spoken:
+//   say <the text as UTF-8, in base64>
+//   cursor <x> <y>     (speaks the accessible element at that point)
+// Base64 keeps any text from breaking its line or the script.
+const std::string& speakerScript();
+inline constexpr const char* kSpeakerReady = "ready";
+// A cue's line, its text's invalid UTF-8 (lone surrogates among it)
+// replaced by U+FFFD first.
+std::string speakerCueRequest(const std::string& text);
+std::string speakerCursorRequest(std::int32_t x, std::int32_t y);
+
 }  // namespace vistrel

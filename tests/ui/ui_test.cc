@@ -255,8 +255,10 @@ TEST_F(ShellTest, EscAndThePanningKeysAreHeldOnlyDuringAnOpticalStage) {
   ASSERT_TRUE(sim.shell.pressHotkey(MOD_CONTROL | MOD_ALT, VK_RIGHT));
   pump();
   EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 1.6f, fitted.x + 75, fitted.y));
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(sim.shell.pressHotkey(MOD_CONTROL | MOD_ALT, VK_DOWN));
-  pump();
+  for (int i = 0; i < 8; ++i) {  // one at a time: with no view thread, each pans on its worker
+    ASSERT_TRUE(sim.shell.pressHotkey(MOD_CONTROL | MOD_ALT, VK_DOWN));
+    pump();
+  }
   EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 1.6f, fitted.x + 75, 203))
       << "no further than the monitor's edge: 540 - 337.5";
   app.view().refresh();

@@ -1,0 +1,34 @@
+// vistrel.log beside the settings file: one line for each event worth
+// knowing when something fails on a user's machine, a UTC time first. It
+// never holds spoken or typed text or window titles. At most kMaxBytes; the
+// older lines are kept in vistrel.log.1 (one file). Any thread; failures to
+// write are ignored.
+#pragma once
+
+#include <string>
+
+#include "src/app/settings_store.h"
+#include "src/base/mutex.h"
+#include "src/os/system.h"
+
+namespace vistrel {
+
+class DiagnosticLog {
+ public:
+  static constexpr std::size_t kMaxBytes = 1024 * 1024;
+
+  DiagnosticLog(System& system, SettingsStore& settings) : system_(system), settings_(settings) {}
+
+  void write(const std::string& event) EXCLUDES(mutex_);
+  std::string path() { return settings_.pathBesideConfig("vistrel.log"); }
+
+ private:
+  System& system_;
+  SettingsStore& settings_;
+  Mutex mutex_;  // one writer at a time: each write reads and replaces the file
+};
+
+// "2026-12-15T16:42:05Z " for a time in seconds since 1970. Pure.
+std::string utcStamp(long long secondsSinceEpoch);
+
+}  // namespace vistrel
