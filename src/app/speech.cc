@@ -7,7 +7,13 @@
 namespace vistrel {
 
 Speech::Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log)
-    : system_(system), desktop_(desktop), log_(std::move(log)) {}
+    : system_(system), desktop_(desktop), log_(std::move(log)) {
+  std::string idle = system_.getEnv("VISTREL_SPEAKER_IDLE_SECONDS");
+  if (!idle.empty() && idle.find_first_not_of("0123456789") == std::string::npos && idle.size() < 6) {
+    MutexLock lock(mutex_);
+    idleLimit_ = std::chrono::seconds(std::stoi(idle));
+  }
+}
 
 Speech::~Speech() { stop(std::chrono::milliseconds(0)); }
 

@@ -37,7 +37,9 @@ class Speech {
   static constexpr std::chrono::minutes kSpeakerIdleLimit{5};
   static constexpr std::chrono::seconds kSpeakerReadyLimit{10};
 
-  // log receives one line about the speaker, at most once a run.
+  // log receives one line about the speaker, at most once a run. The
+  // variable VISTREL_SPEAKER_IDLE_SECONDS, when set, shortens the idle limit
+  // (the end-to-end tests).
   Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log = nullptr);
   ~Speech();
   Speech(const Speech&) = delete;

@@ -9,6 +9,7 @@ rundll32.exe first on the program's PATH. Every process it starts (Xvfb, the
 wineserver of its own prefix, the programs) is ended when it finishes.
 """
 
+import base64
 import json
 import os
 import re
@@ -70,6 +71,8 @@ class Desktop:
             "WINEPATH": "C:\\standins",
             "VISTREL_MAG_LOG": self.mag_log,
             "VISTREL_RECORD_LOG": "Z:" + self.record_log.replace("/", "\\"),
+            "VISTREL_SPEAKER_LOG": "Z:" + os.path.join(WORK, "speaker.log").replace("/", "\\"),
+            "VISTREL_SPEAKER_IDLE_SECONDS": "3",
         })
         subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=180, check=True)
@@ -622,7 +625,74 @@ def test_hung_window(desktop, program, window):
     wait_for(lambda: desktop.geometry(hung) == hung_original, "the hung window back at its rectangle")
 
 
+def speaker_lines():
+    """(milliseconds, process id, request) for every line the stand-in speaker logged."""
+    path = os.path.join(WORK, "speaker.log")
+    if not os.path.exists(path):
+        return []
+    with open(path) as log:
+        return [tuple(line.rstrip("\n").split(" ", 2)) for line in log]
+
+
+def spoken_text(request):
+    return base64.b64decode(request[4:]).decode("utf-8") if request.startswith("say ") else request
+
+
+def cue_delay(desktop, count):
+    """Milliseconds from Ctrl+Shift+I (the next filter, whose only work is a
+    colour effect and a cue) to its cue's arrival, median of five; the
+    filter ends where it began."""
+    delays = []
+    for _ in range(5):
+        before = count()
+        started = time.monotonic()
+        desktop.key("ctrl+shift+i")
+        wait_for(lambda: count() > before, "the filter's cue", interval=0.001)
+        delays.append((time.monotonic() - started) * 1000)
+        time.sleep(0.2)
+    return round(statistics.median(delays), 1)
+
+
+def test_resident_speaker(desktop, program, window):
+    """One speaker for every cue, the requests in order; it ends once idle."""
+    refuse = os.path.join(desktop.prefix, "drive_c", "standins", "refuse-speaker")
+    if os.path.exists(refuse):
+        os.remove(refuse)
+    program.action("spokenCues", "on")
+    program.action("engine", "smartHybrid")
+    x, y, width, height = desktop.geometry(window)
+    desktop.mouse(x + width // 2, y + height // 2)
+    mark = len(speaker_lines())
+    desktop.key("ctrl+shift+i")  # the first cue starts the speaker
+    wait_for(lambda: len(speaker_lines()) > mark, "the speaker's first request")
+    program.action("filter", "normal")  # with no filter, F3 resizes Notepad
+    mark = len(speaker_lines())
+    before = len(speaker_lines())
+    FIGURES["hotkey to the resident speaker's request (ms)"] = cue_delay(desktop, lambda: len(speaker_lines()))
+    # Both stand-ins stamp their lines with the same clock: how long after the
+    # filter reached the screen its cue reached the speaker.
+    shown = [stamp / 1000.0 for stamp, _, call in desktop.mag_calls() if call.startswith("MagSetFullscreenColorEffect")]
+    after = [int(when) - max(t for t in shown if t <= int(when) + 1) for when, _, _ in speaker_lines()[before:]]
+    FIGURES["filter shown to the resident speaker's request (ms)"] = round(statistics.median(after), 1)
+    mark = len(speaker_lines())
+    desktop.key("F3")
+    wait_for(lambda: len(speaker_lines()) > mark, "the cue of F3")
+    desktop.x(["xdotool", "key", "--clearmodifiers", "F3", "ctrl+equal"])
+    expected = ["Full screen", "Restored", "Optical full screen stage", "1.5 x"]
+    wait_for(lambda: any(spoken_text(r) == "1.5 x" for _, _, r in speaker_lines()[mark:]), "the zoom's cue")
+    said = [spoken_text(request) for _, _, request in speaker_lines()[mark:]]
+    # In order; a request that found a newer one waiting may be left out.
+    rest = iter(expected)
+    check(said[-1] == "1.5 x" and all(text in rest for text in said), "the requests in order: %r" % said)
+    check(len({pid for _, pid, _ in speaker_lines()}) == 1, "one speaker process for every cue")
+    program.action("restore")
+    wait_for(lambda: speaker_lines()[-1][2] == "eof", "the idle speaker to end", timeout=20)
+    program.action("spokenCues", "off")
+
+
 def test_speech(desktop, program, window):
+    """Where the speaker is refused, each cue is a PowerShell of its own, as before."""
+    open(os.path.join(desktop.prefix, "drive_c", "standins", "refuse-speaker"), "w").close()
     program.action("spokenCues", "on")
     program.action("engine", "smartHybrid")
     x, y, width, height = desktop.geometry(window)
@@ -640,6 +710,8 @@ def test_speech(desktop, program, window):
                 'System.Speech; $s = New-Object System.Speech.Synthesis.SpeechSynthesizer; $s.Rate = 2; '
                 '$s.Speak($env:VL_SAY)"')
     check(all(c[1] == expected for c in cues), "cue command line %r" % cues[0][1])
+    mark = len(desktop.recorded())
+    FIGURES["hotkey to a per-cue PowerShell's start (ms)"] = cue_delay(desktop, lambda: len(desktop.recorded()))
 
     desktop.mouse(321, 234)
     mark = len(desktop.recorded())
@@ -768,7 +840,7 @@ def main():
                            ("double tap", test_double_tap), ("rebinding", test_rebinding),
                            ("caret following", test_caret_following),
                            ("hung window", test_hung_window),
-                           ("speech", test_speech)):
+                           ("resident speaker", test_resident_speaker), ("speech", test_speech)):
             fresh(program)
             run(name, test, desktop, program, window)
         fresh(program)

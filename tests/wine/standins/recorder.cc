@@ -2,6 +2,12 @@
 // appends one line to the file named by VISTREL_RECORD_LOG holding its own
 // name, its command line and the VL_SAY variable, with backslash, tab and
 // line breaks escaped so each run stays on one line.
+//
+// Started with the resident speaker's script, powershell.exe serves as the
+// speaker instead: it says it is ready and appends each line of its standard
+// input, and "eof" when it ends, to the file named by VISTREL_SPEAKER_LOG as
+// "<milliseconds> <process id> <line>". While C:\standins\refuse-speaker
+// exists it refuses, as a PowerShell in Constrained Language Mode does.
 #include <windows.h>
 
 #include <string>
@@ -29,9 +35,51 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
+long long milliseconds() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return now.QuadPart * 1000 / frequency.QuadPart;
+}
+
+void speakerLog(const std::string& text) {
+  wchar_t path[MAX_PATH];
+  if (!GetEnvironmentVariableW(L"VISTREL_SPEAKER_LOG", path, MAX_PATH)) return;
+  HANDLE log = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log == INVALID_HANDLE_VALUE) return;
+  std::string line = std::to_string(milliseconds()) + " " + std::to_string(GetCurrentProcessId()) + " " + text + "\n";
+  DWORD written = 0;
+  WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(log);
+}
+
+int serveAsSpeaker() {
+  DWORD written = 0;
+  if (GetFileAttributesW(L"C:\\standins\\refuse-speaker") != INVALID_FILE_ATTRIBUTES) {
+    const char refusal[] =
+        "Add-Type : Cannot add type. Definition of new types is not supported in this language mode.\r\n"
+        "At line:1 char:1\r\n";
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), refusal, sizeof refusal - 1, &written, nullptr);
+    return 1;
+  }
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "ready\r\n", 7, &written, nullptr);
+  std::string pending;
+  char chunk[4096];
+  DWORD read = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+    pending.append(chunk, read);
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+      speakerLog(pending.substr(0, end));
+  }
+  speakerLog("eof");
+  return 0;
+}
+
 }  // namespace
 
 int wmain() {
+  if (wcsstr(GetCommandLineW(), L"[Console]::In.ReadLine()")) return serveAsSpeaker();
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::string name = utf8(self);
