@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "src/base/win_constants.h"
 #include "src/core/transform.h"
 #include "src/os/sim/sim_os.h"
+#include "tests/os/fault_os.h"
 
 namespace vistrel {
 namespace {
@@ -89,6 +92,52 @@ void BM_MouseHookWheel(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(wheel.onWheel(120));  // Ctrl+Alt not held: passed on
 }
 BENCHMARK(BM_MouseHookWheel);
+
+// A speaker that is ready at once and notes when a request reaches it.
+class InstantSpeakerSystem : public SystemWrapper {
+ public:
+  using SystemWrapper::SystemWrapper;
+  std::optional<std::string> findOnSearchPath(const std::string&) override { return "powershell"; }
+  std::unique_ptr<ChildProcess> startPipedProcess(const std::string&, const std::vector<std::string>&,
+                                                  const std::vector<std::string>&) override {
+    return std::make_unique<Child>(requests);
+  }
+  std::atomic<int> requests{0};
+
+ private:
+  class Child : public ChildProcess {
+   public:
+    explicit Child(std::atomic<int>& requests) : requests_(requests) {}
+    bool write(const std::string&) override {
+      requests_.fetch_add(1, std::memory_order_release);
+      return true;
+    }
+    std::optional<std::string> readLine(std::chrono::milliseconds, bool*) override { return "ready"; }
+    std::string errorOutput() override { return {}; }
+
+   private:
+    std::atomic<int>& requests_;
+  };
+};
+
+// From a cue asked for to its line written to the resident speaker's input:
+// the hand-off to the speaker's thread and the encoding.
+void BM_CueToSpeakerInput(benchmark::State& state) {
+  SimOs sim;
+  InstantSpeakerSystem system(sim.system);
+  Speech speech(system, sim.desktop);
+  speech.warmUp();
+  speech.waitIdleForTesting();
+  for (auto _ : state) {
+    int before = system.requests.load(std::memory_order_acquire);
+    auto start = std::chrono::steady_clock::now();
+    speech.speakAsync("Full screen");
+    while (system.requests.load(std::memory_order_acquire) == before) {
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_CueToSpeakerInput)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_WatcherPassIdle(benchmark::State& state) {
   Bench bench;
