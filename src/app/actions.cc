@@ -42,6 +42,9 @@ void Actions::runSetting(Setting setting, const std::string& value) {
     case Setting::kFilter: vision_.setFilter(value); return;
     case Setting::kFollowCaret: settings_.setFollowCaret(isOn(value)); return;
     case Setting::kSmoothZoom: settings_.updateView([&](ViewSettings& v) { v.smoothZoom = isOn(value); }); return;
+    case Setting::kKeepPointerInView:
+      settings_.updateView([&](ViewSettings& v) { v.keepPointerInView = isOn(value); });
+      return;
     case Setting::kZoomStep:
       // Anything but the three steps changes nothing.
       if (std::optional<double> step = parseZoomStep(value))

@@ -64,8 +64,8 @@ void Stage::setLiveForTesting(const LiveStage& live) {
 ViewInputs Stage::viewInputs() {
   LiveStage live = record_.live();
   ViewSettings view = settings_.view();
-  return ViewInputs{live.magActive, live.targetRect,    live.monitorRect, live.extraZoom,
-                    live.fitMode,   live.opticalStages, view.followCaret, view.smoothZoom};
+  return ViewInputs{live.magActive,     live.targetRect,  live.monitorRect, live.extraZoom,        live.fitMode,
+                    live.opticalStages, view.followCaret, view.smoothZoom,  view.keepPointerInView};
 }
 
 void Stage::applyColorFilter(const std::string& name) { view_.setColorEffect(colorMatrixFor(name)); }

@@ -272,7 +272,7 @@ bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {
     desktop_.GetCursorPos(&cursor);
   }
   std::optional<MagTransform> mouseView =
-      computeTransform(stage.target, stage.monitor, stage.zoom, stage.fitMode, cursor);
+      computeTransform(stage.target, stage.monitor, stage.zoom, stage.fitMode, cursor, stage.keepPointerInView);
   if (!mouseView) return false;  // a window or monitor under 10 pixels
   bool newStage = stage.stage != followedStage_;
   if (newStage) {

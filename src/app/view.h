@@ -57,6 +57,7 @@ struct ViewInputs {
   std::uint64_t stage = 0;  // which optical stage this is
   bool followCaret = false;
   bool smoothZoom = false;  // a zoom change or a new stage glides
+  bool keepPointerInView = false;
 };
 
 class View {

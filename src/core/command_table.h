@@ -108,6 +108,7 @@ enum class Setting {
   kZoomStep,
   kWheelZoom,
   kSmoothZoom,
+  kKeepPointerInView,
 };
 
 struct SettingRow {
@@ -115,7 +116,7 @@ struct SettingRow {
   Setting setting;
 };
 
-inline constexpr std::array<SettingRow, 9> kSettingActions = {{
+inline constexpr std::array<SettingRow, 10> kSettingActions = {{
     {"lowVision", Setting::kLowVision},
     {"engine", Setting::kEngine},
     {"filter", Setting::kFilter},
@@ -125,6 +126,7 @@ inline constexpr std::array<SettingRow, 9> kSettingActions = {{
     {"zoomStep", Setting::kZoomStep},
     {"wheelZoom", Setting::kWheelZoom},
     {"smoothZoom", Setting::kSmoothZoom},
+    {"keepPointerInView", Setting::kKeepPointerInView},
 }};
 
 // One thing to do, as the runner takes it: a command, or a setting and its

@@ -19,6 +19,24 @@ double axisOffset(double windowStart, double windowSize, double viewSize, double
   return windowStart - (viewSize - windowSize) * 0.5;
 }
 
+// Where the view starts on one axis: the fit's rule (the window centred,
+// or panned by the cursor's place on the monitor); with the pointer over
+// the window, moved the least that keeps it an eighth of the view (at most
+// 48 pixels) inside, no further than the window's edge; then kept on the
+// monitor where it fits, so nothing beyond the desktop is shown.
+double viewStart(double windowStart, double windowSize, double viewSize, double relative, double monitorStart,
+                 double monitorSize, std::optional<double> pointer) {
+  double start = axisOffset(windowStart, windowSize, viewSize, relative);
+  if (pointer) {
+    double margin = std::min(viewSize / 8, 48.0);
+    start = std::clamp(start, *pointer + margin - viewSize, std::max(*pointer + margin - viewSize, *pointer - margin));
+    double windowEnd = windowStart + windowSize;
+    start = std::clamp(start, std::min(windowStart, windowEnd - viewSize), std::max(windowStart, windowEnd - viewSize));
+  }
+  if (viewSize <= monitorSize) start = std::clamp(start, monitorStart, monitorStart + monitorSize - viewSize);
+  return start;
+}
+
 bool measurable(const rect& target, const rect& monitor) {
   return difference32(target.Right, target.Left) >= kMinSide && difference32(target.Bottom, target.Top) >= kMinSide &&
          difference32(monitor.Right, monitor.Left) >= kMinSide && difference32(monitor.Bottom, monitor.Top) >= kMinSide;
@@ -36,7 +54,7 @@ double fitToMonitor(const rect& window, const rect& monitor, const std::string& 
 }
 
 std::optional<MagTransform> computeTransform(const rect& target, const rect& monitor, double extraZoom,
-                                             const std::string& fitMode, point cursor) {
+                                             const std::string& fitMode, point cursor, bool keepPointerInView) {
   if (!measurable(target, monitor)) return std::nullopt;
   double windowWidth = difference32(target.Right, target.Left);
   double windowHeight = difference32(target.Bottom, target.Top);
@@ -51,8 +69,15 @@ std::optional<MagTransform> computeTransform(const rect& target, const rect& mon
   double viewWidth = monitorWidth / factor;
   double viewHeight = monitorHeight / factor;
 
-  double x = axisOffset(target.Left, windowWidth, viewWidth, relX) - monitor.Left / factor;
-  double y = axisOffset(target.Top, windowHeight, viewHeight, relY) - monitor.Top / factor;
+  bool overWindow =
+      cursor.X >= target.Left && cursor.X < target.Right && cursor.Y >= target.Top && cursor.Y < target.Bottom;
+  bool keep = keepPointerInView && overWindow;
+  double x = viewStart(target.Left, windowWidth, viewWidth, relX, monitor.Left, monitorWidth,
+                       keep ? std::optional<double>(cursor.X) : std::nullopt) -
+             monitor.Left / factor;
+  double y = viewStart(target.Top, windowHeight, viewHeight, relY, monitor.Top, monitorHeight,
+                       keep ? std::optional<double>(cursor.Y) : std::nullopt) -
+             monitor.Top / factor;
   return MagTransform{static_cast<float>(factor), roundOffset(x), roundOffset(y)};
 }
 

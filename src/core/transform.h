@@ -31,8 +31,16 @@ struct MagTransform {
 // height over the window's. A side under one pixel counts as one. Pure.
 double fitToMonitor(const rect& window, const rect& monitor, const std::string& fitMode);
 
+//
+// Two rules keep the view useful on a real desktop: it never shows beyond
+// its monitor (it is moved, never resized, to lie within the monitor where
+// it fits), and with keepPointerInView, while the pointer is over the
+// window, it keeps the pointer an eighth of its size (at most 48 pixels)
+// inside its edges, moving no further than needed and no further than the
+// window's edge; where the cursor's place already does, the view is the
+// plain fit's.
 std::optional<MagTransform> computeTransform(const rect& target, const rect& monitor, double extraZoom,
-                                             const std::string& fitMode, point cursor);
+                                             const std::string& fitMode, point cursor, bool keepPointerInView = false);
 
 // The view moved by an eighth of its width per step right (dx) and of its
 // height per step down (dy), negative steps the other way, and kept on its

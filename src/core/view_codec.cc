@@ -8,7 +8,8 @@
 namespace vistrel {
 namespace {
 
-constexpr std::array<std::string_view, 4> kKeys = {"followCaret", "zoomStep", "wheelZoom", "smoothZoom"};
+constexpr std::array<std::string_view, 5> kKeys = {"followCaret", "zoomStep", "wheelZoom", "smoothZoom",
+                                                   "keepPointerInView"};
 constexpr std::array<double, 3> kZoomSteps = {0.25, 0.5, 1.0};
 
 bool isZoomStep(double step) {
@@ -44,6 +45,7 @@ std::optional<ViewSettings> decodeViewSettings(std::string_view text) {
         settings.wheelZoom = value.isString() && isWheelZoomChoice(value.string) ? value.string : defaults.wheelZoom;
         break;
       case 3: settings.smoothZoom = value.isBool() ? value.boolean : defaults.smoothZoom; break;
+      case 4: settings.keepPointerInView = value.isBool() ? value.boolean : defaults.keepPointerInView; break;
     }
   });
   return settings;
@@ -54,6 +56,8 @@ std::string encodeViewSettings(const ViewSettings& settings) {
   writer.beginObject();
   writer.key(kKeys[0]);
   writer.boolean(settings.followCaret);
+  writer.key(kKeys[4]);
+  writer.boolean(settings.keepPointerInView);
   writer.key(kKeys[1]);
   writer.number(settings.zoomStep);
   writer.key(kKeys[2]);

@@ -1,6 +1,6 @@
 // The view's own settings, in view.json beside the settings file (whose form
 // stays as it is):
-//   {"followCaret":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true}
+//   {"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true}
 // A missing or unusable file means the defaults, and so does a member that
 // is missing or holds a value outside its choices; saves replace the file the
 // same crash-safe way as the settings.
@@ -17,6 +17,7 @@ inline constexpr std::string_view kWheelZoomOff = "off";
 
 struct ViewSettings {
   bool followCaret = true;
+  bool keepPointerInView = true;             // the pointer over the staged window stays in the view
   double zoomStep = 0.5;                     // what one zoom command adds: 0.25, 0.5 or 1
   std::string wheelZoom{kWheelZoomCtrlAlt};  // which keys make the wheel zoom: "ctrlAlt" or "off"
   bool smoothZoom = true;

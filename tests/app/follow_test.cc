@@ -175,12 +175,12 @@ TEST(ViewSettings, DecodeByTheKeyRules) {
     EXPECT_EQ(settings->wheelZoom, c.wheelZoom) << c.text;
     EXPECT_EQ(settings->smoothZoom, c.smoothZoom) << c.text;
   }
-  ViewSettings chosen{false, 0.25, "off", false};
+  ViewSettings chosen{false, false, 0.25, "off", false};
   EXPECT_EQ(encodeViewSettings(chosen),
-            R"({"followCaret":false,"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false})");
+            R"({"followCaret":false,"keepPointerInView":false,"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false})");
   EXPECT_EQ(decodeViewSettings(encodeViewSettings(chosen)), chosen);
   EXPECT_EQ(encodeViewSettings(ViewSettings{}),
-            R"({"followCaret":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true})");
+            R"({"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true})");
 }
 
 }  // namespace

@@ -155,9 +155,9 @@ test("the caret-following switch shows and sets the view's setting", async () =>
   await button.click();
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "false", "the switch to show off");
   assert.deepEqual(await (await fetch(base + "/api/view")).json(),
-    { followCaret: false, zoomStep: 0.5, wheelZoom: "ctrlAlt", smoothZoom: true });
+    { followCaret: false, keepPointerInView: true, zoomStep: 0.5, wheelZoom: "ctrlAlt", smoothZoom: true });
   assert.equal(fs.readFileSync(path.join(home, ".config", "vistrel", "view.json"), "utf8"),
-    '{"followCaret":false,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true}');
+    '{"followCaret":false,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true}');
   await button.click();
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", "the switch to show on");
   assert.equal((await (await fetch(base + "/api/view")).json()).followCaret, true);
@@ -170,6 +170,7 @@ test("the zoom settings show and set the view's settings, by keyboard", async ()
   const step = (value) => page.getByRole("button", { name: "Zoom step " + value, exact: true });
   const smooth = page.getByRole("button", { name: "Smooth zoom" });
   const wheel = page.getByRole("button", { name: "Zoom with Ctrl+Alt and the mouse wheel" });
+  const pointer = page.getByRole("button", { name: "Keep the pointer in sight" });
   await waitFor(async () => (await step("0.5").getAttribute("aria-pressed")) === "true", "the default step shown");
   await step("0.25").focus();
   await page.keyboard.press("Enter");
@@ -181,9 +182,13 @@ test("the zoom settings show and set the view's settings, by keyboard", async ()
   await wheel.focus();
   await page.keyboard.press("Enter");
   await waitFor(async () => (await wheel.getAttribute("aria-pressed")) === "false", "wheel zoom off");
+  await pointer.focus();
+  await page.keyboard.press("Enter");
+  await waitFor(async () => (await pointer.getAttribute("aria-pressed")) === "false", "pointer in sight off");
   assert.deepEqual(await (await fetch(base + "/api/view")).json(),
-    { followCaret: true, zoomStep: 0.25, wheelZoom: "off", smoothZoom: false });
-  for (const [action, value] of [["zoomStep", "0.5"], ["smoothZoom", "on"], ["wheelZoom", "ctrlAlt"]]) {
+    { followCaret: true, keepPointerInView: false, zoomStep: 0.25, wheelZoom: "off", smoothZoom: false });
+  for (const [action, value] of [["zoomStep", "0.5"], ["smoothZoom", "on"], ["wheelZoom", "ctrlAlt"],
+    ["keepPointerInView", "on"]]) {
     await fetch(base + "/api/action", { method: "POST", headers: { "Content-Type": "application/json" },
       body: JSON.stringify({ action, value }) });
   }
