@@ -471,6 +471,46 @@ def test_wheel_zoom_and_pan(desktop, program, window):
     program.action("zoomStep", "0.5")
 
 
+def view_area(transform):
+    factor, left, top = transform
+    return left, top, left + SCREEN[0] / factor, top + SCREEN[1] / factor
+
+
+def test_pointer_in_sight(desktop, program, window):
+    """Zoomed in, the pointer over the staged window stays in the view, and
+    a window in a corner gives a view within the screen."""
+    x, y, width, height = desktop.geometry(window)
+    desktop.mouse(x + width // 2, y + height // 2)
+    time.sleep(0.2)
+    desktop.key("F3")
+    wait_for(lambda: program.status()["magActive"], "the optical stage")
+    desktop.key("ctrl+equal")
+    desktop.key("ctrl+equal")
+    wait_for(lambda: program.status()["extraZoom"] == 2, "the zoom raised")
+    for px, py in ((x + width * 9 // 10, y + height // 2), (x + width // 10, y + height * 9 // 10)):
+        desktop.mouse(px, py)
+        left, top, right, bottom = view_area(settled_transform(desktop))
+        check(left <= px <= right and top <= py <= bottom,
+              "the pointer at %d, %d inside the view %r" % (px, py, (left, top, right, bottom)))
+    desktop.key("Escape")
+    wait_for(lambda: not program.status()["magActive"], "Esc to end the stage")
+
+    desktop.x(["xdotool", "windowmove", window, str(SCREEN[0] - width), str(SCREEN[1] - height)])
+    wait_for(lambda: desktop.geometry(window)[0] > x, "Notepad in the bottom-right corner")
+    cx, cy, cwidth, cheight = desktop.geometry(window)
+    desktop.mouse(cx + cwidth // 2, cy + cheight // 2)
+    time.sleep(0.2)
+    desktop.key("F3")
+    wait_for(lambda: program.status()["magActive"], "the optical stage in the corner")
+    left, top, right, bottom = view_area(settled_transform(desktop))
+    check(left >= -1 and top >= -1 and right <= SCREEN[0] + 1 and bottom <= SCREEN[1] + 1,
+          "the view within the screen: %r" % ((left, top, right, bottom),))
+    desktop.key("Escape")
+    wait_for(lambda: not program.status()["magActive"], "Esc to end the stage")
+    desktop.x(["xdotool", "windowmove", window, str(x), str(y)])
+    wait_for(lambda: desktop.geometry(window)[:2] == (x, y), "Notepad back in its place")
+
+
 def test_double_tap(desktop, program, window):
     program.action("doubleTapCtrl", "on")
     x, y, width, height = desktop.geometry(window)
@@ -837,6 +877,7 @@ def main():
         run("taskbar created", test_taskbar_created, desktop, program)
         for name, test in (("native stage", test_native_stage), ("optical stage", test_optical_stage),
                            ("wheel zoom and pan", test_wheel_zoom_and_pan),
+                           ("pointer in sight", test_pointer_in_sight),
                            ("double tap", test_double_tap), ("rebinding", test_rebinding),
                            ("caret following", test_caret_following),
                            ("hung window", test_hung_window),
