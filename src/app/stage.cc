@@ -7,6 +7,7 @@
 #include "src/app/window_claims.h"
 #include "src/base/win_constants.h"
 #include "src/core/filters.h"
+#include "src/core/shell_windows.h"
 #include "src/core/transform.h"
 
 namespace vistrel {
@@ -151,8 +152,10 @@ StageTarget Stage::findTargetWindow() {
   if (window != 0) {
     if (windowHandle root = desktop_.GetAncestor(window, GA_ROOT)) window = root;
   }
-  if (window == 0 || window == front_.ownWindow()) window = desktop_.GetForegroundWindow();
-  if (window == 0) return target;
+  // The desktop and the taskbars count as no window: the foreground window
+  // is staged instead, and if that is one of them too, nothing is.
+  if (window == 0 || window == front_.ownWindow() || isShellWindow(window)) window = desktop_.GetForegroundWindow();
+  if (window == 0 || isShellWindow(window)) return target;
   rect bounds;
   if (!desktop_.GetWindowRect(window, &bounds)) return target;
   target.window = window;
@@ -160,6 +163,12 @@ StageTarget Stage::findTargetWindow() {
   target.workArea = monitorOf(window).RcWork;
   target.found = true;
   return target;
+}
+
+bool Stage::isShellWindow(windowHandle window) {
+  char16_t name[64];
+  std::int32_t length = desktop_.GetClassNameW(window, name, 64);
+  return length > 0 && isShellWindowClass(std::u16string_view(name, static_cast<std::size_t>(length)));
 }
 
 bool Stage::isWindowResizable(windowHandle window) {

@@ -46,6 +46,7 @@ class Stage {
   StageTarget findTargetWindow();
   // True iff the window has WS_THICKFRAME or WS_MAXIMIZEBOX.
   bool isWindowResizable(windowHandle window);
+  bool isShellWindow(windowHandle window);
 
   LiveStage live() { return record_.live(); }
   std::map<windowHandle, SavedRect> savedRects() EXCLUDES(record_.mutex);

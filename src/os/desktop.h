@@ -28,6 +28,9 @@ class Desktop {
   virtual bool SetForegroundWindow(windowHandle window) = 0;
   virtual bool GetWindowRect(windowHandle window, rect* bounds) = 0;
   virtual std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) = 0;
+  // The window's class name, cut to capacity - 1 characters and ended by a
+  // NUL; its length, or 0 on failure.
+  virtual std::int32_t GetClassNameW(windowHandle window, char16_t* name, std::int32_t capacity) = 0;
   virtual bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
                             std::int32_t width, std::int32_t height, std::uint32_t flags) = 0;
   virtual monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) = 0;

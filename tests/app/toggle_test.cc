@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+#include <vector>
+
 #include "src/core/filters.h"
 #include "tests/app/stage_fixture.h"
 
@@ -24,6 +27,41 @@ TEST_F(ToggleTest, NativeStageAndRestoreOfTheSameWindow) {
   EXPECT_EQ(lastMessage(), "Restored native window");
   EXPECT_TRUE(savedRects().empty());
   EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
+}
+
+TEST_F(ToggleTest, TheDesktopAndTheTaskbarsAreNeverTargets) {
+  // A taskbar along the bottom and the desktop behind everything, by the
+  // class names Explorer gives them.
+  windowHandle desktop = sim.scene.addWindow({0, 0, 960, 540}, 0);
+  sim.scene.setWindowClass(desktop, u"Progman");
+  windowHandle taskbar = sim.scene.addWindow({0, 500, 960, 540}, 0);
+  sim.scene.setWindowClass(taskbar, u"Shell_TrayWnd");
+  struct Case {
+    const char* engine;
+    point cursor;
+    windowHandle foreground;
+    bool staged;  // the Notepad-like window, through the foreground
+  };
+  for (const Case& c : std::vector<Case>{
+           {"smartHybrid", {480, 520}, window, true},  // over the taskbar: the foreground window
+           {"opticalStage", {480, 520}, window, true},
+           {"smartHybrid", {900, 20}, desktop, false},  // over the desktop, which is also the foreground
+           {"opticalStage", {900, 20}, taskbar, false},
+       }) {
+    setConfig(c.engine);
+    sim.scene.setCursor(c.cursor);
+    sim.scene.setForeground(c.foreground);
+    sim.scene.clearCalls();
+    app.stage().toggle("fitScreen");
+    bool moved = !moves().empty();
+    EXPECT_EQ(moved || magActive(), c.staged) << c.engine << " " << c.cursor.X;
+    for (const SimCall& call : moves())
+      EXPECT_EQ(std::get<std::int64_t>(call.args[0]), static_cast<std::int64_t>(window));
+    if (c.staged && magActive()) {
+      EXPECT_EQ(app.stage().live().targetRect, kWindowRect);
+    }
+    app.stage().restore();
+  }
 }
 
 TEST_F(ToggleTest, FullWidthKeepsTopAndHeightAndTheFirstSavedRectangle) {

@@ -51,6 +51,9 @@ class DesktopWrapper : public Desktop {
     return target_.SetWinEventHook(eventMin, eventMax, proc, flags);
   }
   bool UnhookWinEvent(std::uintptr_t hook) override { return target_.UnhookWinEvent(hook); }
+  std::int32_t GetClassNameW(windowHandle window, char16_t* name, std::int32_t capacity) override {
+    return target_.GetClassNameW(window, name, capacity);
+  }
   std::uintptr_t SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) override {
     return target_.SetWindowsHookExW(idHook, proc);
   }

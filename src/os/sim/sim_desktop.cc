@@ -87,6 +87,18 @@ std::int32_t SimDesktop::GetWindowLongW(windowHandle window, std::int32_t index)
   return static_cast<std::int32_t>(it->second.style);
 }
 
+std::int32_t SimDesktop::GetClassNameW(windowHandle window, char16_t* name, std::int32_t capacity) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetClassNameW", window);
+  auto it = s_.windows.find(window);
+  if (it == s_.windows.end() || capacity <= 0) return 0;
+  std::u16string_view className = it->second.className;
+  auto length = static_cast<std::int32_t>(std::min<std::size_t>(className.size(), capacity - 1));
+  std::copy_n(className.begin(), length, name);
+  name[length] = u'\0';
+  return length;
+}
+
 bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
                               std::int32_t width, std::int32_t height, std::uint32_t flags) {
   MutexLock lock(s_.mutex);

@@ -31,6 +31,7 @@ class SimDesktop final : public Desktop {
   bool SetForegroundWindow(windowHandle window) override;
   bool GetWindowRect(windowHandle window, rect* bounds) override;
   std::int32_t GetWindowLongW(windowHandle window, std::int32_t index) override;
+  std::int32_t GetClassNameW(windowHandle window, char16_t* name, std::int32_t capacity) override;
   bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height, std::uint32_t flags) override;
   monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) override;

@@ -56,6 +56,12 @@ windowHandle SimScene::addWindow(rect bounds, std::uint32_t style, windowHandle 
   return handle;
 }
 
+void SimScene::setWindowClass(windowHandle window, std::u16string className) {
+  MutexLock lock(mutex);
+  auto it = windows.find(window);
+  if (it != windows.end()) it->second.className = std::move(className);
+}
+
 void SimScene::closeWindow(windowHandle window) {
   MutexLock lock(mutex);
   windows.erase(window);

@@ -29,6 +29,8 @@ class SimScene {
   // Adds a top-level window above the others (or a child of parent).
   windowHandle addWindow(rect bounds, std::uint32_t style, windowHandle parent = 0) EXCLUDES(mutex);
   void closeWindow(windowHandle window) EXCLUDES(mutex);
+  // A window's class ("SimWindow" unless set).
+  void setWindowClass(windowHandle window, std::u16string className) EXCLUDES(mutex);
   std::optional<rect> windowRect(windowHandle window) EXCLUDES(mutex);
   void setCursor(point position) EXCLUDES(mutex);
   void setKeyDown(std::int32_t key, bool down) EXCLUDES(mutex);
@@ -63,6 +65,7 @@ class SimScene {
     std::uint32_t style = 0;
     windowHandle parent = 0;
     wndProcFn proc = nullptr;
+    std::u16string className = u"SimWindow";
   };
   struct Monitor {
     monitorHandle handle;

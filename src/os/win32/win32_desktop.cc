@@ -85,6 +85,10 @@ class Win32Desktop final : public Desktop {
 
   bool UnhookWinEvent(std::uintptr_t hook) override { return ::UnhookWinEvent(handleOf<HWINEVENTHOOK>(hook)); }
 
+  std::int32_t GetClassNameW(windowHandle window, char16_t* name, std::int32_t capacity) override {
+    return ::GetClassNameW(handleOf<HWND>(window), reinterpret_cast<LPWSTR>(name), capacity);
+  }
+
   std::uintptr_t SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) override {
     // A low-level hook is not injected into other programs: the module is
     // only where the procedure lives, and this one is the program's own.
