@@ -119,7 +119,7 @@ void Stage::stageNatively(const StageTarget& target, const std::string& mode, bo
 void Stage::stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
                            bool spokenCues) {
   rect monitor = monitorOf(target.window).RcMonitor;
-  double fit = fitToMonitor(target.bounds, monitor, mode);
+  double fit = fitToMonitor(target.visible, monitor, mode);
   {
     MutexLock lock(record_.mutex);
     LiveStage& live = record_.live_;
@@ -128,7 +128,7 @@ void Stage::stageOptically(const StageTarget& target, const std::string& mode, c
     }
     live.magActive = true;
     ++live.opticalStages;
-    live.targetRect = target.bounds;
+    live.targetRect = target.visible;
     live.monitorRect = monitor;
     live.fitMode = mode;
     // Queued with the stage switched on, so a restore on another thread
@@ -160,6 +160,9 @@ StageTarget Stage::findTargetWindow() {
   if (!desktop_.GetWindowRect(window, &bounds)) return target;
   target.window = window;
   target.bounds = bounds;
+  // The optical fit uses the visible frame: GetWindowRect's invisible
+  // resize borders would show a strip of desktop at the sides.
+  if (!desktop_.DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &target.visible)) target.visible = bounds;
   target.workArea = monitorOf(window).RcWork;
   target.found = true;
   return target;

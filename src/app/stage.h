@@ -22,6 +22,7 @@ namespace vistrel {
 struct StageTarget {
   windowHandle window = 0;
   rect bounds;    // GetWindowRect
+  rect visible;   // the visible frame where the compositor gives it, else bounds
   rect workArea;  // of the window's monitor
   bool found = false;
 };

@@ -61,6 +61,9 @@ inline constexpr std::uintptr_t IDI_APPLICATION = 32512;
 inline constexpr std::uint32_t MSGFLT_ALLOW = 1;
 
 // Caret and focus.
+// DwmGetWindowAttribute.
+inline constexpr std::uint32_t DWMWA_EXTENDED_FRAME_BOUNDS = 9;
+
 // Low-level input hooks.
 inline constexpr std::int32_t WH_MOUSE_LL = 14;
 inline constexpr std::int32_t HC_ACTION = 0;

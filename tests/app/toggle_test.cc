@@ -64,6 +64,20 @@ TEST_F(ToggleTest, TheDesktopAndTheTaskbarsAreNeverTargets) {
   }
 }
 
+TEST_F(ToggleTest, TheOpticalFitUsesTheVisibleFrame) {
+  // Windows 10 and 11 frames: 7 invisible pixels left, right and bottom.
+  sim.scene.setInvisibleBorders(window, {7, 0, 7, 7});
+  setConfig("opticalStage");
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(app.stage().live().targetRect, (rect{107, 100, 693, 393}));
+  app.stage().restore();
+  // Where the compositor gives no frame, the window rectangle.
+  sim.scene.setFrameBoundsAvailable(false);
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(app.stage().live().targetRect, kWindowRect);
+  app.stage().restore();
+}
+
 TEST_F(ToggleTest, FullWidthKeepsTopAndHeightAndTheFirstSavedRectangle) {
   setConfig("smartHybrid");
   app.stage().toggle("fitScreen");

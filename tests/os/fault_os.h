@@ -61,6 +61,9 @@ class DesktopWrapper : public Desktop {
   std::intptr_t CallNextHookEx(std::int32_t code, std::uintptr_t wParam, std::intptr_t lParam) override {
     return target_.CallNextHookEx(code, wParam, lParam);
   }
+  bool DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) override {
+    return target_.DwmGetWindowAttribute(window, attribute, bounds);
+  }
   bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override {
     return target_.DwmGetCompositionTimingInfo(rateRefresh);
   }

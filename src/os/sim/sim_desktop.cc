@@ -210,6 +210,20 @@ bool SimDesktop::UnhookWindowsHookEx(std::uintptr_t hook) {
 // the hooks itself, so there is nothing further down the chain.
 std::intptr_t SimDesktop::CallNextHookEx(std::int32_t, std::uintptr_t, std::intptr_t) { return 0; }
 
+// The visible frame: the window rectangle less its invisible borders
+// (GetWindowRect, "Remarks"; DwmGetWindowAttribute, DWMWA_EXTENDED_FRAME_BOUNDS).
+bool SimDesktop::DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("DwmGetWindowAttribute", window, attribute);
+  auto it = s_.windows.find(window);
+  if (!s_.frameBoundsAvailable || attribute != DWMWA_EXTENDED_FRAME_BOUNDS || it == s_.windows.end()) return false;
+  const rect& outer = it->second.bounds;
+  const rect& borders = it->second.invisibleBorders;
+  *bounds = rect{outer.Left + borders.Left, outer.Top + borders.Top, outer.Right - borders.Right,
+                 outer.Bottom - borders.Bottom};
+  return true;
+}
+
 bool SimDesktop::DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) {
   MutexLock lock(s_.mutex);
   s_.logCall("DwmGetCompositionTimingInfo");

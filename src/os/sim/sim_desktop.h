@@ -45,6 +45,7 @@ class SimDesktop final : public Desktop {
   std::uintptr_t SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) override;
   bool UnhookWindowsHookEx(std::uintptr_t hook) override;
   std::intptr_t CallNextHookEx(std::int32_t code, std::uintptr_t wParam, std::intptr_t lParam) override;
+  bool DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) override;
   bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override;
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override;
   // Low-level hooks in place now.

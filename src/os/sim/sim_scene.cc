@@ -56,6 +56,17 @@ windowHandle SimScene::addWindow(rect bounds, std::uint32_t style, windowHandle 
   return handle;
 }
 
+void SimScene::setInvisibleBorders(windowHandle window, rect borders) {
+  MutexLock lock(mutex);
+  auto it = windows.find(window);
+  if (it != windows.end()) it->second.invisibleBorders = borders;
+}
+
+void SimScene::setFrameBoundsAvailable(bool available) {
+  MutexLock lock(mutex);
+  frameBoundsAvailable = available;
+}
+
 void SimScene::setWindowClass(windowHandle window, std::u16string className) {
   MutexLock lock(mutex);
   auto it = windows.find(window);

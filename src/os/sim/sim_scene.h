@@ -29,6 +29,12 @@ class SimScene {
   // Adds a top-level window above the others (or a child of parent).
   windowHandle addWindow(rect bounds, std::uint32_t style, windowHandle parent = 0) EXCLUDES(mutex);
   void closeWindow(windowHandle window) EXCLUDES(mutex);
+  // A window's invisible resize borders: how far GetWindowRect reaches
+  // beyond its visible frame on each side (on Windows 10 and 11 about 7
+  // pixels left, right and bottom at 100 %; GetWindowRect, "Remarks").
+  void setInvisibleBorders(windowHandle window, rect borders) EXCLUDES(mutex);
+  // Whether DwmGetWindowAttribute answers (true unless set).
+  void setFrameBoundsAvailable(bool available) EXCLUDES(mutex);
   // A window's class ("SimWindow" unless set).
   void setWindowClass(windowHandle window, std::u16string className) EXCLUDES(mutex);
   std::optional<rect> windowRect(windowHandle window) EXCLUDES(mutex);
@@ -66,6 +72,7 @@ class SimScene {
     windowHandle parent = 0;
     wndProcFn proc = nullptr;
     std::u16string className = u"SimWindow";
+    rect invisibleBorders{};  // left, top, right, bottom widths
   };
   struct Monitor {
     monitorHandle handle;
@@ -129,6 +136,7 @@ class SimScene {
   std::map<std::uint64_t, bool> inputAnswers GUARDED_BY(mutex);  // by PendingInput id: eaten
   std::uint64_t nextInputId GUARDED_BY(mutex) = 1;
   std::optional<unsignedRatio> refreshRate GUARDED_BY(mutex) = unsignedRatio{60, 1};
+  bool frameBoundsAvailable GUARDED_BY(mutex) = true;
 
   // Runs the low-level hook procedures due on the calling thread, with no
   // lock held, and hands back their answers.

@@ -102,6 +102,14 @@ class Win32Desktop final : public Desktop {
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
+  bool DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) override {
+    VISTREL_PROC(kDwmapi, DwmGetWindowAttribute);
+    RECT frame;
+    if (!fn || FAILED(fn(handleOf<HWND>(window), attribute, &frame, sizeof frame))) return false;
+    *bounds = rect{frame.left, frame.top, frame.right, frame.bottom};
+    return true;
+  }
+
   bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override {
     VISTREL_PROC(kDwmapi, DwmGetCompositionTimingInfo);
     if (!fn) return false;
