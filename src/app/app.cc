@@ -26,6 +26,8 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       wheelZoom_(os.desktop, settings_, [this](Command command) { (void)actions_.dispatch(command); }) {
   view_.setSource([this] { return stage_.viewInputs(); });
   view_.setWheelListener([this](std::int32_t delta) { return wheelZoom_.onWheel(delta); });
+  view_.setTargetLostListener(
+      [this](std::uint64_t stage) { (void)actions_.inBackground([this, stage] { stage_.endLostStage(stage); }); });
 }
 
 App::~App() { shutdown(); }

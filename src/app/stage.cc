@@ -65,8 +65,8 @@ void Stage::setLiveForTesting(const LiveStage& live) {
 ViewInputs Stage::viewInputs() {
   LiveStage live = record_.live();
   ViewSettings view = settings_.view();
-  return ViewInputs{live.magActive,     live.targetRect,  live.monitorRect, live.extraZoom,        live.fitMode,
-                    live.opticalStages, view.followCaret, view.smoothZoom,  view.keepPointerInView};
+  return ViewInputs{live.magActive,     live.targetRect,  live.monitorRect, live.extraZoom,         live.fitMode,
+                    live.opticalStages, view.followCaret, view.smoothZoom,  view.keepPointerInView, live.targetWindow};
 }
 
 void Stage::applyColorFilter(const std::string& name) { view_.setColorEffect(colorMatrixFor(name)); }
@@ -128,6 +128,7 @@ void Stage::stageOptically(const StageTarget& target, const std::string& mode, c
     }
     live.magActive = true;
     ++live.opticalStages;
+    live.targetWindow = target.window;
     live.targetRect = target.visible;
     live.monitorRect = monitor;
     live.fitMode = mode;
@@ -232,6 +233,11 @@ void Stage::adjustZoom(bool reset, double step) {
     toggle(live.fitMode);
   }
   if (settings_.config().SpokenCues) speech_.speakAsync(zoomText("%.1f x", "%.2f x", live.extraZoom));
+}
+
+void Stage::endLostStage(std::uint64_t stage) {
+  LiveStage live = record_.live();
+  if (live.magActive && live.opticalStages == stage) restore();
 }
 
 void Stage::pan(int dx, int dy) {

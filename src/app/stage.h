@@ -37,6 +37,9 @@ class Stage {
   // Adds step to the user zoom within 1 to 12 (or resets it to 1), reports
   // it, and re-renders the optical stage or, raised with none on, starts one.
   void adjustZoom(bool reset, double step);
+  // The window of optical stage number `stage` was minimised or closed: the
+  // stage ends as a restore does, if it is still the one on.
+  void endLostStage(std::uint64_t stage);
   // Pans an optical stage's view (View::pan); nothing without one.
   void pan(int dx, int dy);
   // The filter's matrix to the view (when the magnifier is ready).

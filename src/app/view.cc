@@ -3,6 +3,7 @@
 #include <future>
 #include <utility>
 
+#include "src/base/win_constants.h"
 #include "src/core/filters.h"
 #include "src/core/tick_schedule.h"
 #include "src/core/transform.h"
@@ -264,7 +265,36 @@ MagTransform View::glide(const ViewInputs& stage, bool newStage, const MagTransf
   return frame;
 }
 
-bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {
+bool View::followWindow(ViewInputs& stage) {
+  if (stage.window == 0) return true;
+  if (followed_.stage != stage.stage) followed_ = FollowedWindow{stage.stage, {}, stage.target, stage.monitor, false};
+  if (followed_.lost) return false;
+  rect outer;
+  bool there = desktop_.GetWindowRect(stage.window, &outer) &&
+               (static_cast<std::uint32_t>(desktop_.GetWindowLongW(stage.window, GWL_STYLE)) & WS_MINIMIZE) == 0;
+  if (!there) {
+    followed_.lost = true;
+    if (targetLost_) targetLost_(stage.stage);
+    return false;
+  }
+  if (!(outer == followed_.outer)) {
+    followed_.outer = outer;
+    if (!desktop_.DwmGetWindowAttribute(stage.window, DWMWA_EXTENDED_FRAME_BOUNDS, &followed_.visible))
+      followed_.visible = outer;
+    monitorInfo info;
+    info.CbSize = sizeof info;
+    if (desktop_.GetMonitorInfoW(desktop_.MonitorFromWindow(stage.window, MONITOR_DEFAULTTONEAREST), &info))
+      followed_.monitor = info.RcMonitor;
+  }
+  stage.target = followed_.visible;
+  stage.monitor = followed_.monitor;
+  return true;
+}
+
+bool View::tick(const ViewInputs& given, std::optional<point> pointer) {
+  // The window may have moved, changed size or gone since the stage began.
+  ViewInputs stage = given;
+  if (!followWindow(stage)) return false;
   point cursor;
   if (pointer) {
     cursor = *pointer;

@@ -58,6 +58,7 @@ struct ViewInputs {
   bool followCaret = false;
   bool smoothZoom = false;  // a zoom change or a new stage glides
   bool keepPointerInView = false;
+  windowHandle window = 0;  // the staged window, followed; 0: the rectangle alone
 };
 
 class View {
@@ -73,6 +74,9 @@ class View {
   // Who answers the wheel while an optical stage is on (on the mouse hook's
   // thread, at once; true eats the turn); set once before start.
   void setWheelListener(std::function<bool(std::int32_t delta)> wheel) { wheel_ = std::move(wheel); }
+  // Told, once, when the window of optical stage number `stage` has been
+  // minimised or closed; it must not wait. Set once before start.
+  void setTargetLostListener(std::function<void(std::uint64_t stage)> lost) { targetLost_ = std::move(lost); }
 
   // Starts the view thread and waits for its MagInitialize; returns whether
   // the magnifier is ready.
@@ -134,7 +138,7 @@ class View {
   // returns whether the view differs from the last one pushed.
   // The view thread ticks on the copy its pass made; a request on another
   // thread's own (no view thread) copies the stage first.
-  bool tick(const ViewInputs& stage, std::optional<point> pointer = std::nullopt);
+  bool tick(const ViewInputs& given, std::optional<point> pointer = std::nullopt);
   // The view to push for `target`: itself, or a frame of the glide a zoom
   // change or a new stage started.
   MagTransform glide(const ViewInputs& stage, bool newStage, const MagTransform& target);
@@ -146,6 +150,7 @@ class View {
   Shell& shell_;
   std::function<ViewInputs()> source_;
   std::function<bool(std::int32_t)> wheel_;
+  std::function<void(std::uint64_t)> targetLost_;
   // The magnifier's thread alone ticks, so these need no lock.
   FocusSource focus_;
   FocusFollower follower_;
@@ -155,6 +160,20 @@ class View {
   std::optional<rect> focusArea_;
   int ticksSinceFocusRead_ = 0;
   std::optional<MagTransform> lastPushed_;
+  // The staged window as the view last found it: its rectangle (GetWindowRect,
+  // which sends it no message) and the visible frame and monitor read when
+  // that changed.
+  struct FollowedWindow {
+    std::uint64_t stage = 0;
+    rect outer;
+    rect visible;
+    rect monitor;
+    bool lost = false;
+  };
+  FollowedWindow followed_;
+  // Brings the stage's window rectangle and monitor up to date; false when
+  // the window is minimised or gone (the stage is then ended elsewhere).
+  bool followWindow(ViewInputs& stage);
   // A view put where the panning keys asked, and what it waits on to move.
   struct HeldView {
     MagTransform view;

@@ -109,6 +109,35 @@ TEST_F(ViewTest, AZoomGlidesOverTheTicksAndARestoreIsImmediate) {
   EXPECT_EQ(sim.magnifier.magnifier().factor, 1.0f);
 }
 
+TEST_F(ViewTest, TheStageFollowsItsWindowAndEndsWhenItIsGone) {
+  for (const char* how : {"minimised", "closed"}) {
+    windowHandle staged = sim.scene.addWindow(kWindowRect, WS_THICKFRAME);
+    sim.scene.setForeground(staged);
+    sim.scene.setCursor({400, 250});
+    startOpticalStage();  // 600 x 300: 1.6, a view of 600 x 337.5 centred down the window
+    auto last = [&] { return sim.scene.callsNamed("MagSetFullscreenTransform").back(); };
+    EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 1.6f, 100, 81));
+    sim.desktop.SetWindowPos(staged, 0, 200, 150, 600, 300, 0);  // moved
+    app.view().tickForTesting();
+    EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 1.6f, 200, 131));
+    sim.desktop.SetWindowPos(staged, 0, 200, 150, 480, 270, 0);  // and made smaller: it fits at 2
+    app.view().tickForTesting();
+    EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 2.0f, 200, 150));
+
+    if (std::string(how) == "minimised") {
+      sim.scene.setWindowStyle(staged, WS_THICKFRAME | WS_MINIMIZE);
+    } else {
+      sim.scene.closeWindow(staged);
+    }
+    app.view().tickForTesting();
+    app.waitIdleForTesting();
+    EXPECT_FALSE(magActive()) << how;
+    EXPECT_EQ(lastMessage(), "Restored") << how;
+    EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 1.0f, 0, 0)) << how;
+    EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal")) << how;
+  }
+}
+
 TEST_F(ViewTest, RequestsFromAnyThreadApplyInOrder) {
   startView();
   std::thread([this] {

@@ -67,6 +67,12 @@ void SimScene::setFrameBoundsAvailable(bool available) {
   frameBoundsAvailable = available;
 }
 
+void SimScene::setWindowStyle(windowHandle window, std::uint32_t style) {
+  MutexLock lock(mutex);
+  auto it = windows.find(window);
+  if (it != windows.end()) it->second.style = style;
+}
+
 void SimScene::setWindowClass(windowHandle window, std::u16string className) {
   MutexLock lock(mutex);
   auto it = windows.find(window);

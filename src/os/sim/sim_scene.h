@@ -35,6 +35,7 @@ class SimScene {
   void setInvisibleBorders(windowHandle window, rect borders) EXCLUDES(mutex);
   // Whether DwmGetWindowAttribute answers (true unless set).
   void setFrameBoundsAvailable(bool available) EXCLUDES(mutex);
+  void setWindowStyle(windowHandle window, std::uint32_t style) EXCLUDES(mutex);
   // A window's class ("SimWindow" unless set).
   void setWindowClass(windowHandle window, std::u16string className) EXCLUDES(mutex);
   std::optional<rect> windowRect(windowHandle window) EXCLUDES(mutex);
