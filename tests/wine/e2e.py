@@ -495,6 +495,17 @@ def test_pointer_in_sight(desktop, program, window):
     desktop.key("Escape")
     wait_for(lambda: not program.status()["magActive"], "Esc to end the stage")
 
+    # The stage follows its window: moving Notepad moves the view.
+    desktop.key("F3")
+    wait_for(lambda: program.status()["magActive"], "the optical stage again")
+    before = settled_transform(desktop)
+    desktop.x(["xdotool", "windowmove", window, str(x + 40), str(y + 30)])
+    wait_for(lambda: last_transform(desktop)[1:] != before[1:], "the view to follow the moved window")
+    # (Minimising it ends the stage, on the simulated desktop: with no window
+    # manager on the virtual display, an iconify request never reaches Wine.)
+    desktop.key("Escape")
+    wait_for(lambda: not program.status()["magActive"], "Esc to end the stage")
+
     desktop.x(["xdotool", "windowmove", window, str(SCREEN[0] - width), str(SCREEN[1] - height)])
     wait_for(lambda: desktop.geometry(window)[0] > x, "Notepad in the bottom-right corner")
     cx, cy, cwidth, cheight = desktop.geometry(window)
