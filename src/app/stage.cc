@@ -118,6 +118,11 @@ void Stage::stageNatively(const StageTarget& target, const std::string& mode, bo
 
 void Stage::stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
                            bool spokenCues) {
+  if (!view_.magReady()) {
+    status_.say(kMagnifierUnavailable);
+    if (spokenCues) speech_.speakAsync(kMagnifierUnavailable);
+    return;
+  }
   rect monitor = monitorOf(target.window).RcMonitor;
   double fit = fitToMonitor(target.visible, monitor, mode);
   {
@@ -137,8 +142,20 @@ void Stage::stageOptically(const StageTarget& target, const std::string& mode, c
     // is never left recoloured with no stage.
     applyColorFilter(filter);
   }
+  // The first view now (then every tick while the stage is on). Where the
+  // magnifier refuses it (another full-screen magnifier holds the screen),
+  // no stage is on: nothing was magnified.
+  if (!view_.refreshAndConfirm(kFirstViewWait)) {
+    {
+      MutexLock lock(record_.mutex);
+      record_.live_.magActive = false;
+      view_.showUnmagnified();  // the colour effect pushed for it
+    }
+    status_.say(kMagnifierUnavailable);
+    if (spokenCues) speech_.speakAsync(kMagnifierUnavailable);
+    return;
+  }
   status_.say("Optical Stage active (" + mode + ")");
-  view_.refresh();  // the first view now, then every tick while the stage is on
   front_.opticalStageChanged();
   if (spokenCues) {
     speech_.speakAsync(mode == kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");

@@ -5,6 +5,8 @@
 // no lock held, and may wait for the window it moves (window_claims.h).
 #pragma once
 
+#include <chrono>
+
 #include <map>
 #include <string>
 
@@ -29,6 +31,10 @@ struct StageTarget {
 
 class Stage {
  public:
+  static constexpr const char* kMagnifierUnavailable = "Magnifier unavailable";
+  // How long a new optical stage waits for its first view to be on screen.
+  static constexpr std::chrono::seconds kFirstViewWait{1};
+
   Stage(Desktop& desktop, SettingsStore& settings, View& view, Speech& speech, StatusBoard& status, Front& front)
       : desktop_(desktop), settings_(settings), view_(view), speech_(speech), status_(status), front_(front) {}
 

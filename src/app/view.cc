@@ -138,6 +138,25 @@ void View::panBy(const ViewInputs& stage, int dx, int dy) {
   lastPushed_ = view;
 }
 
+bool View::refreshAndConfirm(std::chrono::milliseconds limit) {
+  {
+    MutexLock lock(mutex_);
+    if (mode_ == Mode::kThread) {
+      refreshRequested_ = true;
+      confirmWanted_ = true;
+      confirmed_.reset();
+      if (timer_) timer_->wake();
+      bool answered = idle_.waitFor(mutex_, limit, [this]() REQUIRES(mutex_) { return confirmed_.has_value(); });
+      return !answered || *confirmed_;
+    }
+    if (mode_ == Mode::kClosed) return true;
+  }
+  // With no view thread (tests, benchmarks) commands run on other threads,
+  // from which the magnifier takes nothing: the push is made, not checked.
+  tickOnCaller();
+  return magReady();
+}
+
 void View::tickOnCaller() {
   if (!source_) return;
   ViewInputs stage = source_();
@@ -221,8 +240,16 @@ void View::loop(TickTimer& timer) {
     }
     if (ticking && (panX || panY)) panBy(stage, panX, panY);
     if (ticking && pacer.takeDue(passStart)) {
+      lastPushAccepted_ = true;
       pacer.pushed(passStart, tick(stage, pointerTo));
       pointerTo.reset();  // later ticks read the cursor, which has moved by then
+    }
+    if (refresh) {
+      MutexLock lock(mutex_);
+      if (std::exchange(confirmWanted_, false)) {
+        confirmed_ = magReady && lastPushAccepted_;
+        idle_.signalAll();
+      }
     }
     timer.setTicking(ticking);
     {
@@ -331,7 +358,7 @@ bool View::tick(const ViewInputs& given, std::optional<point> pointer) {
   }
   // Pushed even when unchanged: a view something else reset (the secure
   // desktop, another magnifier) comes back at the next tick.
-  magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);
+  lastPushAccepted_ = magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);
   bool changed = !lastPushed_ || !(*lastPushed_ == view) || newStage;
   lastPushed_ = view;
   return changed;

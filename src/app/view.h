@@ -98,6 +98,11 @@ class View {
   // Recomputes the transform now rather than at the next tick (a new stage
   // or zoom), then keeps ticking while the stage is on.
   void refresh() EXCLUDES(mutex_);
+  // As refresh(), then waits (at most `limit`) for that push and returns
+  // whether the magnifier took it; true when the view thread does not answer
+  // in time, and with no view thread. A new stage checks that its first view
+  // is on screen.
+  bool refreshAndConfirm(std::chrono::milliseconds limit) EXCLUDES(mutex_);
 
   // The pointer is moving to `to`: the view thread pushes a view for it as
   // soon as the display can show one. Any thread, never waiting.
@@ -160,6 +165,7 @@ class View {
   std::optional<rect> focusArea_;
   int ticksSinceFocusRead_ = 0;
   std::optional<MagTransform> lastPushed_;
+  bool lastPushAccepted_ = true;
   // The staged window as the view last found it: its rectangle (GetWindowRect,
   // which sends it no message) and the visible frame and monitor read when
   // that changed.
@@ -195,6 +201,8 @@ class View {
   Mode mode_ GUARDED_BY(mutex_) = Mode::kDirect;
   std::deque<Request> requests_ GUARDED_BY(mutex_);
   bool refreshRequested_ GUARDED_BY(mutex_) = false;
+  bool confirmWanted_ GUARDED_BY(mutex_) = false;
+  std::optional<bool> confirmed_ GUARDED_BY(mutex_);
   std::optional<point> pointerMovedTo_ GUARDED_BY(mutex_);
   int panX_ GUARDED_BY(mutex_) = 0;  // steps asked for and not yet taken
   int panY_ GUARDED_BY(mutex_) = 0;

@@ -249,13 +249,16 @@ TEST_F(ToggleTest, ClosedWindowIsDroppedAtRestore) {
   EXPECT_TRUE(savedRects().empty());
 }
 
-TEST_F(ToggleTest, MagnifierNotReadyStillRecordsTheStage) {
+TEST_F(ToggleTest, WithNoMagnifierNoOpticalStageIsRecorded) {
+  std::string log = installRecorder("powershell");
+  setConfig("opticalStage", "yellowOnBlack", true);
   sim.magnifier.setMagnifierAvailable(false);
   app.view().initializeOnThisThread();
   sim.scene.clearCalls();
   app.stage().toggle("fitScreen");
-  EXPECT_TRUE(magActive());
-  app.stage().restore();
+  EXPECT_FALSE(magActive());
+  EXPECT_EQ(lastMessage(), "Magnifier unavailable");
+  EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Magnifier unavailable"});
   EXPECT_TRUE(sim.scene.callsStartingWith("Mag").empty());
 }
 

@@ -138,6 +138,32 @@ TEST_F(ViewTest, TheStageFollowsItsWindowAndEndsWhenItIsGone) {
   }
 }
 
+TEST_F(ViewTest, AStageTheMagnifierRefusesIsNeverOn) {
+  // Another full-screen magnifier holds the screen: the transform fails.
+  std::string log = installRecorder("powershell");
+  setConfig("opticalStage", "yellowOnBlack", true);
+  startView();
+  sim.magnifier.setTransformRefused(true);
+  app.stage().toggle("fitScreen");
+  EXPECT_FALSE(magActive());
+  EXPECT_EQ(lastMessage(), "Magnifier unavailable");
+  app.view().waitIdleForTesting();
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal")) << "the filter pushed for it is undone";
+  EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Magnifier unavailable"});
+
+  // Once the magnifier is free, the stage comes on; a later refusal (the
+  // secure desktop) does not end it: the next ticks heal it.
+  sim.magnifier.setTransformRefused(false);
+  app.stage().toggle("fitScreen");
+  EXPECT_TRUE(magActive());
+  sim.magnifier.setTransformRefused(true);
+  int ticks = sim.magnifier.magnifier().transformCalls;
+  sim.magnifier.setTransformRefused(false);
+  waitFor([&] { return sim.magnifier.magnifier().transformCalls > ticks; });
+  EXPECT_TRUE(magActive());
+  app.stage().restore();
+}
+
 TEST_F(ViewTest, RequestsFromAnyThreadApplyInOrder) {
   startView();
   std::thread([this] {

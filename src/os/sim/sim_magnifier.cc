@@ -29,7 +29,7 @@ bool SimMagnifier::MagUninitialize() {
 bool SimMagnifier::MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) {
   MutexLock lock(s_.mutex);
   s_.logCall("MagSetFullscreenTransform", factor, xOffset, yOffset);
-  if (!magnifierCallAllowed()) return false;
+  if (!magnifierCallAllowed() || transformRefused_) return false;
   ++magnifier_.transformCalls;
   transformTimes_.push_back(std::chrono::steady_clock::now());
   if (transformTimes_.size() > SimScene::kMaxLogEntries) transformTimes_.pop_front();
@@ -73,6 +73,11 @@ SimMagnifier::View SimMagnifier::magnifier() {
 std::vector<std::chrono::steady_clock::time_point> SimMagnifier::transformTimes() {
   MutexLock lock(s_.mutex);
   return {transformTimes_.begin(), transformTimes_.end()};
+}
+
+void SimMagnifier::setTransformRefused(bool refused) {
+  MutexLock lock(s_.mutex);
+  transformRefused_ = refused;
 }
 
 void SimMagnifier::setMagnifierAvailable(bool available) {

@@ -17,6 +17,11 @@ class SimMagnifier final : public Magnifier {
   explicit SimMagnifier(SimScene& scene);
 
   void setMagnifierAvailable(bool available);
+  // Another full-screen magnifier holds the screen (Windows' Magnifier, a
+  // screen reader's): MagInitialize and the colour effect still succeed and
+  // only MagSetFullscreenTransform fails, which returns FALSE on any failure
+  // (MagSetFullscreenTransform, "Return value").
+  void setTransformRefused(bool refused);
 
   struct View {
     bool initialized = false;
@@ -45,6 +50,7 @@ class SimMagnifier final : public Magnifier {
 
   SimScene& s_;
   bool magnifierAvailable_ GUARDED_BY(s_.mutex) = true;
+  bool transformRefused_ GUARDED_BY(s_.mutex) = false;
   std::thread::id magnifierThread_ GUARDED_BY(s_.mutex);
   View magnifier_ GUARDED_BY(s_.mutex);
   std::deque<std::chrono::steady_clock::time_point> transformTimes_ GUARDED_BY(s_.mutex);
