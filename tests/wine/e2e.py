@@ -522,6 +522,32 @@ def test_pointer_in_sight(desktop, program, window):
     wait_for(lambda: desktop.geometry(window)[:2] == (x, y), "Notepad back in its place")
 
 
+def test_magnifier_held(desktop, program, window):
+    """Another magnifier holds the screen: no stage, nothing left half on."""
+    held = os.path.join(desktop.prefix, "drive_c", "standins", "magnifier-held")
+    open(held, "w").close()
+    try:
+        program.action("engine", "opticalStage")
+        program.action("filter", "amberNight")
+        x, y, width, height = desktop.geometry(window)
+        desktop.mouse(x + width // 2, y + height // 2)
+        time.sleep(0.2)
+        desktop.key("F3")
+        wait_for(lambda: program.status()["lastMessage"] == "Magnifier unavailable", "the refusal reported")
+        check(program.status()["magActive"] is False, "no optical stage recorded")
+        time.sleep(0.3)
+        effects = [c for _, _, c in desktop.mag_calls() if c.startswith("MagSetFullscreenColorEffect")]
+        check(effects[-1] == IDENTITY, "the colour effect back to neutral: %s" % effects[-1])
+    finally:
+        os.remove(held)
+    program.action("filter", "normal")
+    program.action("engine", "smartHybrid")
+    desktop.key("F3")
+    wait_for(lambda: program.status()["lastMessage"].startswith("Native instant maximize"), "a native stage")
+    desktop.key("F3")
+    wait_for(lambda: program.status()["lastMessage"] == "Restored native window", "the native restore")
+
+
 def test_double_tap(desktop, program, window):
     program.action("doubleTapCtrl", "on")
     x, y, width, height = desktop.geometry(window)
@@ -889,6 +915,7 @@ def main():
         for name, test in (("native stage", test_native_stage), ("optical stage", test_optical_stage),
                            ("wheel zoom and pan", test_wheel_zoom_and_pan),
                            ("pointer in sight", test_pointer_in_sight),
+                           ("magnifier held", test_magnifier_held),
                            ("double tap", test_double_tap), ("rebinding", test_rebinding),
                            ("caret following", test_caret_following),
                            ("hung window", test_hung_window),

@@ -3,7 +3,9 @@
 // VISTREL_MAG_LOG with its arguments, the calling thread and a timestamp in
 // microseconds. Like the real magnifier is reported to, it refuses calls
 // from any thread other than the one that called MagInitialize, and logs
-// them as refused.
+// them as refused. While C:\standins\magnifier-held exists it behaves as
+// when another full-screen magnifier holds the screen: the transform fails
+// (logged as HELD) and everything else still succeeds.
 #include <windows.h>
 
 #include <cstdio>
@@ -67,6 +69,10 @@ __declspec(dllexport) BOOL WINAPI MagUninitialize() {
 __declspec(dllexport) BOOL WINAPI MagSetFullscreenTransform(float factor, int x, int y) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!allowed("MagSetFullscreenTransform")) return FALSE;
+  if (GetFileAttributesW(L"C:\\standins\\magnifier-held") != INVALID_FILE_ATTRIBUTES) {
+    logLine("HELD MagSetFullscreenTransform");
+    return FALSE;
+  }
   char line[128];
   std::snprintf(line, sizeof line, "MagSetFullscreenTransform %.9g %d %d", factor, x, y);
   logLine(line);
