@@ -8,8 +8,12 @@ foreach(size ${sizes})
   if(failed)
     message(FATAL_ERROR "rsvg-convert could not draw the ${size} px icon")
   endif()
-  if(size EQUAL 256)
-    list(APPEND pngs -r ${png})  # stored as PNG, as Windows expects at 256 px
+  # Since Windows Vista an icon image may be stored PNG-compressed at any
+  # size ("The format of icon resources, revisited", The Old New Thing): the
+  # larger ones are, which keeps the program small; the smallest stay
+  # bitmaps, as every reader of icons takes those.
+  if(size GREATER_EQUAL 32)
+    list(APPEND pngs -r ${png})
   else()
     list(APPEND pngs ${png})
   endif()
