@@ -118,10 +118,15 @@ void Speech::speakerLoop() {
         changed_.signalAll();
         break;
       }
-      request = std::exchange(pending_, std::nullopt);
       busy_ = true;
     }
+    // Started first: what is asked meanwhile waits, and only the newest
+    // request is taken once it is ready.
     ChildProcess* child = speaker();
+    {
+      MutexLock lock(mutex_);
+      request = std::exchange(pending_, std::nullopt);
+    }
     if (request) {
       std::string line =
           request->underCursor ? speakerCursorRequest(request->at.X, request->at.Y) : speakerCueRequest(request->text);
