@@ -40,6 +40,14 @@ class SettingsStore {
   void saveConfig() EXCLUDES(saveMutex_, mutex_);
 
   ViewSettings view() EXCLUDES(mutex_);
+  // The view's switches alone: what every tick reads, with no string to copy.
+  struct ViewSwitches {
+    bool followCaret, smoothZoom, keepPointerInView;
+  };
+  ViewSwitches viewSwitches() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return {view_.followCaret, view_.smoothZoom, view_.keepPointerInView};
+  }
   bool followCaret() EXCLUDES(mutex_) { return view().followCaret; }
   // Changes the view's settings and saves view.json.
   void updateView(const std::function<void(ViewSettings&)>& change) EXCLUDES(saveMutex_, mutex_);

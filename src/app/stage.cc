@@ -64,7 +64,7 @@ void Stage::setLiveForTesting(const LiveStage& live) {
 
 ViewInputs Stage::viewInputs() {
   LiveStage live = record_.live();
-  ViewSettings view = settings_.view();
+  SettingsStore::ViewSwitches view = settings_.viewSwitches();
   return ViewInputs{live.magActive,     live.targetRect,  live.monitorRect, live.extraZoom,         live.fitMode,
                     live.opticalStages, view.followCaret, view.smoothZoom,  view.keepPointerInView, live.targetWindow};
 }

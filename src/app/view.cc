@@ -275,13 +275,13 @@ std::chrono::microseconds View::displayRefreshPeriod() {
 }
 
 MagTransform View::glide(const ViewInputs& stage, bool newStage, const MagTransform& target) {
-  auto now = std::chrono::steady_clock::now();
   bool zoomChanged = newStage || stage.zoom != glideZoom_;
   glideZoom_ = stage.zoom;
-  if (!glides_ || !stage.smoothZoom) {
-    glide_.reset();
+  if (!glides_ || !stage.smoothZoom || (!zoomChanged && !glide_)) {
+    if (!stage.smoothZoom) glide_.reset();
     return target;
   }
+  auto now = std::chrono::steady_clock::now();
   // A new stage glides from the unmagnified screen, a zoom from the view on
   // screen (mid-glide, the frame shown last).
   if (zoomChanged) glide_.emplace(newStage || !lastPushed_ ? MagTransform{} : *lastPushed_, now);
@@ -292,7 +292,9 @@ MagTransform View::glide(const ViewInputs& stage, bool newStage, const MagTransf
   return frame;
 }
 
-bool View::followWindow(ViewInputs& stage) {
+bool View::followWindow(const ViewInputs& stage, rect* target, rect* monitor) {
+  *target = stage.target;
+  *monitor = stage.monitor;
   if (stage.window == 0) return true;
   if (followed_.stage != stage.stage) followed_ = FollowedWindow{stage.stage, {}, stage.target, stage.monitor, false};
   if (followed_.lost) return false;
@@ -313,15 +315,15 @@ bool View::followWindow(ViewInputs& stage) {
     if (desktop_.GetMonitorInfoW(desktop_.MonitorFromWindow(stage.window, MONITOR_DEFAULTTONEAREST), &info))
       followed_.monitor = info.RcMonitor;
   }
-  stage.target = followed_.visible;
-  stage.monitor = followed_.monitor;
+  *target = followed_.visible;
+  *monitor = followed_.monitor;
   return true;
 }
 
-bool View::tick(const ViewInputs& given, std::optional<point> pointer) {
+bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {
   // The window may have moved, changed size or gone since the stage began.
-  ViewInputs stage = given;
-  if (!followWindow(stage)) return false;
+  rect target, monitor;
+  if (!followWindow(stage, &target, &monitor)) return false;
   point cursor;
   if (pointer) {
     cursor = *pointer;
@@ -329,7 +331,7 @@ bool View::tick(const ViewInputs& given, std::optional<point> pointer) {
     desktop_.GetCursorPos(&cursor);
   }
   std::optional<MagTransform> mouseView =
-      computeTransform(stage.target, stage.monitor, stage.zoom, stage.fitMode, cursor, stage.keepPointerInView);
+      computeTransform(target, monitor, stage.zoom, stage.fitMode, cursor, stage.keepPointerInView);
   if (!mouseView) return false;  // a window or monitor under 10 pixels
   bool newStage = stage.stage != followedStage_;
   if (newStage) {
@@ -347,8 +349,7 @@ bool View::tick(const ViewInputs& given, std::optional<point> pointer) {
     }
     focus = focusArea_;
   }
-  MagTransform view =
-      glide(stage, newStage, follower_.choose(*mouseView, cursor, focus, stage.monitor, stage.followCaret));
+  MagTransform view = glide(stage, newStage, follower_.choose(*mouseView, cursor, focus, monitor, stage.followCaret));
   // A panned view stays until the pointer or the caret moves, or the stage
   // or its zoom changes.
   if (held_ && !newStage && !glide_ && held_->cursor == cursor && held_->focus == focus) {

@@ -143,7 +143,7 @@ class View {
   // returns whether the view differs from the last one pushed.
   // The view thread ticks on the copy its pass made; a request on another
   // thread's own (no view thread) copies the stage first.
-  bool tick(const ViewInputs& given, std::optional<point> pointer = std::nullopt);
+  bool tick(const ViewInputs& stage, std::optional<point> pointer = std::nullopt);
   // The view to push for `target`: itself, or a frame of the glide a zoom
   // change or a new stage started.
   MagTransform glide(const ViewInputs& stage, bool newStage, const MagTransform& target);
@@ -177,9 +177,9 @@ class View {
     bool lost = false;
   };
   FollowedWindow followed_;
-  // Brings the stage's window rectangle and monitor up to date; false when
-  // the window is minimised or gone (the stage is then ended elsewhere).
-  bool followWindow(ViewInputs& stage);
+  // The stage's window rectangle and monitor as they are now; false when the
+  // window is minimised or gone (the stage is then ended elsewhere).
+  bool followWindow(const ViewInputs& stage, rect* target, rect* monitor);
   // A view put where the panning keys asked, and what it waits on to move.
   struct HeldView {
     MagTransform view;

@@ -75,7 +75,10 @@ TEST_F(CycleFilterTest, VisitsTheFiveFiltersPushingAndSavingEach) {
 TEST_F(CycleFilterTest, TheFilterIsOnScreenBeforeItIsSaved) {
   magnifierReady();
   std::vector<magColorEffect> onScreenAtSave;
-  system.setSaveHook([&](const std::string&) { onScreenAtSave.push_back(sim.magnifier.magnifier().effect); });
+  system.setSaveHook([&](const std::string& path) {
+    // The settings file's saves only: a cue's worker may write the log meanwhile.
+    if (path.find("config.json") != std::string::npos) onScreenAtSave.push_back(sim.magnifier.magnifier().effect);
+  });
   app.vision().cycleFilter();
   app.actions().runNamed("filter", "amberNight");
   app.vision().setLowVisionProfile(false);
