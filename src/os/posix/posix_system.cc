@@ -15,9 +15,29 @@
 #include <mutex>
 #include <thread>
 
+#include "src/base/line_buffer.h"
+
 extern char** environ;
 
 namespace vistrel::posix {
+namespace {
+
+// posix_spawn's argument and environment arrays, over strings they own.
+struct SpawnArrays {
+  SpawnArrays(const std::string& programPath, const std::vector<std::string>& args,
+              const std::vector<std::string>& environment)
+      : argvStorage{programPath}, envStorage(environment) {
+    argvStorage.insert(argvStorage.end(), args.begin(), args.end());
+    for (std::string& a : argvStorage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : envStorage) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  std::vector<std::string> argvStorage, envStorage;
+  std::vector<char*> argv, envp;
+};
+
+}  // namespace
 
 std::vector<std::string> processEnvironment() {
   std::vector<std::string> entries;
@@ -45,24 +65,14 @@ std::optional<std::string> findOnSearchPath(const std::string& program, const st
 
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                    const std::vector<std::string>& environment, bool wait) {
-  std::vector<std::string> argvStorage;
-  argvStorage.push_back(programPath);
-  argvStorage.insert(argvStorage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvStorage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStorage = environment;
-  std::vector<char*> envp;
-  for (std::string& e : envStorage) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
+  SpawnArrays arrays(programPath, args, environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, arrays.argv.data(), arrays.envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
 
@@ -109,13 +119,7 @@ class PosixChild final : public ChildProcess {
   std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) override {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      std::size_t end = buffered_.find('\n');
-      if (end != std::string::npos) {
-        std::string line = buffered_.substr(0, end);
-        buffered_.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-      }
+      if (std::optional<std::string> line = takeLine(&buffered_)) return line;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return std::nullopt;
       pollfd ready{output_, POLLIN, 0};
@@ -169,22 +173,14 @@ std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, 
     for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
     return nullptr;
   }
-  std::vector<std::string> argvStorage{programPath};
-  argvStorage.insert(argvStorage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvStorage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStorage = environment;
-  std::vector<char*> envp;
-  for (std::string& e : envStorage) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  SpawnArrays arrays(programPath, args, environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   posix_spawn_file_actions_adddup2(&actions, error[1], 2);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, programPath.c_str(), &actions, nullptr, arrays.argv.data(), arrays.envp.data());
   posix_spawn_file_actions_destroy(&actions);
   for (int fd : {input[0], output[1], error[1]}) ::close(fd);
   if (rc != 0) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "src/base/command_line_quote.h"
+#include "src/base/line_buffer.h"
 
 namespace vistrel::win32 {
 
@@ -180,13 +181,7 @@ class Win32Child final : public ChildProcess {
   std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) override {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      std::size_t end = buffered_.find('\n');
-      if (end != std::string::npos) {
-        std::string line = buffered_.substr(0, end);
-        buffered_.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-      }
+      if (std::optional<std::string> line = takeLine(&buffered_)) return line;
       std::string chunk;
       if (!readAvailable(output_.get(), &chunk)) {
         *closed = true;  // the child has gone
