@@ -17,11 +17,21 @@ void FocusSource::onEvent(std::uintptr_t, std::uint32_t event, windowHandle wind
   if (!self) return;
   self->moved_ = true;
   if (event == EVENT_OBJECT_FOCUS) {
-    self->eventCaret_.reset();  // a caret belongs to the control that had the focus
+    self->locator_.forget();  // a caret belongs to the control that had the focus
   } else if (event == EVENT_OBJECT_LOCATIONCHANGE && idObject == OBJID_CARET) {
-    rect location;
-    if (self->desktop_.accessibleLocation(window, idObject, idChild, &location)) self->eventCaret_ = location;
+    self->locator_.ask(CaretLocator::Question{window, idObject, idChild});
   }
+}
+
+bool FocusSource::takeMoved() {
+  bool moved = moved_;
+  moved_ = false;
+  if (caretHook_) {
+    std::uint64_t answers = locator_.answers();
+    moved = moved || answers != answersSeen_;
+    answersSeen_ = answers;
+  }
+  return moved;
 }
 
 void FocusSource::startEvents() {
@@ -38,14 +48,14 @@ void FocusSource::stopEvents() {
   if (caretHook_) desktop_.UnhookWinEvent(caretHook_);
   if (focusHook_) desktop_.UnhookWinEvent(focusHook_);
   caretHook_ = focusHook_ = 0;
-  eventCaret_.reset();
+  locator_.forget();
   if (t_hooked == this) t_hooked = nullptr;
 }
 
 std::optional<rect> FocusSource::readFocusArea() {
   guiThreadInfo info;
   info.CbSize = sizeof(guiThreadInfo);
-  if (!desktop_.GetGUIThreadInfo(0, &info)) return eventCaret_;
+  if (!desktop_.GetGUIThreadInfo(0, &info)) return locator_.current();
   if (info.HwndCaret) {
     point topLeft{info.RcCaret.Left, info.RcCaret.Top};
     point bottomRight{info.RcCaret.Right, info.RcCaret.Bottom};
@@ -53,7 +63,7 @@ std::optional<rect> FocusSource::readFocusArea() {
       return rect{topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
     }
   }
-  if (eventCaret_) return eventCaret_;
+  if (std::optional<rect> drawn = locator_.current()) return drawn;
   rect focused;
   if (info.HwndFocus && desktop_.GetWindowRect(info.HwndFocus, &focused)) return focused;
   return std::nullopt;

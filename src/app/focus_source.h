@@ -4,13 +4,16 @@
 // readers and magnifiers listen to (EVENT_OBJECT_LOCATIONCHANGE for
 // OBJID_CARET), and so does every focus change (EVENT_OBJECT_FOCUS). Both
 // hooks are out of context and live on the view thread, which retrieves
-// messages while it waits so that they run. Everything here runs on the
-// magnifier's thread only.
+// messages while it waits so that they run. The hooks only take note: where
+// a self-drawn caret is, is asked of its program by the CaretLocator's
+// thread, never on the view thread. Everything here runs on the magnifier's
+// thread only.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
+#include "src/app/caret_locator.h"
 #include "src/base/win_types.h"
 #include "src/os/desktop.h"
 
@@ -18,7 +21,7 @@ namespace vistrel {
 
 class FocusSource {
  public:
-  explicit FocusSource(Desktop& desktop) : desktop_(desktop) {}
+  explicit FocusSource(Desktop& desktop) : desktop_(desktop), locator_(desktop) {}
   ~FocusSource() { stopEvents(); }
   FocusSource(const FocusSource&) = delete;
   FocusSource& operator=(const FocusSource&) = delete;
@@ -34,13 +37,10 @@ class FocusSource {
   // rectangle; or nothing.
   std::optional<rect> readFocusArea();
 
-  // Whether an event said the caret or the focus moved since the last call
-  // (and, first, since the hooks were installed).
-  bool takeMoved() {
-    bool moved = moved_;
-    moved_ = false;
-    return moved;
-  }
+  // Whether an event said the caret or the focus moved, or a self-drawn
+  // caret's place arrived, since the last call (and, first, since the hooks
+  // were installed).
+  bool takeMoved();
 
  private:
   static void onEvent(std::uintptr_t hook, std::uint32_t event, windowHandle window, std::int32_t idObject,
@@ -49,7 +49,8 @@ class FocusSource {
   Desktop& desktop_;
   std::uintptr_t caretHook_ = 0;
   std::uintptr_t focusHook_ = 0;
-  std::optional<rect> eventCaret_;  // a self-drawn caret, from its last event
+  CaretLocator locator_;  // a self-drawn caret, from its last event
+  std::uint64_t answersSeen_ = 0;
   bool moved_ = true;
 };
 

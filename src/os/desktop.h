@@ -63,6 +63,9 @@ class Desktop {
   // The display's refresh rate as the compositor sees it
   // (DwmGetCompositionTimingInfo); false where there is none.
   virtual bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) = 0;
+  // Where the object an event hook was told of is (AccessibleObjectFromEvent
+  // and accLocation): a call into the object's program, which waits for as
+  // long as that program does not answer.
   virtual bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/app/caret_locator.h"
 #include "src/app/view.h"
 #include "src/core/view_codec.h"
 #include "tests/app/stage_fixture.h"
@@ -121,6 +122,54 @@ TEST_F(FollowOnTheViewThread, ACaretItDrawsItselfArrivesByItsEvent) {
   sim.desktop.setCustomCaret(window, caret);
   waitFor([&] { return viewShows(caret); });
   app.stage().restore();
+}
+
+// Where a self-drawn caret is, is asked of its program; a program that has
+// stopped answering holds that question, never the view.
+TEST_F(FollowOnTheViewThread, AProgramThatStopsAnsweringNeverStallsTheView) {
+  stageAndSettle();
+  sim.desktop.setAccessibilityHung(true);
+  rect caret{650, 370, 652, 390};
+  sim.desktop.setCustomCaret(window, caret);
+  waitFor([&] { return !sim.scene.callsNamed("accessibleLocation").empty(); });
+  int ticks = sim.magnifier.magnifier().transformCalls;
+  sim.scene.setCursor({150, 150});
+  waitFor([&] {
+    return viewShows(rect{150, 150, 151, 151}) && sim.magnifier.magnifier().transformCalls >= ticks + 10;
+  });
+  sim.desktop.setAccessibilityHung(false);  // it answers again: the caret leads
+  waitFor([&] { return viewShows(caret); });
+  app.stage().restore();
+}
+
+TEST(CaretLocator, OnlyTheNewestAnswerCountsAndALateOneIsUnknown) {
+  SimOs sim;
+  windowHandle window = sim.scene.addWindow(rect{0, 0, 500, 400}, 0);
+  CaretLocator locator(sim.desktop);
+  auto answered = [&](std::optional<rect> expected) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (locator.current() != expected && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return locator.current() == expected;
+  };
+  const CaretLocator::Question question{window, OBJID_CARET, 0};
+  rect first{10, 10, 12, 30};
+  sim.desktop.setCustomCaret(window, first);
+  locator.ask(question);
+  EXPECT_TRUE(answered(first));
+
+  sim.desktop.setAccessibilityHung(true);
+  sim.desktop.setCustomCaret(window, rect{50, 10, 52, 30});
+  locator.ask(question);
+  EXPECT_EQ(locator.current(), first) << "where it was, while the answer is due";
+  EXPECT_TRUE(answered(std::nullopt)) << "unknown once the answer is late";
+  locator.forget();  // the focus moved on: the answer under way no longer counts
+  std::uint64_t answers = locator.answers();
+  sim.desktop.setAccessibilityHung(false);
+  rect last{90, 10, 92, 30};
+  sim.desktop.setCustomCaret(window, last);
+  locator.ask(question);
+  EXPECT_TRUE(answered(last));
+  EXPECT_GT(locator.answers(), answers);
 }
 
 TEST_F(FollowOnTheViewThread, WithNoCaretTheFocusedControlLeads) {

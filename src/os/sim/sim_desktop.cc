@@ -127,6 +127,9 @@ monitorHandle SimDesktop::MonitorFromWindow(windowHandle window, std::uint32_t f
       bestDistance = dist;
     }
   }
+  // MonitorFromWindow: a window that meets no monitor gets none when asked
+  // with MONITOR_DEFAULTTONULL, the nearest with MONITOR_DEFAULTTONEAREST.
+  if (bestArea == 0 && flags == MONITOR_DEFAULTTONULL) return 0;
   return best->handle;
 }
 
@@ -239,9 +242,17 @@ int SimDesktop::inputHooks() {
 
 bool SimDesktop::accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t, rect* bounds) {
   MutexLock lock(s_.mutex);
+  s_.logCall("accessibleLocation", window, idObject);
+  accessibilityAnswers_.wait(s_.mutex, [this]() REQUIRES(s_.mutex) { return !accessibilityHung_; });
   if (idObject != OBJID_CARET || window == 0 || window != customCaretWindow_) return false;
   *bounds = customCaret_;
   return true;
+}
+
+void SimDesktop::setAccessibilityHung(bool hung) {
+  MutexLock lock(s_.mutex);
+  accessibilityHung_ = hung;
+  accessibilityAnswers_.signalAll();
 }
 
 void SimDesktop::setCaret(windowHandle window, rect screenRect) {

@@ -19,6 +19,10 @@ class SimDesktop final : public Desktop {
   // A caret a program draws itself: no system caret, only the event and
   // its accessible location.
   void setCustomCaret(windowHandle window, rect screenRect);
+  // A program that stops answering: while on, accessibleLocation waits
+  // (Active Accessibility sends WM_GETOBJECT to the program's window, "How
+  // WM_GETOBJECT Works"), and returns once it is turned off.
+  void setAccessibilityHung(bool hung);
   // The foreground thread's keyboard focus. Fires EVENT_OBJECT_FOCUS.
   void setFocus(windowHandle window);
   // Out-of-context event hooks in place now.
@@ -57,6 +61,8 @@ class SimDesktop final : public Desktop {
   rect caret_ GUARDED_BY(s_.mutex);  // screen coordinates
   windowHandle customCaretWindow_ GUARDED_BY(s_.mutex) = 0;
   rect customCaret_ GUARDED_BY(s_.mutex);
+  bool accessibilityHung_ GUARDED_BY(s_.mutex) = false;
+  CondVar accessibilityAnswers_;
   windowHandle focus_ GUARDED_BY(s_.mutex) = 0;
   std::uintptr_t nextHook_ GUARDED_BY(s_.mutex) = 0x9000;
 };

@@ -18,13 +18,16 @@ using win32::handleOf;
 using win32::valueOf;
 
 // Accessibility objects are COM objects: the thread that asks for them
-// needs COM, once. It stays initialised for the thread's life.
+// needs COM, once. It stays initialised for the thread's life. The one
+// thread that asks (src/app/caret_locator.h) owns no window and retrieves
+// no messages, so it joins the multithreaded apartment: a single-threaded
+// one must pump messages while it waits ("Single-Threaded Apartments").
 bool comReadyOnThisThread() {
   thread_local int state = 0;  // 0 not tried, 1 ready, -1 failed
   if (state == 0) {
     static const auto initialize =
         win32::procedure<HRESULT(WINAPI*)(LPVOID, DWORD)>(win32::SystemDll::kOle32, "CoInitializeEx");
-    HRESULT result = initialize ? initialize(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
+    HRESULT result = initialize ? initialize(nullptr, COINIT_MULTITHREADED) : E_FAIL;
     state = (SUCCEEDED(result) || result == RPC_E_CHANGED_MODE) ? 1 : -1;
   }
   return state == 1;
