@@ -60,6 +60,11 @@ void App::shutdown() {
   front_.attach(nullptr);
 }
 
+void App::displaysChanged(bool recolour) {
+  view_.displaysChanged();
+  if (recolour) view_.reapplyColorEffect();
+}
+
 StatusInputs App::statusInputs() {
   LiveStage live = stage_.live();
   StatusInputs inputs;

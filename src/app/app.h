@@ -86,6 +86,15 @@ class App {
   OnDemandPool& workers() { return workers_; }
   bool magReady() { return view_.magReady(); }
 
+  // The displays changed: an optical stage looks for its window's monitor
+  // again; with recolour (a resolution or monitor change, after which the
+  // screen's colour effect may have been reset) the colour filter is pushed
+  // again. Any thread, never waiting.
+  void displaysChanged(bool recolour);
+  // The session was unlocked: the secure desktop may have reset the colour
+  // effect, so the filter is pushed again.
+  void sessionUnlocked() { view_.reapplyColorEffect(); }
+
   // The status as the API and the report show it, copied now.
   StatusInputs statusInputs();
   // GET /api/status: the encoded status, reused while nothing in it changed

@@ -65,7 +65,31 @@ void View::showUnmagnified() { submit(Request{true, colorMatrixFor(kNormalFilter
 
 void View::submit(const Request& request) {
   MutexLock lock(mutex_);
+  submitLocked(request);
+}
+
+void View::reapplyColorEffect() {
+  MutexLock lock(mutex_);
+  if (currentEffect_) submitLocked(Request{false, *currentEffect_});
+}
+
+void View::displaysChanged() {
+  {
+    MutexLock lock(mutex_);
+    if (mode_ == Mode::kClosed) return;
+    displaysChanged_ = true;
+    if (mode_ == Mode::kThread) {
+      refreshRequested_ = true;
+      if (timer_) timer_->wake();
+      return;
+    }
+  }
+  tickOnCaller();
+}
+
+void View::submitLocked(const Request& request) {
   if (!magReady_) return;
+  currentEffect_ = request.effect;
   switch (mode_) {
     case Mode::kDirect: apply(request); return;
     case Mode::kClosed: return;
@@ -160,7 +184,12 @@ bool View::refreshAndConfirm(std::chrono::milliseconds limit) {
 void View::tickOnCaller() {
   if (!source_) return;
   ViewInputs stage = source_();
-  if (stage.opticalStage && magReady()) tick(stage);
+  {
+    MutexLock lock(mutex_);
+    if (!stage.opticalStage || !magReady_) return;
+    if (std::exchange(displaysChanged_, false)) followed_.displaysChanged = true;
+  }
+  tick(stage);
 }
 
 void View::waitIdleForTesting() {
@@ -205,6 +234,7 @@ void View::loop(TickTimer& timer) {
       MutexLock lock(mutex_);
       batch.swap(requests_);
       refresh = std::exchange(refreshRequested_, false);
+      if (std::exchange(displaysChanged_, false)) followed_.displaysChanged = true;
       movedTo = std::exchange(pointerMovedTo_, std::nullopt);
       panX = std::exchange(panX_, 0);
       panY = std::exchange(panY_, 0);
@@ -302,22 +332,34 @@ bool View::followWindow(const ViewInputs& stage, rect* target, rect* monitor) {
   bool there = desktop_.GetWindowRect(stage.window, &outer) &&
                (static_cast<std::uint32_t>(desktop_.GetWindowLongW(stage.window, GWL_STYLE)) & WS_MINIMIZE) == 0;
   if (!there) {
-    followed_.lost = true;
-    if (targetLost_) targetLost_(stage.stage);
+    loseWindow(stage);
     return false;
   }
-  if (!(outer == followed_.outer)) {
+  if (!(outer == followed_.outer) || followed_.displaysChanged) {
+    // After a display change a window on no monitor (its monitor unplugged
+    // and the window not yet moved) cannot be shown: the stage ends.
+    monitorHandle on = desktop_.MonitorFromWindow(
+        stage.window, followed_.displaysChanged ? MONITOR_DEFAULTTONULL : MONITOR_DEFAULTTONEAREST);
+    followed_.displaysChanged = false;
+    if (on == 0) {
+      loseWindow(stage);
+      return false;
+    }
     followed_.outer = outer;
     if (!desktop_.DwmGetWindowAttribute(stage.window, DWMWA_EXTENDED_FRAME_BOUNDS, &followed_.visible))
       followed_.visible = outer;
     monitorInfo info;
     info.CbSize = sizeof info;
-    if (desktop_.GetMonitorInfoW(desktop_.MonitorFromWindow(stage.window, MONITOR_DEFAULTTONEAREST), &info))
-      followed_.monitor = info.RcMonitor;
+    if (desktop_.GetMonitorInfoW(on, &info)) followed_.monitor = info.RcMonitor;
   }
   *target = followed_.visible;
   *monitor = followed_.monitor;
   return true;
+}
+
+void View::loseWindow(const ViewInputs& stage) {
+  followed_.lost = true;
+  if (targetLost_) targetLost_(stage.stage);
 }
 
 bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {

@@ -108,6 +108,16 @@ class View {
   // soon as the display can show one. Any thread, never waiting.
   void pointerMoved(point to) EXCLUDES(mutex_);
 
+  // The displays changed (a monitor added or removed, a resolution, scale
+  // or work area): the stage's window is looked for on the monitors as they
+  // are now, and the stage ends, as when its window closes, if it is on
+  // none. Any thread, never waiting.
+  void displaysChanged() EXCLUDES(mutex_);
+  // Pushes the colour effect asked for last once more: the secure desktop
+  // or a display change may have put another in its place. Any thread,
+  // never waiting.
+  void reapplyColorEffect() EXCLUDES(mutex_);
+
   // Moves an optical stage's view by an eighth of its size per step
   // (panTransform); the view then stays there until the pointer or the
   // caret moves. Any thread, never waiting.
@@ -130,6 +140,7 @@ class View {
   };
 
   void submit(const Request& request) EXCLUDES(mutex_);
+  void submitLocked(const Request& request) REQUIRES(mutex_);
   void apply(const Request& request);
   void run(std::promise<bool>& ready) EXCLUDES(mutex_);
   void loop(TickTimer& timer) EXCLUDES(mutex_);
@@ -175,11 +186,13 @@ class View {
     rect visible;
     rect monitor;
     bool lost = false;
+    bool displaysChanged = false;  // look for the window on the monitors again
   };
   FollowedWindow followed_;
   // The stage's window rectangle and monitor as they are now; false when the
   // window is minimised or gone (the stage is then ended elsewhere).
   bool followWindow(const ViewInputs& stage, rect* target, rect* monitor);
+  void loseWindow(const ViewInputs& stage);
   // A view put where the panning keys asked, and what it waits on to move.
   struct HeldView {
     MagTransform view;
@@ -202,6 +215,8 @@ class View {
   std::deque<Request> requests_ GUARDED_BY(mutex_);
   bool refreshRequested_ GUARDED_BY(mutex_) = false;
   bool confirmWanted_ GUARDED_BY(mutex_) = false;
+  bool displaysChanged_ GUARDED_BY(mutex_) = false;
+  std::optional<magColorEffect> currentEffect_ GUARDED_BY(mutex_);
   std::optional<bool> confirmed_ GUARDED_BY(mutex_);
   std::optional<point> pointerMovedTo_ GUARDED_BY(mutex_);
   int panX_ GUARDED_BY(mutex_) = 0;  // steps asked for and not yet taken

@@ -17,13 +17,23 @@ inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
 inline constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr std::uint32_t WM_RBUTTONUP = 0x0205;
 inline constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr std::uint32_t WM_SETTINGCHANGE = 0x001A;
+inline constexpr std::uint32_t WM_DISPLAYCHANGE = 0x007E;
+inline constexpr std::uint32_t WM_WTSSESSION_CHANGE = 0x02B1;
+inline constexpr std::uint32_t WM_DPICHANGED = 0x02E0;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 inline constexpr std::uint32_t WM_APP = 0x8000;
+
+// Display and session changes.
+inline constexpr std::uintptr_t SPI_SETWORKAREA = 0x002F;
+inline constexpr std::uint32_t NOTIFY_FOR_THIS_SESSION = 0;
+inline constexpr std::uintptr_t WTS_SESSION_UNLOCK = 0x8;
 
 // Window geometry and styles.
 inline constexpr std::uint32_t SWP_NOZORDER = 0x0004;
 inline constexpr std::uint32_t SWP_SHOWWINDOW = 0x0040;
 inline constexpr std::uint32_t GA_ROOT = 2;
+inline constexpr std::uint32_t MONITOR_DEFAULTTONULL = 0;
 inline constexpr std::uint32_t MONITOR_DEFAULTTONEAREST = 2;
 inline constexpr std::int32_t GWL_STYLE = -16;
 inline constexpr std::uint32_t WS_THICKFRAME = 0x00040000;

@@ -36,6 +36,10 @@ class Shell {
   virtual std::uint32_t RegisterWindowMessageW(const char16_t* name) = 0;
   // Lets a message from a program of lower integrity through to the window.
   virtual bool ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) = 0;
+  // Session changes (a lock, an unlock) as WM_WTSSESSION_CHANGE to the
+  // window; each registration is undone before the window is destroyed.
+  virtual bool WTSRegisterSessionNotification(windowHandle window, std::uint32_t flags) = 0;
+  virtual bool WTSUnRegisterSessionNotification(windowHandle window) = 0;
   virtual bool RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) = 0;
   virtual bool UnregisterHotKey(windowHandle window, std::int32_t id) = 0;
 

@@ -51,6 +51,7 @@ int Ui::run(bool openPage) {
   app_.watcher().stop();
   unregisterHotkeys();
   tray_.remove();
+  shell_.WTSUnRegisterSessionNotification(window_.load());
   return 0;
 }
 
@@ -86,6 +87,9 @@ HiddenWindow Ui::createWindow() {
   // the system would drop Explorer's broadcast to it unless allowed here.
   if (taskbarCreated) shell_.ChangeWindowMessageFilterEx(hidden.window, taskbarCreated, MSGFLT_ALLOW);
   taskbarCreatedMessage_.store(taskbarCreated);
+  // The unlock is when the secure desktop has left the colour effect as it
+  // pleased; the notification is asked for once and undone in run().
+  shell_.WTSRegisterSessionNotification(hidden.window, NOTIFY_FOR_THIS_SESSION);
   windowThread_.attach(hidden.window);
   return hidden;
 }
@@ -139,6 +143,17 @@ std::uintptr_t Ui::handleMessage(windowHandle window, std::uint32_t message, std
     case kTrayCallbackMessage: handleTrayCallback(window, lParam); return 0;
     case kRunWindowTasksMessage: windowThread_.runTasks(); return 0;
     case kOpenControlPageMessage: dispatch(Command::kOpenControlPage); return 0;
+    // Sent to every top-level window, the hidden one included (WM_DISPLAYCHANGE,
+    // WM_SETTINGCHANGE); WM_DPICHANGED reaches it only when its own monitor's
+    // scale changes. All pass on to DefWindowProcW.
+    case WM_DISPLAYCHANGE: app_.displaysChanged(true); break;
+    case WM_DPICHANGED: app_.displaysChanged(false); break;
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETWORKAREA) app_.displaysChanged(false);
+      break;
+    case WM_WTSSESSION_CHANGE:
+      if (wParam == WTS_SESSION_UNLOCK) app_.sessionUnlocked();
+      break;
     default: break;
   }
   if (message != 0 && message == taskbarCreatedMessage_.load()) {

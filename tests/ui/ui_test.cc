@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "src/core/command_table.h"
+#include "src/core/filters.h"
 #include "src/ui/window_messages.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -278,6 +279,59 @@ TEST_F(ShellTest, EscAndThePanningKeysAreHeldOnlyDuringAnOpticalStage) {
   app.stage().toggle("fitScreen");  // a native stage does not take Esc
   pump();
   EXPECT_EQ(sim.shell.hotkeys().count(kEscHotkeyId), 0u);
+}
+
+// WM_DISPLAYCHANGE and WM_SETTINGCHANGE reach every top-level window, the
+// hidden one included; WM_WTSSESSION_CHANGE comes once asked for.
+TEST_F(ShellTest, DisplayAndSessionChangesRefitAndRecolourTheStage) {
+  EXPECT_EQ(sim.scene.callsNamed("WTSRegisterSessionNotification"),
+            std::vector<SimCall>{SimCall::of("WTSRegisterSessionNotification", hidden.window, 0)});
+  setConfig("opticalStage", "grayscale");
+  app.stage().toggle("fitScreen");
+  ASSERT_TRUE(magActive());
+  auto lastView = [&] { return sim.scene.callsNamed("MagSetFullscreenTransform").back(); };
+  auto effects = [&] { return sim.scene.callsNamed("MagSetFullscreenColorEffect").size(); };
+  EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 1.6f, 100, 81));
+  monitorHandle monitor = sim.desktop.MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+
+  sim.scene.changeMonitor(monitor, rect{0, 0, 1920, 1080}, rect{0, 0, 1920, 1040});  // a higher resolution
+  std::size_t pushed = effects();
+  send(WM_DISPLAYCHANGE, 32, 1080u << 16 | 1920u);
+  EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 3.2f, 100, 81)) << "fitted to the new monitor";
+  EXPECT_EQ(effects(), pushed + 1) << "and the filter pushed again";
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("grayscale"));
+
+  sim.scene.changeMonitor(monitor, kMonitor, kWork);
+  send(WM_SETTINGCHANGE, 0x2A);  // another setting: nothing to re-read
+  EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 3.2f, 100, 81));
+  send(WM_SETTINGCHANGE, SPI_SETWORKAREA);
+  EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 1.6f, 100, 81));
+  sim.scene.changeMonitor(monitor, rect{0, 0, 1920, 1080}, rect{0, 0, 1920, 1040});
+  send(WM_DPICHANGED, 144u << 16 | 144u);
+  EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 3.2f, 100, 81));
+  EXPECT_EQ(effects(), pushed + 1) << "neither recolours";
+
+  send(WM_WTSSESSION_CHANGE, 0x7);  // locked: nothing yet
+  EXPECT_EQ(effects(), pushed + 1);
+  send(WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK);
+  EXPECT_EQ(effects(), pushed + 2) << "unlocked: the filter pushed again";
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("grayscale"));
+  app.stage().restore();
+}
+
+TEST_F(ShellTest, AStageWhoseMonitorIsUnpluggedEndsAsARestore) {
+  monitorHandle second = sim.scene.addMonitor(rect{960, 0, 1920, 540}, rect{960, 0, 1920, 520});
+  sim.desktop.SetWindowPos(window, 0, 1060, 100, 600, 300, 0);
+  sim.scene.setCursor({1300, 250});
+  setConfig("opticalStage");
+  app.stage().toggle("fitScreen");
+  ASSERT_TRUE(magActive());
+  sim.scene.removeMonitor(second);  // the window is left where no monitor is
+  send(WM_DISPLAYCHANGE, 32, 540u << 16 | 960u);
+  EXPECT_FALSE(magActive());
+  EXPECT_EQ(lastMessage(), "Restored");
+  EXPECT_EQ(sim.scene.callsNamed("MagSetFullscreenTransform").back(),
+            SimCall::of("MagSetFullscreenTransform", 1.0f, 0, 0));
 }
 
 }  // namespace

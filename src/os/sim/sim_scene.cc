@@ -43,9 +43,21 @@ void SimScene::log(SimCall call) {
 
 monitorHandle SimScene::addMonitor(rect bounds, rect workArea) {
   MutexLock lock(mutex);
-  monitorHandle handle = 0x10000 + monitors.size();
+  monitorHandle handle = nextMonitor++;
   monitors.push_back({handle, bounds, workArea});
   return handle;
+}
+
+void SimScene::changeMonitor(monitorHandle monitor, rect bounds, rect workArea) {
+  MutexLock lock(mutex);
+  for (Monitor& m : monitors) {
+    if (m.handle == monitor) m = Monitor{monitor, bounds, workArea};
+  }
+}
+
+void SimScene::removeMonitor(monitorHandle monitor) {
+  MutexLock lock(mutex);
+  std::erase_if(monitors, [monitor](const Monitor& m) { return m.handle == monitor; });
 }
 
 windowHandle SimScene::addWindow(rect bounds, std::uint32_t style, windowHandle parent) {

@@ -26,6 +26,11 @@ class SimScene {
  public:
   // --- Building the scene ---
   monitorHandle addMonitor(rect bounds, rect workArea) EXCLUDES(mutex);
+  // A display change: a monitor given a new place, resolution or work area,
+  // or unplugged. Windows then sends WM_DISPLAYCHANGE (or WM_SETTINGCHANGE
+  // for a work area) to every top-level window; the tests send it.
+  void changeMonitor(monitorHandle monitor, rect bounds, rect workArea) EXCLUDES(mutex);
+  void removeMonitor(monitorHandle monitor) EXCLUDES(mutex);
   // Adds a top-level window above the others (or a child of parent).
   windowHandle addWindow(rect bounds, std::uint32_t style, windowHandle parent = 0) EXCLUDES(mutex);
   void closeWindow(windowHandle window) EXCLUDES(mutex);
@@ -124,6 +129,7 @@ class SimScene {
   std::map<windowHandle, Window> windows GUARDED_BY(mutex);
   std::vector<windowHandle> zOrder GUARDED_BY(mutex);  // last is topmost
   windowHandle nextHandle GUARDED_BY(mutex) = 0x100;
+  monitorHandle nextMonitor GUARDED_BY(mutex) = 0x10000;
   windowHandle foreground GUARDED_BY(mutex) = 0;
   point cursor GUARDED_BY(mutex);
   std::set<std::int32_t> keysDown GUARDED_BY(mutex);

@@ -59,6 +59,18 @@ std::uint32_t SimShell::RegisterWindowMessageW(const char16_t* name) {
   return it->second;
 }
 
+bool SimShell::WTSRegisterSessionNotification(windowHandle window, std::uint32_t flags) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("WTSRegisterSessionNotification", window, flags);
+  return true;
+}
+
+bool SimShell::WTSUnRegisterSessionNotification(windowHandle window) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("WTSUnRegisterSessionNotification", window);
+  return true;
+}
+
 bool SimShell::ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) {
   MutexLock lock(s_.mutex);
   s_.logCall("ChangeWindowMessageFilterEx", window, message, action);

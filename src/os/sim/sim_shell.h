@@ -65,6 +65,8 @@ class SimShell final : public Shell {
   windowHandle FindWindowW(const char16_t* className) override;
   std::uint32_t RegisterWindowMessageW(const char16_t* name) override;
   bool ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) override;
+  bool WTSRegisterSessionNotification(windowHandle window, std::uint32_t flags) override;
+  bool WTSUnRegisterSessionNotification(windowHandle window) override;
   bool RegisterHotKey(windowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) override;
   bool UnregisterHotKey(windowHandle window, std::int32_t id) override;
   std::int32_t GetMessageW(msg* message, windowHandle window, std::uint32_t filterMin,

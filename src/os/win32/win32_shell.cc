@@ -1,9 +1,11 @@
 // The Shell on Windows: user32's window class, messages, hotkeys and menus,
-// shell32's notification-area icon, kernel32's named mutex, all linked
-// directly: every supported Windows has them.
+// shell32's notification-area icon, wtsapi32's session notifications,
+// kernel32's named mutex, all linked directly: every supported Windows has
+// them.
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <shellapi.h>
+#include <wtsapi32.h>
 
 #include "src/os/win32/win32_calls.h"
 #include "src/os/win32/win32_os.h"
@@ -42,6 +44,14 @@ class Win32Shell final : public Shell {
 
   std::uint32_t RegisterWindowMessageW(const char16_t* name) override {
     return ::RegisterWindowMessageW(reinterpret_cast<LPCWSTR>(name));
+  }
+
+  bool WTSRegisterSessionNotification(windowHandle window, std::uint32_t flags) override {
+    return ::WTSRegisterSessionNotification(handleOf<HWND>(window), flags);
+  }
+
+  bool WTSUnRegisterSessionNotification(windowHandle window) override {
+    return ::WTSUnRegisterSessionNotification(handleOf<HWND>(window));
   }
 
   bool ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) override {
