@@ -15,7 +15,7 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       log_(os.system, settings_),
       view_(os.magnifier, os.desktop, os.clock, os.shell),
       speech_(os.system, os.desktop, [this](const std::string& line) { log_.write(line); }),
-      stage_(os.desktop, settings_, view_, speech_, status_, front_),
+      stage_(os.desktop, settings_, view_, speech_, status_, front_, log_),
       watcher_(
           os.desktop, os.clock, [this] { return settings_.config().DoubleTapCtrl; },
           [this] { stage_.toggle(stage_.live().fitMode); }),

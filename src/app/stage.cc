@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "src/app/window_claims.h"
 #include "src/base/win_constants.h"
 #include "src/core/filters.h"
+#include "src/core/native_fit.h"
 #include "src/core/shell_windows.h"
 #include "src/core/transform.h"
 
@@ -37,17 +39,47 @@ monitorInfo Stage::monitorOf(windowHandle window) {
   return info;
 }
 
-void Stage::moveWindow(windowHandle window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
-  desktop_.SetWindowPos(window, 0, x, y, width, height, kMoveFlags);
-}
-
-void Stage::moveWindow(windowHandle window, const SavedRect& to) {
-  moveWindow(window, to.Left, to.Top, difference32(to.Right, to.Left), difference32(to.Bottom, to.Top));
+bool Stage::moveWindow(windowHandle window, const SavedRect& to) {
+  return desktop_.SetWindowPos(window, 0, to.Left, to.Top, difference32(to.Right, to.Left),
+                               difference32(to.Bottom, to.Top), kMoveFlags);
 }
 
 std::map<windowHandle, SavedRect> Stage::savedRects() {
   MutexLock lock(record_.mutex);
+  std::map<windowHandle, SavedRect> rects;
+  for (const auto& [window, saved] : record_.savedRects) rects.emplace(window, saved.rect);
+  return rects;
+}
+
+std::map<windowHandle, SavedWindow> Stage::savedWindows() {
+  MutexLock lock(record_.mutex);
   return record_.savedRects;
+}
+
+bool Stage::isMinimised(windowHandle window) {
+  return (static_cast<std::uint32_t>(desktop_.GetWindowLongW(window, GWL_STYLE)) & WS_MINIMIZE) != 0;
+}
+
+bool Stage::sameWindow(windowHandle window, const SavedWindow& saved) {
+  std::uint32_t process = 0;
+  std::uint32_t thread = desktop_.GetWindowThreadProcessId(window, &process);
+  return thread != 0 && thread == saved.thread && process == saved.process;
+}
+
+SavedRect Stage::onAVisibleMonitor(const SavedRect& saved) {
+  monitorInfo info;
+  info.CbSize = sizeof(monitorInfo);
+  rect bounds{saved.Left, saved.Top, saved.Right, saved.Bottom};
+  if (!desktop_.GetMonitorInfoW(desktop_.MonitorFromRect(bounds, MONITOR_DEFAULTTONEAREST), &info)) return saved;
+  return meets(saved, info.RcWork) ? saved : moveOntoWorkArea(saved, info.RcWork);
+}
+
+bool Stage::putBack(windowHandle window, const SavedWindow& saved) {
+  // A handle whose window closed may since name another window, which is
+  // left where it is.
+  if (!sameWindow(window, saved)) return false;
+  if (saved.maximized) return true;  // never moved: it is still maximized
+  return moveWindow(window, onAVisibleMonitor(saved.rect));
 }
 
 void Stage::setFitMode(const std::string& mode) {
@@ -76,7 +108,7 @@ void Stage::applyColorFilter(const std::string& name) { view_.setColorEffect(col
 bool Stage::tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config,
                              double zoom) {
   WindowClaim claim(record_, target.window);
-  SavedRect saved;
+  std::optional<SavedWindow> saved;
   {
     MutexLock lock(record_.mutex);
     auto entry = record_.savedRects.find(target.window);
@@ -86,14 +118,19 @@ bool Stage::tryNativeRestore(const StageTarget& target, const std::string& mode,
     saved = entry->second;
     record_.savedRects.erase(entry);
   }
+  savedWindowsChanged();
+  // An entry for a window that has since closed, its handle given to
+  // another: dropped, and the window now there is staged afresh.
+  if (!sameWindow(target.window, *saved)) return false;
   status_.say("Restored native window");
-  moveWindow(target.window, saved);
+  putBack(target.window, *saved);
   if (config.SpokenCues) speech_.speakAsync("Restored");
   return true;
 }
 
-void Stage::stageNatively(const StageTarget& target, const std::string& mode, bool spokenCues) {
+void Stage::stageNatively(const StageTarget& target, const std::string& mode, const StageConfig& config) {
   bool widthOnly = mode == kFitHorizontalWidth;
+  bool moved;
   {
     WindowClaim claim(record_, target.window);
     // Read again under the claim: a restore on another thread may have
@@ -101,26 +138,53 @@ void Stage::stageNatively(const StageTarget& target, const std::string& mode, bo
     // where the window goes back to.
     rect window = target.bounds;
     desktop_.GetWindowRect(target.window, &window);
+    rect visible;
+    if (!desktop_.DwmGetWindowAttribute(target.window, DWMWA_EXTENDED_FRAME_BOUNDS, &visible)) visible = window;
+    SavedWindow entry;
+    entry.rect = SavedRect{window.Left, window.Top, window.Right, window.Bottom};
+    entry.thread = desktop_.GetWindowThreadProcessId(target.window, &entry.process);
+    // A maximized window already fills its work area; its rectangle hangs
+    // past the monitor's edges (its borders), so a resize would shrink it.
+    // It is left as it is, and stays maximized after the restore.
+    entry.maximized =
+        (static_cast<std::uint32_t>(desktop_.GetWindowLongW(target.window, GWL_STYLE)) & WS_MAXIMIZE) != 0;
+    entry.staged = entry.maximized ? entry.rect : nativeStageRect(window, visible, target.workArea, widthOnly);
+    bool added;
     {
       MutexLock lock(record_.mutex);
       // An existing entry keeps the rectangle from before the first resize.
-      record_.savedRects.try_emplace(target.window, SavedRect{window.Left, window.Top, window.Right, window.Bottom});
+      auto [it, isNew] = record_.savedRects.try_emplace(target.window, entry);
+      added = isNew;
+      if (!added) it->second.staged = entry.staged;
+    }
+    moved = entry.maximized || moveWindow(target.window, entry.staged);
+    if (!moved && added) {
+      // Refused (the window of an elevated program, under User Interface
+      // Privilege Isolation): nothing was resized, nothing is to go back.
+      MutexLock lock(record_.mutex);
+      record_.savedRects.erase(target.window);
+    }
+    if (moved) {
+      MutexLock lock(record_.mutex);
       record_.live_.fitMode = mode;
     }
-    status_.say("Native instant maximize (" + mode + ")");
-    const rect& work = target.workArea;
-    std::int32_t y = widthOnly ? window.Top : work.Top;
-    std::int32_t height = widthOnly ? difference32(window.Bottom, window.Top) : difference32(work.Bottom, work.Top);
-    moveWindow(target.window, work.Left, y, difference32(work.Right, work.Left), height);
   }
-  if (spokenCues) speech_.speakAsync(widthOnly ? "Horizontal width maximized" : "Full screen");
+  if (!moved) {
+    log_.write("a window could not be resized (SetWindowPos refused): staged with the magnifier instead");
+    // The magnifier serves a window that cannot be moved.
+    stageOptically(target, mode, config.FilterMode, config.SpokenCues, kCouldNotResize);
+    return;
+  }
+  savedWindowsChanged();
+  status_.say("Native instant maximize (" + mode + ")");
+  if (config.SpokenCues) speech_.speakAsync(widthOnly ? "Horizontal width maximized" : "Full screen");
 }
 
 void Stage::stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
-                           bool spokenCues) {
+                           bool spokenCues, const char* unavailable) {
   if (!view_.magReady()) {
-    status_.say(kMagnifierUnavailable);
-    if (spokenCues) speech_.speakAsync(kMagnifierUnavailable);
+    status_.say(unavailable);
+    if (spokenCues) speech_.speakAsync(unavailable);
     return;
   }
   rect monitor = monitorOf(target.window).RcMonitor;
@@ -151,8 +215,9 @@ void Stage::stageOptically(const StageTarget& target, const std::string& mode, c
       record_.live_.magActive = false;
       view_.showUnmagnified();  // the colour effect pushed for it
     }
-    status_.say(kMagnifierUnavailable);
-    if (spokenCues) speech_.speakAsync(kMagnifierUnavailable);
+    log_.write("the magnifier refused the view (another full-screen magnifier may hold the screen)");
+    status_.say(unavailable);
+    if (spokenCues) speech_.speakAsync(unavailable);
     return;
   }
   status_.say("Optical Stage active (" + mode + ")");
@@ -172,8 +237,10 @@ StageTarget Stage::findTargetWindow() {
   }
   // The desktop and the taskbars count as no window: the foreground window
   // is staged instead, and if that is one of them too, nothing is.
-  if (window == 0 || window == front_.ownWindow() || isShellWindow(window)) window = desktop_.GetForegroundWindow();
-  if (window == 0 || isShellWindow(window)) return target;
+  // So does a minimised window (its rectangle is the icon's, far off screen).
+  auto noWindow = [this](windowHandle w) { return w == 0 || isShellWindow(w) || isMinimised(w); };
+  if (window == front_.ownWindow() || noWindow(window)) window = desktop_.GetForegroundWindow();
+  if (noWindow(window)) return target;
   rect bounds;
   if (!desktop_.GetWindowRect(window, &bounds)) return target;
   target.window = window;
@@ -212,7 +279,7 @@ void Stage::toggle(const std::string& mode) {
   if (tryNativeRestore(target, mode, config, live.extraZoom)) return;
   if (config.EngineMode != kOpticalStageEngine && isWindowResizable(target.window) &&
       neutral(live.extraZoom, config.FilterMode)) {
-    stageNatively(target, mode, config.SpokenCues);
+    stageNatively(target, mode, config);
   } else {
     stageOptically(target, mode, config.FilterMode, config.SpokenCues);
   }
@@ -231,10 +298,14 @@ void Stage::restore() {
   }
   status_.say("Restored");
   if (wasOptical) front_.opticalStageChanged();
+  bool hadSaved;
   {
     SavedWindowsClaim claim(record_);
-    for (const auto& [window, saved] : claim.saved()) moveWindow(window, saved);
+    hadSaved = !claim.saved().empty();
+    // Each on its own: one that cannot be put back does not keep the others.
+    for (const auto& [window, saved] : claim.saved()) putBack(window, saved);
   }
+  if (hadSaved) savedWindowsChanged();
   if (settings_.config().SpokenCues) speech_.speakAsync("Restored");
 }
 

@@ -7,9 +7,11 @@
 
 #include <chrono>
 
+#include <functional>
 #include <map>
 #include <string>
 
+#include "src/app/diagnostic_log.h"
 #include "src/app/front.h"
 #include "src/app/settings_store.h"
 #include "src/app/speech.h"
@@ -32,11 +34,23 @@ struct StageTarget {
 class Stage {
  public:
   static constexpr const char* kMagnifierUnavailable = "Magnifier unavailable";
+  static constexpr const char* kCouldNotResize = "Could not resize this window";
   // How long a new optical stage waits for its first view to be on screen.
   static constexpr std::chrono::seconds kFirstViewWait{1};
 
-  Stage(Desktop& desktop, SettingsStore& settings, View& view, Speech& speech, StatusBoard& status, Front& front)
-      : desktop_(desktop), settings_(settings), view_(view), speech_(speech), status_(status), front_(front) {}
+  Stage(Desktop& desktop, SettingsStore& settings, View& view, Speech& speech, StatusBoard& status, Front& front,
+        DiagnosticLog& log)
+      : desktop_(desktop),
+        settings_(settings),
+        view_(view),
+        speech_(speech),
+        status_(status),
+        front_(front),
+        log_(log) {}
+
+  // Told, with no lock held, whenever the natively staged windows changed
+  // (the stage journal keeps them on disk); set once before use.
+  void setSavedWindowsListener(std::function<void()> changed) { savedChanged_ = std::move(changed); }
 
   void toggle(const std::string& mode);
   void restore();
@@ -52,7 +66,8 @@ class Stage {
   void applyColorFilter(const std::string& name);
 
   // The top-level window under the cursor, or the foreground window when the
-  // cursor is over nothing or over the program's own hidden window.
+  // cursor is over nothing, over the program's own hidden window, over the
+  // desktop or a taskbar, or over a minimised window.
   StageTarget findTargetWindow();
   // True iff the window has WS_THICKFRAME or WS_MAXIMIZEBOX.
   bool isWindowResizable(windowHandle window);
@@ -60,6 +75,11 @@ class Stage {
 
   LiveStage live() { return record_.live(); }
   std::map<windowHandle, SavedRect> savedRects() EXCLUDES(record_.mutex);
+  std::map<windowHandle, SavedWindow> savedWindows() EXCLUDES(record_.mutex);
+  // Puts one saved window back, if its handle still names the window that
+  // was saved (else it is left alone); true iff it was moved or needed no
+  // move. Any thread, no lock held.
+  bool putBack(windowHandle window, const SavedWindow& saved);
   // Start-up: the live mode from the settings file.
   void setFitMode(const std::string& mode);
   // What the view ticks on.
@@ -75,11 +95,20 @@ class Stage {
 
  private:
   bool tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config, double zoom);
-  void stageNatively(const StageTarget& target, const std::string& mode, bool spokenCues);
-  void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter, bool spokenCues);
+  void stageNatively(const StageTarget& target, const std::string& mode, const StageConfig& config);
+  // The text said and spoken when there is no magnifier to stage with.
+  void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter, bool spokenCues,
+                      const char* unavailable = kMagnifierUnavailable);
   monitorInfo monitorOf(windowHandle window);
-  void moveWindow(windowHandle window, const SavedRect& to);
-  void moveWindow(windowHandle window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+  bool moveWindow(windowHandle window, const SavedRect& to);
+  bool isMinimised(windowHandle window);
+  bool sameWindow(windowHandle window, const SavedWindow& saved);
+  // The saved rectangle, moved onto the nearest monitor's work area when it
+  // meets none (a monitor unplugged, a resolution lowered since).
+  SavedRect onAVisibleMonitor(const SavedRect& saved);
+  void savedWindowsChanged() {
+    if (savedChanged_) savedChanged_();
+  }
 
   Desktop& desktop_;
   SettingsStore& settings_;
@@ -87,6 +116,8 @@ class Stage {
   Speech& speech_;
   StatusBoard& status_;
   Front& front_;
+  DiagnosticLog& log_;
+  std::function<void()> savedChanged_;
   StageRecord record_;
 };
 

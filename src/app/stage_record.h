@@ -44,7 +44,7 @@ class StageRecord {
 
   Mutex mutex;
   LiveStage live_ GUARDED_BY(mutex);
-  std::map<windowHandle, SavedRect> savedRects GUARDED_BY(mutex);
+  std::map<windowHandle, SavedWindow> savedRects GUARDED_BY(mutex);
   // Windows a command is moving right now (window_claims.h), and the signal
   // that one was released.
   std::set<windowHandle> claimedWindows GUARDED_BY(mutex);

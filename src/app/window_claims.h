@@ -38,11 +38,11 @@ class SavedWindowsClaim {
   SavedWindowsClaim(const SavedWindowsClaim&) = delete;
   SavedWindowsClaim& operator=(const SavedWindowsClaim&) = delete;
 
-  const std::map<windowHandle, SavedRect>& saved() const { return saved_; }
+  const std::map<windowHandle, SavedWindow>& saved() const { return saved_; }
 
  private:
   StageRecord& record_;
-  std::map<windowHandle, SavedRect> saved_;
+  std::map<windowHandle, SavedWindow> saved_;
 };
 
 }  // namespace vistrel

@@ -44,4 +44,15 @@ struct SavedRect {
   friend bool operator==(const SavedRect&, const SavedRect&) = default;
 };
 
+// A natively staged window: where it goes back, what the stage made of it,
+// and whose it is.
+struct SavedWindow {
+  SavedRect rect;             // GetWindowRect before the first native stage
+  SavedRect staged;           // the rectangle the latest stage gave it
+  bool maximized = false;     // left maximized: nothing was moved, nothing goes back
+  std::uint32_t process = 0;  // GetWindowThreadProcessId: the handle names this
+  std::uint32_t thread = 0;   // window only while both stay the same
+  friend bool operator==(const SavedWindow&, const SavedWindow&) = default;
+};
+
 }  // namespace vistrel

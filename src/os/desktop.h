@@ -63,6 +63,13 @@ class Desktop {
   // The display's refresh rate as the compositor sees it
   // (DwmGetCompositionTimingInfo); false where there is none.
   virtual bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) = 0;
+  // The thread that created the window (0 when it is gone) and, in
+  // *process, its process: a handle names the same window only while both
+  // stay the same, since a closed window's handle may be given to a new one.
+  virtual std::uint32_t GetWindowThreadProcessId(windowHandle window, std::uint32_t* process) = 0;
+  // The monitor that meets the rectangle most; for one that meets none, as
+  // flags say (MONITOR_DEFAULTTONULL: 0).
+  virtual monitorHandle MonitorFromRect(const rect& bounds, std::uint32_t flags) = 0;
   // Where the object an event hook was told of is (AccessibleObjectFromEvent
   // and accLocation): a call into the object's program, which waits for as
   // long as that program does not answer.

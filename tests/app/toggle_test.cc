@@ -262,6 +262,113 @@ TEST_F(ToggleTest, WithNoMagnifierNoOpticalStageIsRecorded) {
   EXPECT_TRUE(sim.scene.callsStartingWith("Mag").empty());
 }
 
+// On Windows 10 and 11 the visible frame stops short of GetWindowRect by
+// invisible borders: the stage puts the borders past the work area's edges.
+TEST_F(ToggleTest, TheVisibleFrameFillsTheWorkArea) {
+  setConfig("smartHybrid");
+  sim.scene.setInvisibleBorders(window, rect{7, 0, 7, 7});
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(moves(), std::vector<SimCall>{move(window, -7, 0, 974, 527)});
+  rect visible;
+  ASSERT_TRUE(sim.desktop.DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &visible));
+  EXPECT_EQ(visible, kWork);
+  app.stage().toggle("fitHorizontalWidth");
+  EXPECT_EQ(moves().back(), move(window, -7, 0, 974, 527)) << "top and height as the window has them now";
+  app.stage().toggle("fitHorizontalWidth");
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "back to GetWindowRect's rectangle, exactly";
+}
+
+TEST_F(ToggleTest, AMaximizedWindowStaysMaximizedAndAMinimisedOneIsNoTarget) {
+  setConfig("smartHybrid");
+  rect maximized{-8, -8, 968, 528};  // its borders hang past the work area
+  sim.desktop.SetWindowPos(window, 0, -8, -8, 976, 536, 0);
+  sim.scene.setWindowStyle(window, WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MAXIMIZE);
+  sim.scene.clearCalls();
+  app.stage().toggle("fitScreen");
+  EXPECT_TRUE(moves().empty()) << "not shrunk";
+  EXPECT_EQ(lastMessage(), "Native instant maximize (fitScreen)");
+  EXPECT_EQ(savedRects().size(), 1u);
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(lastMessage(), "Restored native window");
+  EXPECT_TRUE(moves().empty());
+  EXPECT_EQ(sim.scene.windowRect(window), maximized);
+
+  // Minimised, under the cursor and in the foreground: nothing is staged.
+  sim.scene.setWindowStyle(window, WS_THICKFRAME | WS_MINIMIZE);
+  app.stage().toggle("fitScreen");
+  EXPECT_TRUE(moves().empty());
+  EXPECT_EQ(lastMessage(), "Restored native window");
+  // A minimised window under the cursor gives way to the foreground one.
+  windowHandle other = sim.scene.addWindow(rect{500, 300, 900, 500}, WS_THICKFRAME);
+  sim.scene.setForeground(other);
+  sim.scene.setCursor({100, 100});  // over the minimised window only (a 1 px corner)
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(moves(), std::vector<SimCall>{move(other, 0, 0, 960, 520)});
+}
+
+// User Interface Privilege Isolation: the windows of an elevated program
+// cannot be moved, so the magnifier stages them.
+TEST_F(ToggleTest, AResizeWindowsRefusesFallsBackToTheMagnifier) {
+  std::string log = installRecorder("powershell");
+  setConfig("smartHybrid", "normal", true);
+  sim.scene.setHigherIntegrity(window);
+  app.stage().toggle("fitScreen");
+  EXPECT_TRUE(savedRects().empty()) << "nothing to put back";
+  EXPECT_TRUE(magActive());
+  EXPECT_EQ(lastMessage(), "Optical Stage active (fitScreen)");
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(lastMessage(), "Restored");
+  EXPECT_EQ(recorded(log, "VL_SAY="), (std::vector<std::string>{"Optical full screen stage", "Restored"}));
+
+  // With no magnifier either, nothing is recorded and it says so.
+  sim.magnifier.setMagnifierAvailable(false);
+  app.view().initializeOnThisThread();
+  app.stage().toggle("fitScreen");
+  EXPECT_FALSE(magActive());
+  EXPECT_TRUE(savedRects().empty());
+  EXPECT_EQ(lastMessage(), "Could not resize this window");
+  EXPECT_EQ(recorded(log, "VL_SAY=").back(), "Could not resize this window");
+}
+
+TEST_F(ToggleTest, AHandleGivenToAnotherWindowIsNeverMoved) {
+  setConfig("smartHybrid");
+  windowHandle second = sim.scene.addWindow(rect{200, 200, 600, 450}, WS_THICKFRAME);
+  sim.scene.setCursor({120, 120});
+  app.stage().toggle("fitScreen");
+  sim.scene.setCursor({400, 300});
+  app.stage().toggle("fitScreen");  // the second one, above it
+  ASSERT_EQ(savedRects().size(), 2u);
+  // The second window closes, and a new one of another program gets its handle.
+  sim.scene.reuseHandle(second, rect{10, 10, 310, 210}, WS_THICKFRAME);
+  sim.scene.clearCalls();
+  app.stage().restore();
+  EXPECT_EQ(moves(), std::vector<SimCall>{move(window, 100, 100, 600, 300)}) << "only the window that was saved";
+  EXPECT_EQ(sim.scene.windowRect(second), (rect{10, 10, 310, 210}));
+  EXPECT_TRUE(savedRects().empty());
+
+  // The same through a second F3 over it: the entry is dropped and the
+  // window now there is staged afresh.
+  app.stage().toggle("fitScreen");
+  sim.scene.reuseHandle(window, rect{300, 50, 700, 350}, WS_THICKFRAME);
+  sim.scene.setCursor({400, 100});
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(lastMessage(), "Native instant maximize (fitScreen)");
+  EXPECT_EQ(savedRects().at(window), (SavedRect{300, 50, 700, 350}));
+}
+
+TEST_F(ToggleTest, ASavedWindowComesBackOnAMonitorThatIsStillThere) {
+  setConfig("smartHybrid");
+  monitorHandle right = sim.scene.addMonitor(rect{960, 0, 1920, 540}, rect{960, 0, 1920, 500});
+  sim.desktop.SetWindowPos(window, 0, 1200, 100, 600, 300, 0);
+  sim.scene.setCursor({1300, 200});
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(sim.scene.windowRect(window), (rect{960, 0, 1920, 500}));
+  sim.scene.removeMonitor(right);  // unplugged; Windows moves the window over
+  sim.desktop.SetWindowPos(window, 0, 0, 0, 960, 500, 0);
+  app.stage().restore();
+  EXPECT_EQ(sim.scene.windowRect(window), (rect{360, 100, 960, 400})) << "its size kept, on the work area";
+}
+
 TEST_F(ToggleTest, SpokenCuesFollowTheOutcome) {
   std::string log = installRecorder("powershell");
   setConfig("smartHybrid", "normal", true);

@@ -70,6 +70,12 @@ class DesktopWrapper : public Desktop {
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override {
     return target_.accessibleLocation(window, idObject, idChild, bounds);
   }
+  std::uint32_t GetWindowThreadProcessId(windowHandle window, std::uint32_t* process) override {
+    return target_.GetWindowThreadProcessId(window, process);
+  }
+  monitorHandle MonitorFromRect(const rect& bounds, std::uint32_t flags) override {
+    return target_.MonitorFromRect(bounds, flags);
+  }
 
  private:
   Desktop& target_;

@@ -104,17 +104,40 @@ bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std
   MutexLock lock(s_.mutex);
   s_.logCall("SetWindowPos", window, insertAfter, x, y, width, height, flags);
   auto it = s_.windows.find(window);
-  if (it == s_.windows.end()) return false;
+  // User Interface Privilege Isolation: a program cannot move the windows
+  // of a program running at a higher integrity level (an elevated one).
+  if (it == s_.windows.end() || it->second.higherIntegrity) return false;
   it->second.bounds = rect{x, y, x + width, y + height};
   return true;
+}
+
+std::uint32_t SimDesktop::GetWindowThreadProcessId(windowHandle window, std::uint32_t* process) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("GetWindowThreadProcessId", window);
+  auto it = s_.windows.find(window);
+  *process = it == s_.windows.end() ? 0 : it->second.process;
+  return it == s_.windows.end() ? 0 : it->second.thread;
 }
 
 monitorHandle SimDesktop::MonitorFromWindow(windowHandle window, std::uint32_t flags) {
   MutexLock lock(s_.mutex);
   s_.logCall("MonitorFromWindow", window, flags);
-  if (s_.monitors.empty()) return 0;
   rect bounds;
   if (auto it = s_.windows.find(window); it != s_.windows.end()) bounds = it->second.bounds;
+  return monitorMeeting(bounds, flags);
+}
+
+monitorHandle SimDesktop::MonitorFromRect(const rect& bounds, std::uint32_t flags) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("MonitorFromRect", bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, flags);
+  return monitorMeeting(bounds, flags);
+}
+
+// MonitorFromWindow and MonitorFromRect: the monitor with the largest
+// intersection; for a rectangle that meets none, the nearest with
+// MONITOR_DEFAULTTONEAREST and none with MONITOR_DEFAULTTONULL.
+monitorHandle SimDesktop::monitorMeeting(const rect& bounds, std::uint32_t flags) {
+  if (s_.monitors.empty()) return 0;
   const SimScene::Monitor* best = &s_.monitors.front();
   std::int64_t bestArea = -1;
   std::int64_t bestDistance = -1;
@@ -127,8 +150,6 @@ monitorHandle SimDesktop::MonitorFromWindow(windowHandle window, std::uint32_t f
       bestDistance = dist;
     }
   }
-  // MonitorFromWindow: a window that meets no monitor gets none when asked
-  // with MONITOR_DEFAULTTONULL, the nearest with MONITOR_DEFAULTTONEAREST.
   if (bestArea == 0 && flags == MONITOR_DEFAULTTONULL) return 0;
   return best->handle;
 }

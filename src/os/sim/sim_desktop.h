@@ -52,6 +52,8 @@ class SimDesktop final : public Desktop {
   bool DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) override;
   bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override;
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override;
+  std::uint32_t GetWindowThreadProcessId(windowHandle window, std::uint32_t* process) override;
+  monitorHandle MonitorFromRect(const rect& bounds, std::uint32_t flags) override;
   // Low-level hooks in place now.
   int inputHooks();
 
@@ -63,6 +65,7 @@ class SimDesktop final : public Desktop {
   rect customCaret_ GUARDED_BY(s_.mutex);
   bool accessibilityHung_ GUARDED_BY(s_.mutex) = false;
   CondVar accessibilityAnswers_;
+  monitorHandle monitorMeeting(const rect& bounds, std::uint32_t flags) REQUIRES(s_.mutex);
   windowHandle focus_ GUARDED_BY(s_.mutex) = 0;
   std::uintptr_t nextHook_ GUARDED_BY(s_.mutex) = 0x9000;
 };

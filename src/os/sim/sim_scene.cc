@@ -64,8 +64,25 @@ windowHandle SimScene::addWindow(rect bounds, std::uint32_t style, windowHandle 
   MutexLock lock(mutex);
   windowHandle handle = ++nextHandle;
   windows[handle] = Window{bounds, style, parent, nullptr};
+  windows[handle].process = nextProcess;
+  windows[handle].thread = nextProcess + 4;
+  nextProcess += 8;
   zOrder.push_back(handle);
   return handle;
+}
+
+void SimScene::reuseHandle(windowHandle window, rect bounds, std::uint32_t style) {
+  MutexLock lock(mutex);
+  windows[window] = Window{bounds, style, 0, nullptr};
+  windows[window].process = nextProcess;
+  windows[window].thread = nextProcess + 4;
+  nextProcess += 8;
+  if (std::find(zOrder.begin(), zOrder.end(), window) == zOrder.end()) zOrder.push_back(window);
+}
+
+void SimScene::setHigherIntegrity(windowHandle window) {
+  MutexLock lock(mutex);
+  if (auto it = windows.find(window); it != windows.end()) it->second.higherIntegrity = true;
 }
 
 void SimScene::setInvisibleBorders(windowHandle window, rect borders) {

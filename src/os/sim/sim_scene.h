@@ -34,6 +34,11 @@ class SimScene {
   // Adds a top-level window above the others (or a child of parent).
   windowHandle addWindow(rect bounds, std::uint32_t style, windowHandle parent = 0) EXCLUDES(mutex);
   void closeWindow(windowHandle window) EXCLUDES(mutex);
+  // The window is closed and a new one, of another process, is given its
+  // handle (handles are reused once their window is destroyed).
+  void reuseHandle(windowHandle window, rect bounds, std::uint32_t style) EXCLUDES(mutex);
+  // The window belongs to an elevated program: SetWindowPos on it fails.
+  void setHigherIntegrity(windowHandle window) EXCLUDES(mutex);
   // A window's invisible resize borders: how far GetWindowRect reaches
   // beyond its visible frame on each side (on Windows 10 and 11 about 7
   // pixels left, right and bottom at 100 %; GetWindowRect, "Remarks").
@@ -79,6 +84,9 @@ class SimScene {
     wndProcFn proc = nullptr;
     std::u16string className = u"SimWindow";
     rect invisibleBorders{};  // left, top, right, bottom widths
+    std::uint32_t process = 0;
+    std::uint32_t thread = 0;
+    bool higherIntegrity = false;
   };
   struct Monitor {
     monitorHandle handle;
@@ -130,6 +138,7 @@ class SimScene {
   std::vector<windowHandle> zOrder GUARDED_BY(mutex);  // last is topmost
   windowHandle nextHandle GUARDED_BY(mutex) = 0x100;
   monitorHandle nextMonitor GUARDED_BY(mutex) = 0x10000;
+  std::uint32_t nextProcess GUARDED_BY(mutex) = 4000;  // each window a process and thread of its own
   windowHandle foreground GUARDED_BY(mutex) = 0;
   point cursor GUARDED_BY(mutex);
   std::set<std::int32_t> keysDown GUARDED_BY(mutex);

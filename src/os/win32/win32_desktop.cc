@@ -125,6 +125,17 @@ class Win32Desktop final : public Desktop {
     return true;
   }
 
+  std::uint32_t GetWindowThreadProcessId(windowHandle window, std::uint32_t* process) override {
+    DWORD owner = 0;
+    DWORD thread = ::GetWindowThreadProcessId(handleOf<HWND>(window), &owner);
+    *process = owner;
+    return thread;
+  }
+
+  monitorHandle MonitorFromRect(const rect& bounds, std::uint32_t flags) override {
+    return valueOf(::MonitorFromRect(reinterpret_cast<const RECT*>(&bounds), flags));
+  }
+
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override {
     VISTREL_PROC(kOleacc, AccessibleObjectFromEvent);
     VISTREL_PROC_AS(variantClear, kOleaut32, VariantClear);
