@@ -3,13 +3,22 @@
 #include <optional>
 
 #include "src/core/settings_codec.h"
+#include "src/core/stage_journal_codec.h"
 #include "src/core/view_codec.h"
+#include "src/json/json_reader.h"
 
 namespace vistrel {
 namespace {
 
 constexpr const char* kViewFile = "view.json";
 constexpr const char* kKeysFile = "hotkeys.json";
+constexpr const char* kJournalFile = "stage.json";
+
+// The name alone, for the log: the home directory stays out of it.
+std::string fileNameOf(const std::string& path, char separator) {
+  std::size_t slash = path.rfind(separator);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -22,24 +31,38 @@ std::string SettingsStore::pathBesideConfig(std::string_view fileName) {
 }
 
 void SettingsStore::load() {
-  for (const char* name : {"config.json", kViewFile, kKeysFile}) system_.removeStaleTemporaries(pathBesideConfig(name));
+  for (const char* name : {"config.json", kViewFile, kKeysFile, kJournalFile}) {
+    system_.removeStaleTemporaries(pathBesideConfig(name));
+  }
   loadConfig();
   std::string text;
-  if (system_.readFile(pathBesideConfig(kViewFile), &text)) {
+  if (readKnownFile(pathBesideConfig(kViewFile), &text)) {
     if (std::optional<ViewSettings> view = decodeViewSettings(text)) {
       MutexLock lock(mutex_);
       view_ = *view;
     }
   }
   KeyBindingMap bindings =
-      system_.readFile(pathBesideConfig(kKeysFile), &text) ? decodeKeyBindings(text) : defaultKeyBindings();
+      readKnownFile(pathBesideConfig(kKeysFile), &text) ? decodeKeyBindings(text) : defaultKeyBindings();
   MutexLock lock(mutex_);
   keyBindings_ = std::move(bindings);
 }
 
+bool SettingsStore::readKnownFile(const std::string& path, std::string* text) {
+  if (!system_.readFile(path, text)) return false;
+  std::optional<JsonValue> document = parseWholeJson(*text);
+  if (document && document->isObject()) return true;
+  MutexLock save(saveMutex_);
+  unreadable_[path] = *text;
+  note("settings: " + fileNameOf(path, system_.pathSeparator()) +
+       " could not be read (not a JSON object); it is kept as " + fileNameOf(path, system_.pathSeparator()) +
+       ".unreadable before it is next saved");
+  return false;
+}
+
 void SettingsStore::loadConfig() {
   std::string text;
-  if (!system_.readFile(configPath(), &text)) return;
+  if (!readKnownFile(configPath(), &text)) return;
   std::optional<StageConfig> decoded = decodeStageConfig(text);
   if (!decoded) return;
   MutexLock lock(mutex_);
@@ -99,8 +122,24 @@ void SettingsStore::setKeyBindings(const KeyBindingMap& bindings) {
   replaceFile(pathBesideConfig(kKeysFile), encodeKeyBindings(bindings));
 }
 
+void SettingsStore::saveStageJournal(const std::function<std::map<windowHandle, SavedWindow>()>& current) {
+  MutexLock save(saveMutex_);
+  replaceFile(pathBesideConfig(kJournalFile), encodeStageJournal(current()));
+}
+
+std::optional<std::map<windowHandle, SavedWindow>> SettingsStore::readStageJournal() {
+  std::string text;
+  if (!system_.readFile(pathBesideConfig(kJournalFile), &text)) return std::nullopt;
+  return decodeStageJournal(text);
+}
+
 void SettingsStore::replaceFile(const std::string& path, const std::string& text) {
   system_.createDirectories(parentDirectory(path, system_.pathSeparator()));
+  if (auto kept = unreadable_.find(path); kept != unreadable_.end()) {
+    // Kept whole, once: the next saves replace only the file itself.
+    system_.replaceFileAtomically(path + ".unreadable", kept->second);
+    unreadable_.erase(kept);
+  }
   // A temporary file renamed over the old one: a crash, a full disk or a
   // power cut mid-save leaves the previous file, never half a file. A
   // failed save leaves no temporary file behind, nor any a crash left.

@@ -10,10 +10,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "src/base/mutex.h"
+#include "src/base/win_types.h"
 #include "src/core/key_bindings_codec.h"
 #include "src/core/stage_config.h"
 #include "src/core/view_codec.h"
@@ -25,9 +28,16 @@ class SettingsStore {
  public:
   explicit SettingsStore(System& system) : system_(system) {}
 
+  // Told of what is worth a line in the diagnostic log (a file kept aside);
+  // set once before load().
+  void setNoteListener(std::function<void(const std::string&)> note) { note_ = std::move(note); }
+
   // Start-up: removes the temporary files of saves that a crash or a kill
   // cut short, then reads the three files. A missing or unusable file
-  // leaves its part as it is (the defaults).
+  // leaves its part as it is (the defaults); one that exists but holds no
+  // JSON object (a typo, a byte-order mark) is copied to
+  // "<name>.unreadable" before the first save replaces it, so a hand edit
+  // is never lost.
   void load() EXCLUDES(saveMutex_, mutex_);
 
   StageConfig config() EXCLUDES(mutex_);
@@ -59,6 +69,13 @@ class SettingsStore {
   // Sets the bindings and saves hotkeys.json.
   void setKeyBindings(const KeyBindingMap& bindings) EXCLUDES(saveMutex_, mutex_);
 
+  // stage.json (src/core/stage_journal_codec.h): what current() returns,
+  // taken inside the save lock, so the save that comes last holds the
+  // newest windows.
+  void saveStageJournal(const std::function<std::map<windowHandle, SavedWindow>()>& current) EXCLUDES(saveMutex_);
+  // The journal on disk; nothing when there is none or it is unusable.
+  std::optional<std::map<windowHandle, SavedWindow>> readStageJournal();
+
   std::string configPath();
   std::string pathBesideConfig(std::string_view fileName);
 
@@ -68,9 +85,18 @@ class SettingsStore {
   // save leaves no temporary file behind.
   void replaceFile(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
   void loadConfig() EXCLUDES(mutex_);
+  // Reads a file; one that is there but unusable is noted to be kept aside.
+  bool readKnownFile(const std::string& path, std::string* text) EXCLUDES(saveMutex_);
+  void note(const std::string& line) {
+    if (note_) note_(line);
+  }
 
   System& system_;
+  std::function<void(const std::string&)> note_;
   Mutex saveMutex_ ACQUIRED_BEFORE(mutex_);
+  // Files found unusable at load, with what they held: kept aside before
+  // their first save.
+  std::map<std::string, std::string> unreadable_ GUARDED_BY(saveMutex_);
   Mutex mutex_;
   StageConfig config_ GUARDED_BY(mutex_);
   // view.json: whether the view follows the text caret and keyboard focus

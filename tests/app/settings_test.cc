@@ -199,6 +199,54 @@ TEST_F(SettingsTest, SavingKeepsALinkAndThePermissions) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// A link is followed only to a regular file: a save never renames over a
+// FIFO or a directory (nor a device) that a settings file links to.
+TEST_F(SettingsTest, ASaveThroughALinkToSomethingElseIsRefused) {
+  std::string dir = home + "/.config/vistrel";
+  std::filesystem::create_directories(dir);
+  std::string fifo = home + "/a-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(home + "/a-directory");
+  for (const std::string& target : {fifo, home + "/a-directory"}) {
+    std::filesystem::remove(dir + "/view.json");
+    std::filesystem::create_symlink(target, dir + "/view.json");
+    app.settings().setFollowCaret(false);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/view.json")) << target;
+    EXPECT_EQ(std::filesystem::is_fifo(target), target == fifo) << "still what it was: " << target;
+    EXPECT_EQ(std::filesystem::is_directory(target), target != fifo) << target;
+  }
+  std::filesystem::remove(dir + "/view.json");
+  std::filesystem::create_symlink(home + "/not-yet", dir + "/view.json");
+  app.settings().setFollowCaret(false);
+  EXPECT_TRUE(std::filesystem::is_regular_file(home + "/not-yet")) << "a link to no file yet is followed";
+}
+
+// A hand edit that cannot be read is kept aside before the first save
+// replaces it, and the log says so.
+TEST_F(SettingsTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced) {
+  const std::string withBom = "\xEF\xBB\xBF{\"spokenCues\": true}";
+  writeSettings(withBom);
+  std::string dir = home + "/.config/vistrel";
+  std::ofstream(dir + "/hotkeys.json") << "{\"toggleFull\": \"F3\",}";  // a stray comma
+  app.loadSettings();
+  EXPECT_FALSE(config().SpokenCues) << "the defaults, as before";
+  EXPECT_FALSE(std::filesystem::exists(dir + "/config.json.unreadable")) << "nothing written until a save";
+  app.vision().cycleFilter();  // saves config.json
+  std::string kept;
+  ASSERT_TRUE(sim.system.readFile(dir + "/config.json.unreadable", &kept));
+  EXPECT_EQ(kept, withBom);
+  EXPECT_NE(settingsFile().find("smartInvert"), std::string::npos);
+  app.vision().cycleFilter();
+  ASSERT_TRUE(sim.system.readFile(dir + "/config.json.unreadable", &kept));
+  EXPECT_EQ(kept, withBom) << "kept once, not replaced by later saves";
+  EXPECT_FALSE(std::filesystem::exists(dir + "/hotkeys.json.unreadable")) << "not saved yet";
+  std::string log;
+  ASSERT_TRUE(sim.system.readFile(dir + "/vistrel.log", &log));
+  EXPECT_NE(log.find("config.json could not be read"), std::string::npos) << log;
+  EXPECT_NE(log.find("hotkeys.json could not be read"), std::string::npos) << log;
+  EXPECT_EQ(log.find(home), std::string::npos) << "no paths in the log";
+}
+
 TEST_F(SettingsTest, ReadOnlyFileFailsSilentlyAndStaysUntouched) {
   writeSettings(kDefaults);
   std::filesystem::permissions(app.settings().configPath(),

@@ -291,10 +291,15 @@ std::string resolveLinks(const std::string& path) {
 
 bool replaceFileAtomically(const std::string& linkOrPath, const std::string& contents, std::size_t failAfterBytes) {
   std::string path = resolveLinks(linkOrPath);
+  // A link is followed only to a regular file (or to none yet): a device, a
+  // FIFO or a directory is never renamed over (a view.json linked to
+  // /dev/zero would otherwise replace the device node), nor is a chain of
+  // links too long to follow.
+  struct stat existing {};
+  bool exists = ::lstat(path.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) return false;
   // A read-only settings file stays as it is, as an in-place write would
   // leave it (root could otherwise rename over it).
-  struct stat existing {};
-  bool exists = ::stat(path.c_str(), &existing) == 0;
   if (exists && (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
 
   std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++);

@@ -321,10 +321,24 @@ bool writeFile(const std::string& path, const std::string& contents) {
   return file.valid() && writeAll(file.get(), contents);
 }
 
+// What the path leads to, links followed, is a file on a disk.
+bool isPlainDiskFile(const std::wstring& path, DWORD attributes) {
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return false;
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  UniqueHandle target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  return target.valid() && ::GetFileType(target.get()) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(target.get(), &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool replaceFileAtomically(const std::string& path, const std::string& contents) {
   std::wstring target = toWide(path);
   DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  // Only a disk file is replaced: never a directory or a device, nor a
+  // link (a reparse point) that leads to one.
+  if (attributes != INVALID_FILE_ATTRIBUTES && !isPlainDiskFile(target, attributes)) return false;
   std::wstring temp =
       target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(g_tempCounter++);
   bool ok;
