@@ -8,8 +8,6 @@
 namespace vistrel {
 namespace {
 
-constexpr std::size_t kKeptDepth = 2;  // the top value is depth 0
-
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -30,7 +28,7 @@ void appendUtf8(std::string& out, char32_t c) {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  Reader(std::string_view text, std::size_t keptDepth) : text_(text), keptDepth_(keptDepth) {}
 
   // The first value; *end is where it ended.
   std::optional<JsonValue> read(std::size_t* end) {
@@ -56,7 +54,7 @@ class Reader {
   struct Frame {
     bool object;
     bool first = true;  // nothing read inside yet
-    JsonValue* kept;    // where its contents go, or nullptr beyond kKeptDepth
+    JsonValue* kept;    // where its contents go, or nullptr beyond keptDepth_
     std::size_t depth;  // of the container itself
   };
 
@@ -73,7 +71,7 @@ class Reader {
       if (depth >= kMaxJsonDepth) return false;
       ++pos_;
       v.kind = c == '{' ? JsonValue::Kind::kObject : JsonValue::Kind::kArray;
-      stack_.push_back(Frame{c == '{', true, out && depth < kKeptDepth ? out : nullptr, depth});
+      stack_.push_back(Frame{c == '{', true, out && depth < keptDepth_ ? out : nullptr, depth});
       return true;
     }
     if (c == '"') {
@@ -238,6 +236,7 @@ class Reader {
   }
 
   std::string_view text_;
+  std::size_t keptDepth_;
   std::size_t pos_ = 0;
   std::vector<Frame> stack_;
 };
@@ -253,8 +252,8 @@ char32_t foldToAscii(char32_t c) {
 
 }  // namespace
 
-std::optional<JsonValue> parseWholeJson(std::string_view text) {
-  Reader reader(text);
+std::optional<JsonValue> parseWholeJson(std::string_view text, std::size_t keptDepth) {
+  Reader reader(text, keptDepth);
   std::size_t end = 0;
   std::optional<JsonValue> value = reader.read(&end);
   if (!value) return std::nullopt;
@@ -266,7 +265,7 @@ std::optional<JsonValue> parseWholeJson(std::string_view text) {
 }
 
 std::optional<JsonValue> parseFirstJson(std::string_view text) {
-  Reader reader(text);
+  Reader reader(text, kKeptJsonDepth);
   std::size_t end = 0;
   return reader.read(&end);
 }

@@ -9,9 +9,10 @@
 // The reader follows RFC 8259 with two allowances: invalid UTF-8 inside a
 // string is kept as it is (the writer shows it as U+FFFD), and an escaped
 // surrogate without its pair, valid grammar, becomes U+FFFD. It never
-// recurses: nesting is bounded only by kMaxJsonDepth. Values are kept two
-// levels deep (the members of the top object and the elements of their
-// arrays); anything deeper is checked and its kind kept.
+// recurses: nesting is bounded only by kMaxJsonDepth. Values are kept
+// kKeptJsonDepth levels deep (the members of the top object and the
+// elements of their arrays) unless a document asks for more; anything
+// deeper is checked and its kind kept.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,7 @@
 namespace vistrel {
 
 inline constexpr std::size_t kMaxJsonDepth = 1000000;
+inline constexpr std::size_t kKeptJsonDepth = 2;  // the top value is depth 0
 
 struct JsonMember;
 
@@ -52,7 +54,7 @@ struct JsonMember {
 
 // Parses text that must hold exactly one JSON value (white space around it
 // allowed). Nothing on any syntax error or trailing text.
-std::optional<JsonValue> parseWholeJson(std::string_view text);
+std::optional<JsonValue> parseWholeJson(std::string_view text, std::size_t keptDepth = kKeptJsonDepth);
 
 // Parses the first JSON value of text and ignores whatever follows it.
 // Nothing when the text does not begin with a well-formed value.

@@ -1,0 +1,45 @@
+#include "src/core/stage_journal_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+TEST(StageJournalCodec, RoundTripsAndLeavesOutWhatItCannotUse) {
+  std::map<windowHandle, SavedWindow> windows{
+      {0x10244, SavedWindow{{100, 100, 700, 400}, {-7, 0, 1927, 1047}, false, 4000, 4004}},
+      {0x2001A, SavedWindow{{-8, -8, 968, 528}, {-8, -8, 968, 528}, true, 5000, 5004}},
+  };
+  std::string text = encodeStageJournal(windows);
+  EXPECT_EQ(text, R"({"windows":[{"window":66116,"process":4000,"thread":4004,"rect":[100,100,700,400],)"
+                  R"("staged":[-7,0,1927,1047],"maximized":false},{"window":131098,"process":5000,"thread":5004,)"
+                  R"("rect":[-8,-8,968,528],"staged":[-8,-8,968,528],"maximized":true}]})");
+  EXPECT_EQ(decodeStageJournal(text), windows);
+  EXPECT_EQ(decodeStageJournal(encodeStageJournal({})), (std::map<windowHandle, SavedWindow>{}));
+
+  const std::string good =
+      R"({"window":7,"process":1,"thread":2,"rect":[1,2,3,4],"staged":[5,6,7,8],"maximized":false})";
+  for (const char* bad : {
+           R"({"process":1,"thread":2,"rect":[1,2,3,4],"staged":[5,6,7,8],"maximized":false})",
+           R"({"window":0,"process":1,"thread":2,"rect":[1,2,3,4],"staged":[5,6,7,8],"maximized":false})",
+           R"({"window":8,"process":1,"thread":2,"rect":[1,2,3],"staged":[5,6,7,8],"maximized":false})",
+           R"({"window":8,"process":1,"thread":2,"rect":[1,2,3,4.5],"staged":[5,6,7,8],"maximized":false})",
+           R"({"window":8,"process":1,"thread":2,"rect":[1,2,3,4],"staged":[5,6,7,3000000000],"maximized":false})",
+           R"({"window":8,"process":-1,"thread":2,"rect":[1,2,3,4],"staged":[5,6,7,8],"maximized":false})",
+           R"({"window":8,"process":1,"thread":2,"rect":[1,2,3,4],"staged":[5,6,7,8],"maximized":"no"})",
+           R"(17)",
+       }) {
+    auto decoded = decodeStageJournal(std::string(R"({"windows":[)") + good + "," + bad + "]}");
+    ASSERT_TRUE(decoded) << bad;
+    EXPECT_EQ(decoded->size(), 1u) << bad;
+    EXPECT_EQ(decoded->count(7), 1u) << bad;
+  }
+  for (const char* unusable : {"", "[]", "{\"windows\":[]", "{} x"}) {
+    EXPECT_FALSE(decodeStageJournal(unusable)) << unusable;
+  }
+}
+
+}  // namespace
+}  // namespace vistrel
