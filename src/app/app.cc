@@ -1,5 +1,8 @@
 #include "src/app/app.h"
 
+#include <memory>
+#include <thread>
+
 namespace vistrel {
 namespace {
 
@@ -26,6 +29,10 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       wheelZoom_(os.desktop, settings_, [this](Command command) { (void)actions_.dispatch(command); }) {
   view_.setSource([this] { return stage_.viewInputs(); });
   view_.setWheelListener([this](std::int32_t delta) { return wheelZoom_.onWheel(delta); });
+  settings_.setNoteListener([this](const std::string& line) { log_.write(line); });
+  // Written before a resize and after every change: a crash or a kill never
+  // leaves a resized window that the next start does not know of.
+  stage_.setSavedWindowsListener([this] { settings_.saveStageJournal([this] { return stage_.savedWindows(); }); });
   view_.setTargetLostListener(
       [this](std::uint64_t stage) { (void)actions_.inBackground([this, stage] { stage_.endLostStage(stage); }); });
 }
@@ -38,10 +45,33 @@ void App::loadSettings() {
   keys_.load();
 }
 
-void App::start() {
+void App::start(Purpose purpose) {
   loadSettings();
-  view_.start();
+  bool magReady = view_.start();
+  if (purpose == Purpose::kReport) return;
+  ownsScreen_ = true;
+  log_.write(std::string("start: Vistrel ") + kVersion + (magReady ? "" : " (no full-screen magnifier)"));
+  view_.showUnmagnified();
+  putBackJournaledWindows();
   if (settings_.config().SpokenCues) speech_.warmUp();
+}
+
+void App::putBackJournaledWindows() {
+  std::optional<std::map<windowHandle, SavedWindow>> journal = settings_.readStageJournal();
+  if (!journal) return;
+  for (const auto& [window, saved] : *journal) {
+    // Only a window still as its stage left it: one moved since, closed, or
+    // whose handle now names another window stays where it is.
+    rect now;
+    bool asStaged = os_.desktop.GetWindowRect(window, &now) &&
+                    now == rect{saved.staged.Left, saved.staged.Top, saved.staged.Right, saved.staged.Bottom};
+    if (asStaged && stage_.putBack(window, saved)) {
+      log_.write("a window a run before left resized was put back (from stage.json)");
+    } else {
+      log_.write("a window in stage.json was left as it is (closed, moved since, or its handle reused)");
+    }
+  }
+  settings_.saveStageJournal([] { return std::map<windowHandle, SavedWindow>{}; });
 }
 
 void App::startWithoutViewThread() {
@@ -54,10 +84,33 @@ void App::shutdown() {
   shutDown_ = true;
   watcher_.stop();
   workers_.stop(kShutdownWait);
-  stage_.endOpticalStageForShutdown();
+  // A run leaves neutral colours even with no stage on; a report leaves the
+  // screen to the program that runs.
+  stage_.endOpticalStageForShutdown(ownsScreen_);
   view_.stop();
   speech_.stop(kShutdownWait);
   front_.attach(nullptr);
+  if (ownsScreen_) log_.write("stop");
+}
+
+bool App::putBackAfterCrash(std::chrono::milliseconds limit) {
+  struct Done {
+    Mutex mutex;
+    CondVar signal;
+    bool done GUARDED_BY(mutex) = false;
+  };
+  auto done = std::make_shared<Done>();
+  std::thread([this, done, limit] {
+    log_.write("crash: putting the screen and the windows back");
+    view_.showUnmagnified();
+    view_.waitIdleFor(limit);
+    for (const auto& [window, saved] : stage_.savedWindows()) stage_.putBack(window, saved);
+    MutexLock lock(done->mutex);
+    done->done = true;
+    done->signal.signalAll();
+  }).detach();
+  MutexLock lock(done->mutex);
+  return done->signal.waitFor(done->mutex, limit, [&done]() REQUIRES(done->mutex) { return done->done; });
 }
 
 void App::displaysChanged(bool recolour) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -57,8 +58,13 @@ class App {
   App& operator=(const App&) = delete;
 
   // Start-up: reads the settings files and starts the view thread, waiting
-  // for its MagInitialize.
-  void start();
+  // for its MagInitialize. To run, it then owns the screen: it logs the
+  // start, pushes the unmagnified screen and neutral colours (whatever a run
+  // that crashed left there) and puts back the windows a run that did not
+  // end left natively staged (stage.json). A report only reads the
+  // settings: it touches neither the screen, the journal nor the log.
+  enum class Purpose { kRun, kReport };
+  void start(Purpose purpose = Purpose::kRun);
   // As start(), but with no view thread: the calling thread initialises the
   // magnifier and makes every magnifier call itself (tests, benchmarks).
   void startWithoutViewThread();
@@ -71,6 +77,12 @@ class App {
   // Stops and joins every thread the App started, in the order above.
   // Idempotent.
   void shutdown();
+  // After a crash, on the failing thread: asks for the unmagnified screen
+  // and neutral colours, puts the natively staged windows back and logs the
+  // crash, all on a thread of its own, waiting at most `limit` (a lock the
+  // failing thread held must not hold the process forever). True iff it
+  // all finished in time.
+  bool putBackAfterCrash(std::chrono::milliseconds limit);
 
   const Os& os() const { return os_; }
   SettingsStore& settings() { return settings_; }
@@ -120,6 +132,9 @@ class App {
   Actions actions_;
   WheelZoom wheelZoom_;
   bool shutDown_ = false;
+  bool ownsScreen_ = false;  // a run, not a report: the screen is put back at the end
+
+  void putBackJournaledWindows();
 
   Mutex statusMutex_;
   std::optional<StatusInputs> statusInputs_ GUARDED_BY(statusMutex_);

@@ -332,11 +332,11 @@ void Stage::pan(int dx, int dy) {
   if (record_.live().magActive) view_.pan(dx, dy);
 }
 
-void Stage::endOpticalStageForShutdown() {
+void Stage::endOpticalStageForShutdown(bool evenWithNoStage) {
   MutexLock lock(record_.mutex);
   bool staged = record_.live_.magActive;
   record_.live_.magActive = false;  // no later tick finds the stage on
-  if (staged) view_.showUnmagnified();
+  if (staged || evenWithNoStage) view_.showUnmagnified();
 }
 
 }  // namespace vistrel

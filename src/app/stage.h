@@ -86,8 +86,10 @@ class Stage {
   ViewInputs viewInputs();
   // Shutdown: ends the optical stage and puts the screen back to factor 1
   // and the identity matrix (the magnifier keeps its last view after the
-  // program is gone). Natively resized windows stay as they are.
-  void endOpticalStageForShutdown();
+  // program is gone); with evenWithNoStage, also when none is on (a filter
+  // chosen with no stage is on screen too). Natively resized windows stay as
+  // they are.
+  void endOpticalStageForShutdown(bool evenWithNoStage = false);
   // Tests: sets the user zoom as a key press would leave it / the whole live
   // stage.
   void setZoomForTesting(double zoom);

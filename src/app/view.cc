@@ -199,6 +199,13 @@ void View::waitIdleForTesting() {
   });
 }
 
+bool View::waitIdleFor(std::chrono::milliseconds limit) {
+  MutexLock lock(mutex_);
+  return idle_.waitFor(mutex_, limit, [this]() REQUIRES(mutex_) {
+    return mode_ != Mode::kThread || (requests_.empty() && !refreshRequested_ && asleep_) || stopping_;
+  });
+}
+
 void View::run(std::promise<bool>& ready) {
   glides_ = true;
   bool magReady = magnifier_.MagInitialize();

@@ -131,6 +131,9 @@ class View {
   // Blocks until every request made so far has been applied and the thread
   // waits again. Tests only.
   void waitIdleForTesting() EXCLUDES(mutex_);
+  // As waitIdleForTesting, for at most `limit`; true iff idle in time. The
+  // end of a crash waits so, for the unmagnified screen to be pushed.
+  bool waitIdleFor(std::chrono::milliseconds limit) EXCLUDES(mutex_);
 
  private:
   enum class Mode { kDirect, kThread, kClosed };

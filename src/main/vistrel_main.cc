@@ -3,6 +3,7 @@
 #include "src/app/app.h"
 #include "src/base/win_constants.h"
 #include "src/main/command_line.h"
+#include "src/main/crash_handlers.h"
 #include "src/main/reports.h"
 #include "src/ui/single_instance.h"
 #include "src/ui/ui.h"
@@ -46,12 +47,17 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
   if (!reportMode && !claimSingleInstance(os.shell)) return 0;  // the running one opens its page
   setDpiAwareness(os.system);
   App app(os);
+  if (reportMode) {
+    app.start(App::Purpose::kReport);
+    return runReport(os, app, options);
+  }
   app.start();
-  if (reportMode) return runReport(os, app, options);
+  installCrashHandlers(app, os.system);
   Ui ui(app);
   int status = ui.run(options.gui);
   // While the Ui still stands: work under way may still call on it.
   app.shutdown();
+  removeCrashHandlers();
   return status;
 }
 

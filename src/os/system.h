@@ -88,6 +88,11 @@ class System {
   // security).
   virtual bool replaceFileAtomically(const std::string& path, const std::string& contents) = 0;
 
+  // Calls handler, on the failing thread, when an exception nothing handles
+  // is about to end the process (SetUnhandledExceptionFilter); the process
+  // then ends as it would have. The last handler set counts.
+  virtual void onUnhandledException(void (*handler)()) = 0;
+
   // Standard output and error; failures are ignored.
   virtual void writeStdout(const std::string& text) = 0;
   virtual void writeStderr(const std::string& text) = 0;

@@ -6,6 +6,7 @@
 
 #include "src/base/win_constants.h"
 #include "src/core/command_table.h"
+#include "src/core/key_combo.h"
 #include "src/ui/browser.h"
 #include "src/ui/window_messages.h"
 
@@ -38,7 +39,11 @@ Ui::~Ui() {
 }
 
 int Ui::run(bool openPage) {
-  startServer();
+  if (startServer()) {
+    app_.log().write("control page: http://127.0.0.1:" + std::to_string(port_.load()) + "/");
+  } else {
+    app_.log().write("control page: the server could not start");
+  }
   HiddenWindow hidden = createWindow();
   tray_.add(hidden.window, hidden.icon);
   registerHotkeys();
@@ -94,7 +99,14 @@ HiddenWindow Ui::createWindow() {
   return hidden;
 }
 
-void Ui::registerHotkeys() { app_.keys().registerAll(window_.load()); }
+void Ui::registerHotkeys() {
+  app_.keys().registerAll(window_.load());
+  for (const BoundKey& key : app_.keys().boundKeys()) {
+    if (key.state == RegistrationState::kTaken) {
+      app_.log().write("hotkey " + formatKeyCombo(key.combo) + " is held by another program");
+    }
+  }
+}
 
 void Ui::syncStageHotkeys(windowHandle window) {
   bool on = app_.stage().live().magActive;
@@ -138,6 +150,15 @@ std::uintptr_t Ui::handleMessage(windowHandle window, std::uint32_t message, std
                                  std::uintptr_t lParam) {
   switch (message) {
     case WM_DESTROY: shell_.PostQuitMessage(0); return 0;
+    // Closed from outside (taskkill without /f): as Quit, the windows put
+    // back first.
+    case WM_CLOSE: dispatch(Command::kQuit); return 0;
+    case WM_QUERYENDSESSION: return 1;
+    case WM_ENDSESSION:
+      // The session may end as soon as this returns (WM_ENDSESSION): the
+      // windows and the screen are put back before it does.
+      if (wParam != 0) endForSession();
+      return 0;
     case WM_HOTKEY: dispatch(app_.keys().commandForHotkey(wParam)); return 0;
     case WM_COMMAND: dispatch(commandForMenuItem(wParam & 0xFFFF)); return 0;
     case kTrayCallbackMessage: handleTrayCallback(window, lParam); return 0;
@@ -196,6 +217,12 @@ void Ui::keyBindingsChanged() {
 }
 
 void Ui::openControlPage() { openBrowserUI(app_.os().system, port_.load()); }
+
+void Ui::endForSession() {
+  app_.log().write("the Windows session is ending");
+  app_.stage().restore();
+  app_.shutdown();
+}
 
 void Ui::quit() {
   // WM_QUIT goes to the calling thread's queue: it must be posted by the

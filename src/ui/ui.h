@@ -62,6 +62,9 @@ class Ui final : public Front {
   void opticalStageChanged() override;
   void keyBindingsChanged() override;
   void openControlPage() override;
+  // The Windows session ends: native stages are put back and the App shut
+  // down before the window procedure returns.
+  void endForSession();
   void quit() override;
 
  private:

@@ -176,6 +176,7 @@ class SystemWrapper : public System {
   }
   void writeStdout(const std::string& text) override { target_.writeStdout(text); }
   void writeStderr(const std::string& text) override { target_.writeStderr(text); }
+  void onUnhandledException(void (*handler)()) override { target_.onUnhandledException(handler); }
 
  private:
   System& target_;

@@ -226,6 +226,26 @@ TEST_F(ShellTest, QuitRestoresThenEndsTheLoop) {
   EXPECT_EQ(sim.scene.calls().back(), SimCall::of("PostQuitMessage", 0));
 }
 
+// Closed from outside (taskkill without /f) or at the end of the session:
+// the windows go back as Quit puts them back.
+TEST_F(ShellTest, ClosingAndTheEndOfTheSessionPutTheWindowsBack) {
+  setConfig("smartHybrid");
+  app.stage().toggle("fitScreen");
+  ASSERT_NE(sim.scene.windowRect(window), kWindowRect);
+  EXPECT_EQ(send(WM_CLOSE, 0), 0u);
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
+  EXPECT_EQ(sim.scene.calls().back(), SimCall::of("PostQuitMessage", 0));
+
+  app.stage().toggle("fitScreen");
+  ASSERT_NE(sim.scene.windowRect(window), kWindowRect);
+  EXPECT_EQ(send(WM_QUERYENDSESSION, 0), 1u) << "the session may end";
+  EXPECT_NE(sim.scene.windowRect(window), kWindowRect) << "not yet: it may still be cancelled";
+  send(WM_ENDSESSION, 0);
+  EXPECT_NE(sim.scene.windowRect(window), kWindowRect) << "cancelled";
+  send(WM_ENDSESSION, 1);
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "put back before the procedure returns";
+}
+
 TEST_F(ShellTest, EscAndThePanningKeysAreHeldOnlyDuringAnOpticalStage) {
   auto pump = [&] {
     msg message;

@@ -152,3 +152,18 @@ void SimSystem::setDpiContextAvailable(bool exists, bool accepts) {
 }
 
 }  // namespace vistrel
+
+namespace vistrel {
+
+void SimSystem::onUnhandledException(void (*handler)()) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("onUnhandledException");
+  crashHandler_ = handler;
+}
+
+void (*SimSystem::crashHandler())() {
+  MutexLock lock(s_.mutex);
+  return crashHandler_;
+}
+
+}  // namespace vistrel

@@ -43,6 +43,9 @@ class SimSystem final : public System {
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override;
   void writeStdout(const std::string& text) override;
   void writeStderr(const std::string& text) override;
+  // Records the handler; crashHandler() gives it back for a test to call.
+  void onUnhandledException(void (*handler)()) override;
+  void (*crashHandler())();
 
  private:
   enum class OutputStream { kStdout, kStderr };
@@ -56,6 +59,7 @@ class SimSystem final : public System {
   bool captureOutput_ GUARDED_BY(s_.mutex) = false;
   std::string stdout_ GUARDED_BY(s_.mutex);
   std::string stderr_ GUARDED_BY(s_.mutex);
+  void (*crashHandler_)() GUARDED_BY(s_.mutex) = nullptr;
 };
 
 }  // namespace vistrel

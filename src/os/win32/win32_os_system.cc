@@ -4,6 +4,8 @@
 // run time; the caller falls back to SetProcessDPIAware without it.
 #include <windows.h>
 
+#include <atomic>
+
 #include "src/os/win32/win32_calls.h"
 #include "src/os/win32/win32_os.h"
 #include "src/os/win32/win32_system.h"
@@ -72,6 +74,20 @@ class Win32System final : public System {
   void writeStdout(const std::string& text) override { win32::writeStdHandle(STD_OUTPUT_HANDLE, text); }
 
   void writeStderr(const std::string& text) override { win32::writeStdHandle(STD_ERROR_HANDLE, text); }
+
+  void onUnhandledException(void (*handler)()) override {
+    g_crashHandler.store(handler);
+    // The filter runs on the failing thread before the process ends
+    // (SetUnhandledExceptionFilter); it then lets the search go on, so the
+    // process ends as it would have.
+    ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG {
+      if (auto handler = g_crashHandler.exchange(nullptr)) handler();
+      return EXCEPTION_CONTINUE_SEARCH;
+    });
+  }
+
+ private:
+  static inline std::atomic<void (*)()> g_crashHandler{nullptr};
 };
 
 }  // namespace

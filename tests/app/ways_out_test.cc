@@ -1,0 +1,111 @@
+// Every way out puts things back: the stage journal across a kill, a
+// crash, the end of a run with a filter on, and a report that touches
+// nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "src/core/filters.h"
+#include "src/main/crash_handlers.h"
+#include "tests/app/stage_fixture.h"
+
+namespace vistrel {
+namespace {
+
+class WaysOutTest : public StageTest {
+ protected:
+  std::string read(const std::string& name) {
+    std::ifstream in(home + "/.config/vistrel/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  Os os() { return Os{desktop, sim.shell, sim.magnifier, sim.clock, system}; }
+};
+
+TEST_F(WaysOutTest, AStartPutsBackWhatAKilledRunLeftResized) {
+  setConfig("smartHybrid");
+  windowHandle moved = sim.scene.addWindow(rect{500, 50, 900, 250}, WS_THICKFRAME);
+  windowHandle reused = sim.scene.addWindow(rect{600, 300, 900, 500}, WS_THICKFRAME);
+  sim.scene.setCursor({120, 120});
+  app.stage().toggle("fitScreen");
+  for (windowHandle w : {moved, reused}) {
+    rect r = *sim.scene.windowRect(w);
+    sim.scene.setCursor({r.Left + 20, r.Top + 20});
+    app.stage().toggle("fitHorizontalWidth");
+  }
+  EXPECT_NE(read("stage.json").find("\"rect\":[100,100,700,400],\"staged\":[0,0,960,520]"), std::string::npos)
+      << read("stage.json");
+  // The run is killed here: nothing puts the windows back. Before the next
+  // start one window is moved by hand and another closes, its handle given
+  // to a new window.
+  sim.desktop.SetWindowPos(moved, 0, 10, 10, 300, 200, 0);
+  sim.scene.reuseHandle(reused, rect{0, 300, 960, 500}, WS_THICKFRAME);
+  {
+    App next(os());
+    next.start();
+    EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "put back";
+    EXPECT_EQ(sim.scene.windowRect(moved), (rect{10, 10, 310, 210})) << "moved since: left alone";
+    EXPECT_EQ(sim.scene.windowRect(reused), (rect{0, 300, 960, 500})) << "another window now: left alone";
+    EXPECT_EQ(read("stage.json"), "{\"windows\":[]}");
+    next.shutdown();
+  }
+  std::string log = read("vistrel.log");
+  EXPECT_NE(log.find("start: Vistrel 0.1.0"), std::string::npos) << log;
+  EXPECT_NE(log.find("was put back (from stage.json)"), std::string::npos) << log;
+  EXPECT_NE(log.find("stop"), std::string::npos) << log;
+}
+
+TEST_F(WaysOutTest, ARunStartsAndEndsOnANeutralScreenAndAReportTouchesNothing) {
+  App next(os());
+  next.start();
+  next.view().waitIdleForTesting();
+  EXPECT_EQ(sim.scene.callsNamed("MagSetFullscreenTransform").back(),
+            SimCall::of("MagSetFullscreenTransform", 1.0f, 0, 0))
+      << "whatever a crashed run left";
+  next.vision().setFilter("grayscale");  // with no stage on, the filter is on screen
+  next.view().waitIdleForTesting();
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("grayscale"));
+  next.shutdown();
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal")) << "quit leaves neutral colours";
+
+  std::filesystem::remove(home + "/.config/vistrel/vistrel.log");
+  std::ofstream(home + "/.config/vistrel/stage.json") << "{\"windows\":[]}";
+  sim.scene.clearCalls();
+  App report(os());
+  report.start(App::Purpose::kReport);
+  report.shutdown();
+  EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
+  EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenColorEffect").empty());
+  EXPECT_FALSE(std::filesystem::exists(home + "/.config/vistrel/vistrel.log")) << "a report writes no log";
+}
+
+// The handlers a run installs, driven as a crash would drive them.
+TEST_F(WaysOutTest, ACrashPutsTheScreenAndTheWindowsBack) {
+  startView();
+  setConfig("smartHybrid");
+  app.stage().toggle("fitScreen");
+  windowHandle other = sim.scene.addWindow(rect{500, 300, 900, 500}, WS_THICKFRAME);
+  sim.scene.setCursor({600, 400});
+  setConfig("opticalStage", "amberNight");
+  app.stage().toggle("fitScreen");
+  ASSERT_TRUE(magActive());
+  ASSERT_NE(sim.scene.windowRect(window), kWindowRect);
+
+  installCrashHandlers(app, system);
+  void (*handler)() = sim.system.crashHandler();
+  ASSERT_NE(handler, nullptr);
+  handler();  // what the unhandled-exception filter calls
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
+  EXPECT_EQ(sim.magnifier.magnifier().factor, 1.0f);
+  EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal"));
+  EXPECT_NE(read("vistrel.log").find("crash"), std::string::npos);
+  EXPECT_EQ(sim.scene.windowRect(other), (rect{500, 300, 900, 500})) << "never staged natively, never moved";
+  removeCrashHandlers();
+  app.stage().restore();
+}
+
+}  // namespace
+}  // namespace vistrel
