@@ -44,7 +44,8 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
   const CommandLine& options = parsed.options;
   bool reportMode = options.selfTest || options.status;
   if (reportMode) attachConsoleIfNeeded(os.system);
-  if (!reportMode && !claimSingleInstance(os.shell)) return 0;  // the running one opens its page
+  InstanceClaim claim = reportMode ? InstanceClaim::kFirst : claimSingleInstance(os.shell);
+  if (claim == InstanceClaim::kAnotherRuns) return 0;  // the running one opens its page
   setDpiAwareness(os.system);
   App app(os);
   if (reportMode) {
@@ -52,6 +53,9 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
     return runReport(os, app, options);
   }
   app.start();
+  if (claim == InstanceClaim::kHeldByNoWindow) {
+    app.log().write("started although the single-instance name was held: no window of a running Vistrel answered");
+  }
   installCrashHandlers(app, os.system);
   Ui ui(app);
   int status = ui.run(options.gui);

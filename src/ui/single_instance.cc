@@ -8,18 +8,18 @@
 
 namespace vistrel {
 
-bool claimSingleInstance(Shell& os) {
+InstanceClaim claimSingleInstance(Shell& os) {
   bool alreadyRunning = false;
-  if (!os.CreateMutexW(kSingleInstanceMutex, &alreadyRunning) || !alreadyRunning) return true;
+  if (!os.CreateMutexW(kSingleInstanceMutex, &alreadyRunning) || !alreadyRunning) return InstanceClaim::kFirst;
   // The first instance takes the mutex a moment before its window exists.
   for (int attempt = 0; attempt < 40; ++attempt) {
     if (windowHandle first = os.FindWindowW(kHiddenWindowClass)) {
       os.PostMessageW(first, kOpenControlPageMessage, 0, 0);
-      return false;
+      return InstanceClaim::kAnotherRuns;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return false;
+  return InstanceClaim::kHeldByNoWindow;
 }
 
 }  // namespace vistrel

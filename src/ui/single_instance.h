@@ -12,11 +12,17 @@ namespace vistrel {
 // user of a machine has an instance of their own.
 inline constexpr const char16_t* kSingleInstanceMutex = u"Local\\VistrelSingleInstance";
 
-// Returns true for the first instance, which holds the mutex for the life of
-// the process. A later one posts kOpenControlPageMessage to the first's
-// hidden window (waiting up to 2 s for it to appear, in case the first is
-// still starting) and returns false. If the mutex cannot be made, the
-// program runs.
-bool claimSingleInstance(Shell& shell);
+enum class InstanceClaim {
+  kFirst,           // this one holds the mutex for the life of the process
+  kAnotherRuns,     // the first one was asked to open its page: leave
+  kHeldByNoWindow,  // the name is held but no window of the program answers
+};
+// A later start posts kOpenControlPageMessage to the first's hidden window
+// (waiting up to 2 s for it to appear, in case the first is still
+// starting). When no window answers, the name is held by something that is
+// not a running Vistrel (a process that took the name first): the program
+// runs all the same, rather than never starting with no sign. If the mutex
+// cannot be made, the program runs.
+InstanceClaim claimSingleInstance(Shell& shell);
 
 }  // namespace vistrel

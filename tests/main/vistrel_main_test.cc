@@ -109,6 +109,15 @@ TEST_F(AppTest, ASecondStartOpensTheFirstOnesPageAndLeaves) {
                                       "http://127.0.0.1:" + std::to_string(first.controlPort())}));
 }
 
+// A name held by something that is not a running Vistrel (no window
+// answers) never stops a start.
+TEST_F(AppTest, ANameHeldWithNoWindowDoesNotStopAStart) {
+  EXPECT_EQ(claimSingleInstance(sim.shell), InstanceClaim::kFirst);
+  sim.shell.holdMutexElsewhere(u"Local\\VistrelSingleInstance");
+  EXPECT_EQ(claimSingleInstance(sim.shell), InstanceClaim::kHeldByNoWindow);
+  EXPECT_TRUE(sim.scene.callsNamed("PostMessageW").empty());
+}
+
 TEST_F(AppTest, ReportsRunBesideARunningInstance) {
   sim.shell.holdMutexElsewhere(kSingleInstanceMutex);
   EXPECT_EQ(run({"-self-test"}), 0);
