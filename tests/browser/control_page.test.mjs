@@ -155,7 +155,9 @@ test("the caret-following switch shows and sets the view's setting", async () =>
   await button.click();
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "false", "the switch to show off");
   assert.deepEqual(await (await fetch(base + "/api/view")).json(),
-    { followCaret: false, keepPointerInView: true, zoomStep: 0.5, wheelZoom: "ctrlAlt", smoothZoom: true });
+    { followCaret: false, keepPointerInView: true, zoomStep: 0.5, wheelZoom: "ctrlAlt", smoothZoom: true,
+      logFile: path.join(home, ".config", "vistrel", "vistrel.log") });
+  assert.equal(await page.locator("#log-file").textContent(), path.join(home, ".config", "vistrel", "vistrel.log"));
   assert.equal(fs.readFileSync(path.join(home, ".config", "vistrel", "view.json"), "utf8"),
     '{"followCaret":false,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true}');
   await button.click();
@@ -186,7 +188,8 @@ test("the zoom settings show and set the view's settings, by keyboard", async ()
   await page.keyboard.press("Enter");
   await waitFor(async () => (await pointer.getAttribute("aria-pressed")) === "false", "pointer in sight off");
   assert.deepEqual(await (await fetch(base + "/api/view")).json(),
-    { followCaret: true, keepPointerInView: false, zoomStep: 0.25, wheelZoom: "off", smoothZoom: false });
+    { followCaret: true, keepPointerInView: false, zoomStep: 0.25, wheelZoom: "off", smoothZoom: false,
+      logFile: path.join(home, ".config", "vistrel", "vistrel.log") });
   for (const [action, value] of [["zoomStep", "0.5"], ["smoothZoom", "on"], ["wheelZoom", "ctrlAlt"],
     ["keepPointerInView", "on"]]) {
     await fetch(base + "/api/action", { method: "POST", headers: { "Content-Type": "application/json" },

@@ -5,6 +5,7 @@
 #include "src/core/action_request.h"
 #include "src/core/key_bindings_codec.h"
 #include "src/core/view_codec.h"
+#include "src/json/json_writer.h"
 
 namespace vistrel {
 namespace {
@@ -13,7 +14,15 @@ HotkeysReply hotkeysError(std::string_view message) { return HotkeysReply{false,
 
 }  // namespace
 
-std::string ControlApi::viewBody() { return encodeViewSettings(app_.settings().view()) + "\n"; }
+std::string ControlApi::viewBody() {
+  // view.json's members, then where the diagnostic log is (the Settings
+  // card shows it), which view.json never holds.
+  std::string body = encodeViewSettings(app_.settings().view());
+  body.pop_back();  // its closing brace
+  body += ",\"logFile\":";
+  appendJsonString(body, app_.log().path());
+  return body + "}\n";
+}
 
 HotkeysReply ControlApi::hotkeys() { return HotkeysReply{true, app_.keys().replyBody()}; }
 
