@@ -68,7 +68,11 @@ class Shell {
   virtual bool Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) = 0;
 
   // A named mutex, created or opened; *alreadyExisted tells which. The
-  // handle is kept for the life of the process. 0 on failure.
+  // handle is kept for the life of the process. 0 on failure. The name
+  // lives in a namespace of this user's session that only this user's
+  // processes of medium integrity or above can reach, so no other user and
+  // no sandboxed process can take it first; where that namespace cannot be
+  // made, in the session's own ("Local\").
   virtual waitHandle CreateMutexW(const char16_t* name, bool* alreadyExisted) = 0;
 };
 

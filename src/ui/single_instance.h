@@ -8,9 +8,9 @@
 
 namespace vistrel {
 
-// The mutex lives in the session's namespace ("Local\"), so each signed-in
-// user of a machine has an instance of their own.
-inline constexpr const char16_t* kSingleInstanceMutex = u"Local\\VistrelSingleInstance";
+// The mutex lives in a namespace of the session's (Shell::CreateMutexW), so
+// each signed-in user of a machine has an instance of their own.
+inline constexpr const char16_t* kSingleInstanceMutex = u"VistrelSingleInstance";
 
 enum class InstanceClaim {
   kFirst,           // this one holds the mutex for the life of the process

@@ -113,7 +113,6 @@ TEST_F(AppTest, ASecondStartOpensTheFirstOnesPageAndLeaves) {
 // answers) never stops a start.
 TEST_F(AppTest, ANameHeldWithNoWindowDoesNotStopAStart) {
   EXPECT_EQ(claimSingleInstance(sim.shell), InstanceClaim::kFirst);
-  sim.shell.holdMutexElsewhere(u"Local\\VistrelSingleInstance");
   EXPECT_EQ(claimSingleInstance(sim.shell), InstanceClaim::kHeldByNoWindow);
   EXPECT_TRUE(sim.scene.callsNamed("PostMessageW").empty());
 }

@@ -4,8 +4,11 @@
 // them.
 #include <windows.h>
 // After windows.h, which they need.
+#include <sddl.h>
 #include <shellapi.h>
 #include <wtsapi32.h>
+
+#include <string>
 
 #include "src/os/win32/win32_calls.h"
 #include "src/os/win32/win32_os.h"
@@ -116,9 +119,65 @@ class Win32Shell final : public Shell {
 
   waitHandle CreateMutexW(const char16_t* name, bool* alreadyExisted) override {
     *alreadyExisted = false;
-    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<LPCWSTR>(name));
+    std::wstring prefix = privateNamespace() ? L"Vistrel\\" : L"Local\\";
+    std::wstring fullName = prefix + reinterpret_cast<const wchar_t*>(name);
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, fullName.c_str());
     *alreadyExisted = mutex && ::GetLastError() == ERROR_ALREADY_EXISTS;
     return valueOf(mutex);
+  }
+
+ private:
+  // "Object Namespaces": a private namespace is reached only through a
+  // boundary descriptor, and its creator's security descriptor decides who
+  // may create or open it. Ours names this user's SID and the medium
+  // integrity label (AddIntegrityLabelToBoundaryDescriptor), its creator
+  // grants access to this user alone, and the session's number is in its
+  // name: a process of another user, or a low-integrity one of this user,
+  // can neither make it first nor open it. The namespace stays open for the
+  // life of the process (closing it would remove it). Anything refused:
+  // false, and the session's namespace serves.
+  static bool privateNamespace() {
+    static const bool made = makePrivateNamespace();
+    return made;
+  }
+
+  static bool makePrivateNamespace() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    alignas(TOKEN_USER) BYTE userBuffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD length = 0;
+    bool haveUser = ::GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &length);
+    ::CloseHandle(token);
+    if (!haveUser) return false;
+    PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid;
+    BYTE medium[SECURITY_MAX_SID_SIZE];
+    DWORD mediumSize = sizeof medium;
+    if (!::CreateWellKnownSid(WinMediumLabelSid, nullptr, medium, &mediumSize)) return false;
+    DWORD session = 0;
+    ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
+    std::wstring boundaryName = L"VistrelBoundary-" + std::to_wstring(session);
+    HANDLE boundary = ::CreateBoundaryDescriptorW(boundaryName.c_str(), 0);
+    if (!boundary) return false;
+    bool ok =
+        ::AddSIDToBoundaryDescriptor(&boundary, user) && ::AddIntegrityLabelToBoundaryDescriptor(&boundary, medium);
+    LPWSTR userText = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (ok && ::ConvertSidToStringSidW(user, &userText)) {
+      std::wstring sddl = std::wstring(L"D:P(A;;GA;;;") + userText + L")";
+      ok = ::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
+      ::LocalFree(userText);
+    } else {
+      ok = false;
+    }
+    HANDLE space = nullptr;
+    if (ok) {
+      SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+      space = ::CreatePrivateNamespaceW(&attributes, boundary, L"Vistrel");
+      if (!space && ::GetLastError() == ERROR_ALREADY_EXISTS) space = ::OpenPrivateNamespaceW(boundary, L"Vistrel");
+    }
+    if (descriptor) ::LocalFree(descriptor);
+    ::DeleteBoundaryDescriptor(boundary);
+    return space != nullptr;
   }
 };
 
