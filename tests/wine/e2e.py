@@ -165,10 +165,18 @@ class Desktop:
     def mouse(self, x, y):
         self.x(["xdotool", "mousemove", str(x), str(y)])
 
-    def post(self, message, wparam=0, lparam=0):
-        result = subprocess.run(["wine", "C:\\standins\\post-message.exe", str(message), str(wparam), str(lparam)],
+    def post(self, message, wparam=0, lparam=0, window_class=None):
+        result = subprocess.run(["wine", "C:\\standins\\post-message.exe", str(message), str(wparam), str(lparam)]
+                                + ([window_class] if window_class else []),
                                 env=self.env, capture_output=True, timeout=30)
-        check(result.returncode == 0, "could not post to the hidden window")
+        check(result.returncode == 0, "could not post to the window")
+
+    def log(self):
+        path = os.path.join(os.path.dirname(self.settings), "vistrel.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, encoding="utf-8") as log:
+            return log.read()
 
     def mag_calls(self):
         """(microseconds, thread, call) for every line the stand-in logged."""
@@ -360,6 +368,69 @@ def test_native_stage(desktop, program, window):
     program.action("engine", "smartHybrid")
     stage_geometry_checks(desktop, program, window)
     check(program.status()["lastMessage"] == "Restored native window", "status after the native restore")
+
+
+def stable_geometry(desktop, window):
+    """The window's rectangle once two reads 100 ms apart agree."""
+    def settled():
+        first = desktop.geometry(window)
+        time.sleep(0.1)
+        return first if desktop.geometry(window) == first else None
+    return wait_for(settled, "the window to settle")
+
+
+def test_maximized_stays_maximized(desktop, program, window):
+    """A maximized window already fills its work area: F3 leaves it, and so
+    does the restore. Without a window manager Wine maximizes only the
+    windows it does not hand to one, so this Notepad is started unmanaged."""
+    program.action("engine", "smartHybrid")
+    wine_x11 = "HKCU\\Software\\Wine\\X11 Driver"
+    subprocess.run(["wine", "reg", "add", wine_x11, "/v", "Managed", "/d", "N", "/f"], env=desktop.env,
+                   capture_output=True, timeout=60, check=True)
+    others = desktop.x(["xdotool", "search", "--onlyvisible", "--name", "Notepad"], check=False).split()
+    notepad = subprocess.Popen(["wine", "notepad"], env=desktop.env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        mine = wait_for(lambda: [w for w in desktop.x(["xdotool", "search", "--onlyvisible", "--name", "Notepad"],
+                                                      check=False).split() if w not in others], "a second Notepad")[0]
+        original = stable_geometry(desktop, mine)
+        desktop.post(0x0112, 0xF030, 0, "Notepad")  # WM_SYSCOMMAND SC_MAXIMIZE, to the newest Notepad
+        wait_for(lambda: desktop.geometry(mine) != original, "Notepad maximized")
+        maximized = stable_geometry(desktop, mine)
+        desktop.mouse(maximized[0] + maximized[2] // 2, maximized[1] + maximized[3] // 2)
+        desktop.key("F3")
+        wait_for(lambda: program.status()["lastMessage"] == "Native instant maximize (fitScreen)", "the stage")
+        check(desktop.geometry(mine) == maximized, "still maximized: %r" % (desktop.geometry(mine),))
+        desktop.key("F3")
+        wait_for(lambda: program.status()["lastMessage"] == "Restored native window", "the restore")
+        check(desktop.geometry(mine) == maximized, "maximized after the restore: %r" % (desktop.geometry(mine),))
+    finally:
+        notepad.kill()
+        notepad.wait(timeout=10)
+        subprocess.run(["wine", "reg", "delete", wine_x11, "/v", "Managed", "/f"], env=desktop.env,
+                       capture_output=True, timeout=60)
+
+
+def test_kill_and_restart(desktop, running, window):
+    """Killed while Notepad is natively staged: the next start puts it back."""
+    program = running[0]
+    program.action("engine", "smartHybrid")
+    original = desktop.geometry(window)
+    desktop.mouse(original[0] + original[2] // 2, original[1] + original[3] // 2)
+    desktop.key("F3")
+    wait_for(lambda: desktop.geometry(window) != original, "the native stage")
+    program.process.kill()
+    program.process.wait(timeout=10)
+    desktop.processes.remove(program.process)
+    check(desktop.geometry(window) != original, "a killed program puts nothing back itself")
+    started = time.monotonic()
+    running[0] = Program(desktop)
+    wait_for(lambda: desktop.geometry(window) == original, "Notepad back at its old rectangle", timeout=10)
+    FIGURES["kill -9, start to window back (s)"] = round(time.monotonic() - started, 2)
+    log = desktop.log()
+    check("put back (from stage.json)" in log, "the log says so: %r" % log[-400:])
+    check("start: Vistrel 0.1.0" in log, "the start line")
+    check("control page: http://127.0.0.1:%d/" % running[0].port in log, "the control page's address")
 
 
 def last_transform(desktop):
@@ -912,7 +983,9 @@ def main():
         run("run mode", test_run_mode, desktop, program)
         run("second instance", test_second_instance, desktop, program)
         run("taskbar created", test_taskbar_created, desktop, program)
-        for name, test in (("native stage", test_native_stage), ("optical stage", test_optical_stage),
+        for name, test in (("native stage", test_native_stage),
+                           ("maximized stays maximized", test_maximized_stays_maximized),
+                           ("optical stage", test_optical_stage),
                            ("wheel zoom and pan", test_wheel_zoom_and_pan),
                            ("pointer in sight", test_pointer_in_sight),
                            ("magnifier held", test_magnifier_held),
@@ -936,6 +1009,9 @@ def main():
         program = Program(desktop)  # a restart reads the saved settings
         run("settings after restart",
             lambda: check(program.status()["config"] == saved, "settings after a restart"))
+        running = [program]
+        run("kill and restart", test_kill_and_restart, desktop, running, window)
+        program = running[0]
         run("destroy resets magnifier", test_destroy_resets_magnifier, desktop, program, window)
     finally:
         desktop.close()

@@ -1,5 +1,6 @@
 // Posts a message to the program's hidden window, as the tray menu or the
-// system would: post-message.exe <message> <wParam> <lParam> (decimal). A
+// system would: post-message.exe <message> <wParam> <lParam> (decimal)
+// [<window class>], to the first window of that class when one is named. A
 // message that is not a number is a registered one by that name, as
 // Explorer's "TaskbarCreated". Exits 1 when the window is not found.
 #include <windows.h>
@@ -8,8 +9,8 @@
 #include <cwctype>
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) return 2;
-  HWND window = FindWindowW(L"VistrelHiddenWindow", nullptr);
+  if (argc != 4 && argc != 5) return 2;
+  HWND window = FindWindowW(argc == 5 ? argv[4] : L"VistrelHiddenWindow", nullptr);
   if (!window) return 1;
   UINT message =
       std::iswdigit(argv[1][0]) ? static_cast<UINT>(wcstoul(argv[1], nullptr, 10)) : RegisterWindowMessageW(argv[1]);
