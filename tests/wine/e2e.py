@@ -414,6 +414,7 @@ def test_maximized_stays_maximized(desktop, program, window):
 def test_kill_and_restart(desktop, running, window):
     """Killed while Notepad is natively staged: the next start puts it back."""
     program = running[0]
+    fresh(program)  # the restart read a filter an earlier scenario saved
     program.action("engine", "smartHybrid")
     original = desktop.geometry(window)
     desktop.mouse(original[0] + original[2] // 2, original[1] + original[3] // 2)
