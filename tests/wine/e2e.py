@@ -420,13 +420,18 @@ def test_kill_and_restart(desktop, running, window):
     desktop.mouse(original[0] + original[2] // 2, original[1] + original[3] // 2)
     desktop.key("F3")
     wait_for(lambda: desktop.geometry(window) != original, "the native stage")
+    wait_for(lambda: program.status()["lastMessage"] == "Native instant maximize (fitScreen)", "the stage recorded")
     program.process.kill()
     program.process.wait(timeout=10)
     desktop.processes.remove(program.process)
     check(desktop.geometry(window) != original, "a killed program puts nothing back itself")
     started = time.monotonic()
     running[0] = Program(desktop)
-    wait_for(lambda: desktop.geometry(window) == original, "Notepad back at its old rectangle", timeout=10)
+    try:
+        wait_for(lambda: desktop.geometry(window) == original, "Notepad back at its old rectangle", timeout=10)
+    except Failure:
+        raise Failure("Notepad at %r, not %r; the log ends: %r" % (desktop.geometry(window), original,
+                                                                 desktop.log()[-600:]))
     FIGURES["kill -9, start to window back (s)"] = round(time.monotonic() - started, 2)
     log = desktop.log()
     check("put back (from stage.json)" in log, "the log says so: %r" % log[-400:])
