@@ -5,6 +5,7 @@
 
 #include "src/base/win_constants.h"
 #include "src/core/command_table.h"
+#include "src/core/key_rules.h"
 
 namespace vistrel {
 
@@ -33,10 +34,6 @@ std::vector<std::string> KeyBindings::keysOf(Command command) {
   std::vector<std::string> keys;
   for (const KeyCombo& combo : map[command]) keys.push_back(formatKeyCombo(combo));
   return keys;
-}
-
-bool KeyBindings::hasDefaultKeys(Command command) {
-  return settings_.keyBindings()[command] == defaultKeyBindings()[command];
 }
 
 void KeyBindings::registerAll(windowHandle window) {
@@ -103,27 +100,56 @@ void KeyBindings::unregisterAll(windowHandle window) {
   for (std::int32_t id : ids) shell_.UnregisterHotKey(window, id);
 }
 
-void KeyBindings::apply(const KeyBindingMap& bindings) {
+namespace {
+
+constexpr const char* kNotSaved =
+    "the keys could not be saved to hotkeys.json (is it read-only, or the disk full?): they are in force until "
+    "Vistrel stops";
+
+}  // namespace
+
+bool KeyBindings::apply(const KeyBindingMap& bindings) {
   {
     MutexLock lock(mutex_);
     keys_ = boundKeysFor(bindings);
   }
-  settings_.setKeyBindings(bindings);
-  front_.keyBindingsChanged();
+  return settings_.setKeyBindings(bindings);
 }
 
+// Outside the change lock: the window thread registers the newest bindings,
+// whichever change asks.
+void KeyBindings::registerChange() { front_.keyBindingsChanged(); }
+
 bool KeyBindings::setCommandKeys(Command command, const std::vector<std::string>& keys, std::string* error) {
-  KeyBindingMap map = settings_.keyBindings();
-  std::vector<KeyCombo> combos;
-  if (std::optional<std::string> problem = checkCommandKeys(map, command, keys, &combos)) {
-    *error = *problem;
-    return false;
+  {
+    MutexLock change(changeMutex_);
+    KeyBindingMap map = settings_.keyBindings();
+    std::vector<KeyCombo> combos;
+    if (std::optional<std::string> problem = checkCommandKeys(map, command, keys, &combos)) {
+      *error = *problem;
+      return false;
+    }
+    map[command] = combos;
+    if (!apply(map)) *error = kNotSaved;
   }
-  map[command] = combos;
-  apply(map);
+  registerChange();
   return true;
 }
 
-void KeyBindings::resetToDefaults() { apply(defaultKeyBindings()); }
+void KeyBindings::resetToDefaults(std::string* error) {
+  {
+    MutexLock change(changeMutex_);
+    if (!apply(defaultKeyBindings())) *error = kNotSaved;
+  }
+  registerChange();
+}
+
+void KeyBindings::leaveApplicationsAlone(std::string* error) {
+  {
+    MutexLock change(changeMutex_);
+    if (!apply(vistrel::leaveApplicationsAlone(settings_.keyBindings()))) *error = kNotSaved;
+  }
+  registerChange();
+}
 
 }  // namespace vistrel

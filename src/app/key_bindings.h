@@ -31,9 +31,8 @@ class KeyBindings {
   // Esc's included; nothing for anything else (the system's own hotkey
   // identifiers included).
   std::optional<Command> commandForHotkey(std::uintptr_t id) EXCLUDES(mutex_);
-  // The command's keys in readable form, and whether they are its defaults.
+  // The command's keys in readable form.
   std::vector<std::string> keysOf(Command command);
-  bool hasDefaultKeys(Command command);
 
   // Window thread: registers every binding but the stage's own (the panning
   // keys), recording what Windows answered / unregisters every identifier in
@@ -44,24 +43,37 @@ class KeyBindings {
   // stage is on, and unregisters them otherwise. They repeat while held.
   void syncStageKeys(windowHandle window, bool opticalStageOn) EXCLUDES(mutex_);
 
-  // Any thread. Sets one command's keys (readable form) or puts every
-  // command back to its defaults, saves hotkeys.json, and has the window
-  // thread register the new bindings, waiting for it at most a few seconds.
-  // A problem (an unreadable combination, one already bound to another
-  // command) changes nothing and is described in *error.
-  bool setCommandKeys(Command command, const std::vector<std::string>& keys, std::string* error);
-  void resetToDefaults();
+  // Any thread. Sets one command's keys (readable form), puts every command
+  // back to its defaults, or rebinds the commands that hold common
+  // application shortcuts (leaveApplicationsAlone); saves hotkeys.json and
+  // has the window thread register the new bindings, waiting for it at most
+  // a few seconds. Changes from many threads at once are applied one after
+  // another, each on the bindings the one before left, so none is lost. A
+  // problem (an unreadable combination, one no hotkey may be, one already
+  // bound to another command) changes nothing and is described in *error;
+  // a save that fails leaves the change in force until the program ends
+  // and is described in *error too (the result is then true).
+  bool setCommandKeys(Command command, const std::vector<std::string>& keys, std::string* error)
+      EXCLUDES(changeMutex_);
+  void resetToDefaults(std::string* error) EXCLUDES(changeMutex_);
+  void leaveApplicationsAlone(std::string* error) EXCLUDES(changeMutex_);
 
   // GET /api/hotkeys.
   std::string replyBody() { return encodeHotkeysReply(boundKeys()); }
 
  private:
-  void apply(const KeyBindingMap& bindings) EXCLUDES(mutex_);
+  // Stores and saves the bindings (under changeMutex_), then has them
+  // registered; false when the save failed.
+  bool apply(const KeyBindingMap& bindings) REQUIRES(changeMutex_) EXCLUDES(mutex_);
+  void registerChange();
   void recordAnswers(const std::vector<BoundKey>& answered) REQUIRES(mutex_);
 
   SettingsStore& settings_;
   Shell& shell_;
   Front& front_;
+  // Held across one change's read, check, store and save (a file write; no
+  // other program is waited for under it). Taken before mutex_.
+  Mutex changeMutex_ ACQUIRED_BEFORE(mutex_);
   Mutex mutex_;
   std::vector<BoundKey> keys_ GUARDED_BY(mutex_) = boundKeysFor(defaultKeyBindings());
   // Identifiers registered before the last change: unregistering covers them.

@@ -42,8 +42,10 @@ void SettingsStore::load() {
       view_ = *view;
     }
   }
+  std::vector<std::string> refused;
   KeyBindingMap bindings =
-      readKnownFile(pathBesideConfig(kKeysFile), &text) ? decodeKeyBindings(text) : defaultKeyBindings();
+      readKnownFile(pathBesideConfig(kKeysFile), &text) ? decodeKeyBindings(text, &refused) : defaultKeyBindings();
+  for (const std::string& why : refused) note("hotkeys.json: an entry left out, its command keeps its default keys: " + why);
   MutexLock lock(mutex_);
   keyBindings_ = std::move(bindings);
 }
@@ -62,7 +64,12 @@ bool SettingsStore::readKnownFile(const std::string& path, std::string* text) {
 
 void SettingsStore::loadConfig() {
   std::string text;
-  if (!readKnownFile(configPath(), &text)) return;
+  bool found = system_.readFile(configPath(), &text);
+  {
+    MutexLock lock(mutex_);
+    configFound_ = found;
+  }
+  if (!found || !readKnownFile(configPath(), &text)) return;
   std::optional<StageConfig> decoded = decodeStageConfig(text);
   if (!decoded) return;
   MutexLock lock(mutex_);
@@ -113,13 +120,13 @@ KeyBindingMap SettingsStore::keyBindings() {
   return keyBindings_;
 }
 
-void SettingsStore::setKeyBindings(const KeyBindingMap& bindings) {
+bool SettingsStore::setKeyBindings(const KeyBindingMap& bindings) {
   MutexLock save(saveMutex_);
   {
     MutexLock lock(mutex_);
     keyBindings_ = bindings;
   }
-  replaceFile(pathBesideConfig(kKeysFile), encodeKeyBindings(bindings));
+  return replaceFile(pathBesideConfig(kKeysFile), encodeKeyBindings(bindings));
 }
 
 void SettingsStore::saveStageJournal(const std::function<std::map<windowHandle, SavedWindow>()>& current) {
@@ -133,7 +140,7 @@ std::optional<std::map<windowHandle, SavedWindow>> SettingsStore::readStageJourn
   return decodeStageJournal(text);
 }
 
-void SettingsStore::replaceFile(const std::string& path, const std::string& text) {
+bool SettingsStore::replaceFile(const std::string& path, const std::string& text) {
   system_.createDirectories(parentDirectory(path, system_.pathSeparator()));
   if (auto kept = unreadable_.find(path); kept != unreadable_.end()) {
     // Kept whole, once: the next saves replace only the file itself.
@@ -143,7 +150,9 @@ void SettingsStore::replaceFile(const std::string& path, const std::string& text
   // A temporary file renamed over the old one: a crash, a full disk or a
   // power cut mid-save leaves the previous file, never half a file. A
   // failed save leaves no temporary file behind, nor any a crash left.
-  if (!system_.replaceFileAtomically(path, text)) system_.removeStaleTemporaries(path);
+  if (system_.replaceFileAtomically(path, text)) return true;
+  system_.removeStaleTemporaries(path);
+  return false;
 }
 
 }  // namespace vistrel

@@ -40,6 +40,12 @@ class SettingsStore {
   // is never lost.
   void load() EXCLUDES(saveMutex_, mutex_);
 
+  // Whether load() found a settings file to read: none means a first start.
+  bool configFound() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return configFound_;
+  }
+
   StageConfig config() EXCLUDES(mutex_);
   // Changes the settings under the lock and returns the new record; save()
   // writes them.
@@ -66,8 +72,9 @@ class SettingsStore {
   }
 
   KeyBindingMap keyBindings() EXCLUDES(mutex_);
-  // Sets the bindings and saves hotkeys.json.
-  void setKeyBindings(const KeyBindingMap& bindings) EXCLUDES(saveMutex_, mutex_);
+  // Sets the bindings and saves hotkeys.json; false when the save failed
+  // (the bindings are set all the same).
+  bool setKeyBindings(const KeyBindingMap& bindings) EXCLUDES(saveMutex_, mutex_);
 
   // stage.json (src/core/stage_journal_codec.h): what current() returns,
   // taken inside the save lock, so the save that comes last holds the
@@ -83,7 +90,7 @@ class SettingsStore {
   // Creates the file's folder if needed and replaces the file's contents all
   // at once (a crash leaves the old or the new text, never half). A failed
   // save leaves no temporary file behind.
-  void replaceFile(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
+  bool replaceFile(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
   void loadConfig() EXCLUDES(mutex_);
   // Reads a file; one that is there but unusable is noted to be kept aside.
   bool readKnownFile(const std::string& path, std::string* text) EXCLUDES(saveMutex_);
@@ -99,6 +106,7 @@ class SettingsStore {
   std::map<std::string, std::string> unreadable_ GUARDED_BY(saveMutex_);
   Mutex mutex_;
   StageConfig config_ GUARDED_BY(mutex_);
+  bool configFound_ GUARDED_BY(mutex_) = false;
   // view.json: whether the view follows the text caret and keyboard focus
   // as well as the mouse (src/core/follow.h), and how the zoom changes.
   ViewSettings view_ GUARDED_BY(mutex_);

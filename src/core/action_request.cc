@@ -35,16 +35,22 @@ HotkeysRequest decodeHotkeysRequest(std::string_view body) {
   const JsonValue* reset = nullptr;
   const JsonValue* name = nullptr;
   const JsonValue* keys = nullptr;
-  constexpr std::string_view kHotkeyFields[] = {"reset", "command", "keys"};
+  const JsonValue* leaveAlone = nullptr;
+  constexpr std::string_view kHotkeyFields[] = {"reset", "command", "keys", "leaveApplicationsAlone"};
   forEachFieldMember(*document, kHotkeyFields, [&](std::size_t field, const JsonValue& value) {
-    (field == 0 ? reset : field == 1 ? name : keys) = &value;
+    (field == 0 ? reset : field == 1 ? name : field == 2 ? keys : leaveAlone) = &value;
   });
   if (reset && reset->isBool() && reset->boolean) {
     request.reset = true;
     return request;
   }
+  if (leaveAlone && leaveAlone->isBool() && leaveAlone->boolean) {
+    request.leaveApplicationsAlone = true;
+    return request;
+  }
   if (!name || !name->isString() || !keys || !keys->isArray()) {
-    request.error = "give \"command\" and a list of \"keys\", or \"reset\": true";
+    request.error =
+        "give \"command\" and a list of \"keys\", \"reset\": true or \"leaveApplicationsAlone\": true";
     return request;
   }
   request.command = name->string;

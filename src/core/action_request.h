@@ -23,6 +23,7 @@ ActionRequest decodeActionRequest(std::string_view body);
 // empty list turns the command's keys off) or {"reset":true}.
 struct HotkeysRequest {
   bool reset = false;
+  bool leaveApplicationsAlone = false;  // rebind the commands that hold common shortcuts
   std::string command;
   std::vector<std::string> keys;
   bool keyNotText = false;  // a key combination that is not a string

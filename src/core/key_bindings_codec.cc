@@ -4,27 +4,28 @@
 
 #include "src/base/win_constants.h"
 #include "src/core/command_table.h"
+#include "src/core/key_rules.h"
 #include "src/json/json_reader.h"
 #include "src/json/json_writer.h"
 
 namespace vistrel {
 
 const std::vector<CommandInfo> kCommandInfo = {
-    {Command::kToggleFullScreen, "toggleFullScreen", "Full screen stage (on / off)"},
-    {Command::kToggleFullWidth, "toggleFullWidth", "Full width stage (on / off)"},
-    {Command::kRestore, "restore", "Restore every window"},
-    {Command::kZoomIn, "zoomIn", "Zoom in"},
-    {Command::kZoomOut, "zoomOut", "Zoom out"},
-    {Command::kZoomReset, "zoomReset", "Reset the zoom"},
-    {Command::kCycleFilter, "cycleFilter", "Next colour filter"},
-    {Command::kSpeakUnderCursor, "speakUnderCursor", "Speak what is under the cursor"},
-    {Command::kToggleLowVisionProfile, "toggleLowVisionProfile", "Switch between low-vision and studio profiles"},
-    {Command::kOpenControlPage, "openControlPage", "Open the control page"},
+    {Command::kToggleFullScreen, "toggleFullScreen", "Latch Zoom In / Out"},
+    {Command::kToggleFullWidth, "toggleFullWidth", "Maximize Horizontal Width"},
+    {Command::kRestore, "restore", "Restore Window / Exit Zoom"},
+    {Command::kZoomIn, "zoomIn", "Zoom In"},
+    {Command::kZoomOut, "zoomOut", "Zoom Out"},
+    {Command::kZoomReset, "zoomReset", "Reset Zoom"},
+    {Command::kCycleFilter, "cycleFilter", "Cycle Low-Vision Filter"},
+    {Command::kSpeakUnderCursor, "speakUnderCursor", "Speak Under Cursor"},
+    {Command::kToggleLowVisionProfile, "toggleLowVisionProfile", "Toggle Ulvo / Low-Vision Comfort Mode"},
+    {Command::kOpenControlPage, "openControlPage", "Open Vistrel Controls"},
     {Command::kQuit, "quit", "Quit Vistrel"},
-    {Command::kPanLeft, "panLeft", "Pan the view left (optical stage)"},
-    {Command::kPanRight, "panRight", "Pan the view right (optical stage)"},
-    {Command::kPanUp, "panUp", "Pan the view up (optical stage)"},
-    {Command::kPanDown, "panDown", "Pan the view down (optical stage)"},
+    {Command::kPanLeft, "panLeft", "Pan View Left (optical stage)"},
+    {Command::kPanRight, "panRight", "Pan View Right (optical stage)"},
+    {Command::kPanUp, "panUp", "Pan View Up (optical stage)"},
+    {Command::kPanDown, "panDown", "Pan View Down (optical stage)"},
 };
 
 const CommandInfo& commandInfo(Command command) {
@@ -61,7 +62,7 @@ KeyBindingMap defaultKeyBindings() {
   return map;
 }
 
-KeyBindingMap decodeKeyBindings(std::string_view text) {
+KeyBindingMap decodeKeyBindings(std::string_view text, std::vector<std::string>* refused) {
   KeyBindingMap map = defaultKeyBindings();
   std::optional<JsonValue> document = parseWholeJson(text);
   if (!document || !document->isObject()) return map;
@@ -73,6 +74,13 @@ KeyBindingMap decodeKeyBindings(std::string_view text) {
     for (const JsonValue& entry : value.items) {
       std::optional<KeyCombo> combo = entry.isString() ? parseKeyCombo(entry.string) : std::nullopt;
       if (!combo) {
+        wellFormed = false;
+        break;
+      }
+      // A combination no hotkey may be (one people type, one AltGr types)
+      // is ignored like a malformed entry: the command keeps its default.
+      if (std::optional<std::string> refusal = hotkeyRefusal(*combo)) {
+        if (refused) refused->push_back(name + ": " + *refusal);
         wellFormed = false;
         break;
       }
@@ -125,6 +133,7 @@ std::optional<std::string> checkCommandKeys(const KeyBindingMap& bindings, Comma
   for (const std::string& text : keys) {
     std::optional<KeyCombo> combo = parseKeyCombo(text);
     if (!combo) return "\"" + text + "\" is not a key combination this program can use";
+    if (std::optional<std::string> refusal = hotkeyRefusal(*combo)) return refusal;
     if (std::find(combos->begin(), combos->end(), *combo) == combos->end()) combos->push_back(*combo);
   }
   for (const auto& [other, otherCombos] : bindings) {
@@ -160,6 +169,10 @@ std::string encodeHotkeysReply(const std::vector<BoundKey>& keys) {
       writer.boolean(key.state == RegistrationState::kRegistered);
       writer.key("taken");
       writer.boolean(key.state == RegistrationState::kTaken);
+      if (std::optional<std::string_view> use = commonShortcutUse(key.combo)) {
+        writer.key("commonUse");  // what applications use the combination for
+        writer.string(*use);
+      }
       writer.endObject();
     }
     writer.endArray();

@@ -37,7 +37,9 @@ std::optional<Command> commandNamed(std::string_view name);
 
 using KeyBindingMap = std::map<Command, std::vector<KeyCombo>>;
 KeyBindingMap defaultKeyBindings();
-KeyBindingMap decodeKeyBindings(std::string_view text);
+// Each entry left out for holding a combination no hotkey may be
+// (hotkeyRefusal) is told in *refused, as "<command>: <why>".
+KeyBindingMap decodeKeyBindings(std::string_view text, std::vector<std::string>* refused = nullptr);
 std::string encodeKeyBindings(const KeyBindingMap& bindings);
 
 // What Windows answered to a binding's registration: not asked yet,
@@ -54,7 +56,7 @@ struct BoundKey {
 std::vector<BoundKey> boundKeysFor(const KeyBindingMap& bindings);
 
 // Why the keys cannot be given to the command (an unreadable combination,
-// one already bound to another command), or nothing; *combos gets the
+// one no hotkey may be, one already bound to another command), or nothing; *combos gets the
 // parsed combinations, repeats dropped.
 std::optional<std::string> checkCommandKeys(const KeyBindingMap& bindings, Command command,
                                             const std::vector<std::string>& keys, std::vector<KeyCombo>* combos);

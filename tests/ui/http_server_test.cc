@@ -303,7 +303,7 @@ TEST_F(HttpServerTest, ActionsThatBlockHoldNothingElse) {
   EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("grayscale"));
   testing::Reply keys = request(port, "POST", "/api/hotkeys", R"({"command":"zoomIn","keys":["Ctrl+F9"]})");
   EXPECT_EQ(keys.status, 200);
-  EXPECT_NE(keys.body.find(R"({"command":"zoomIn","label":"Zoom in","keys":[{"keys":"Ctrl+F9")"), std::string::npos);
+  EXPECT_NE(keys.body.find(R"({"command":"zoomIn","label":"Zoom In","keys":[{"keys":"Ctrl+F9")"), std::string::npos);
   EXPECT_EQ(desktop.blockedWindowMoves(), 1) << "all of it while the window hangs";
   desktop.releaseHungWindow(window);
   EXPECT_EQ(first.get().status, 200);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -111,20 +114,21 @@ TEST_F(KeyBindingsTest, RebindingRegistersOnTheWindowThreadAndSavesTheFile) {
 
   TrayMenuRow latch = kTrayMenu[2];
   EXPECT_EQ(ui.tray().itemLabel(latch), u"Latch Zoom In / Out (F9)");
-  EXPECT_EQ(ui.tray().itemLabel(kTrayMenu[3]), u"Maximize Horizontal Width (Shift+F3 or Ctrl+Shift+~)") << "unchanged";
+  EXPECT_EQ(ui.tray().itemLabel(kTrayMenu[3]), u"Maximize Horizontal Width (Ctrl+Shift+` or Shift+F3)") << "unchanged";
 
-  app.keys().resetToDefaults();
+  app.keys().resetToDefaults(&error);
+  EXPECT_EQ(error, "");
   pump();
-  EXPECT_EQ(ui.tray().itemLabel(latch), u"Latch Zoom In / Out (F3 or Ctrl+~)");
+  EXPECT_EQ(ui.tray().itemLabel(latch), u"Latch Zoom In / Out (Ctrl+` or Alt+` or F3)");
 }
 
 TEST_F(KeyBindingsTest, ACombinationAnotherProgramHoldsIsReportedTaken) {
-  sim.shell.takeHotkey(MOD_CONTROL | MOD_ALT, 'K');
+  sim.shell.takeHotkey(MOD_CONTROL | MOD_ALT, VK_F3);
   std::string error;
-  ASSERT_TRUE(set(Command::kSpeakUnderCursor, {"Ctrl+Shift+S", "Ctrl+Alt+K"}, &error)) << error;
+  ASSERT_TRUE(set(Command::kSpeakUnderCursor, {"Ctrl+Shift+S", "Ctrl+Alt+F3"}, &error)) << error;
   std::string reply = app.keys().replyBody();
-  EXPECT_NE(reply.find(R"({"keys":"Ctrl+Shift+S","registered":true,"taken":false},)"
-                       R"({"keys":"Ctrl+Alt+K","registered":false,"taken":true})"),
+  EXPECT_NE(reply.find(R"({"keys":"Ctrl+Shift+S","registered":true,"taken":false,"commonUse":"Save As"},)"
+                       R"({"keys":"Ctrl+Alt+F3","registered":false,"taken":true})"),
             std::string::npos)
       << reply;
 }
@@ -134,7 +138,7 @@ TEST_F(KeyBindingsTest, ImpossibleRequestsChangeNothing) {
   EXPECT_FALSE(set(Command::kZoomIn, {"Ctrl+Shift+Q", "Ctrl+Nope"}, &error));
   EXPECT_EQ(error, "\"Ctrl+Nope\" is not a key combination this program can use");
   EXPECT_FALSE(set(Command::kZoomIn, {"F3"}, &error));
-  EXPECT_EQ(error, "F3 is already bound to \"Full screen stage (on / off)\"");
+  EXPECT_EQ(error, "F3 is already bound to \"Latch Zoom In / Out\"");
   EXPECT_EQ(app.keys().keysOf(Command::kZoomIn), std::vector<std::string>{"Ctrl+="});
   EXPECT_FALSE(std::ifstream(app.settings().pathBesideConfig("hotkeys.json")).good()) << "nothing saved";
 }
@@ -145,8 +149,9 @@ TEST_F(KeyBindingsTest, TheApiShowsAndSetsTheKeysUnderTheActionRules) {
   std::string origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
   testing::Reply state = testing::request(port, "GET", "/api/hotkeys");
   EXPECT_EQ(state.status, 200);
-  EXPECT_EQ(state.body.rfind(R"j({"commands":[{"command":"toggleFullScreen","label":"Full screen stage (on / off)",)j"
-                             R"j("keys":[{"keys":"Ctrl+`","registered":true,"taken":false},)j",
+  EXPECT_EQ(state.body.rfind(R"j({"commands":[{"command":"toggleFullScreen","label":"Latch Zoom In / Out",)j"
+                             R"j("keys":[{"keys":"Ctrl+`","registered":true,"taken":false,)j"
+                             R"j("commonUse":"the terminal (code editors)"},)j",
                              0),
             0u)
       << state.body;
@@ -163,8 +168,109 @@ TEST_F(KeyBindingsTest, TheApiShowsAndSetsTheKeysUnderTheActionRules) {
   while (cleared.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
   testing::Reply reply = cleared.get();
   EXPECT_EQ(reply.status, 200);
-  EXPECT_NE(reply.body.find(R"({"command":"zoomIn","label":"Zoom in","keys":[]})"), std::string::npos);
+  EXPECT_NE(reply.body.find(R"({"command":"zoomIn","label":"Zoom In","keys":[]})"), std::string::npos);
   EXPECT_EQ(sim.shell.hotkeys().count(4), 0u);
+}
+
+TEST_F(KeyBindingsTest, TheApiRefusesKeysThatWouldBreakTypingAndSaysWhy) {
+  ASSERT_TRUE(ui.startServer());
+  int port = ui.controlPort();
+  std::string origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
+  struct Case {
+    const char* keys;
+    int status;
+    const char* why;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Enter", 400, "typed in every program"},
+           {"Tab", 400, "typed in every program"},
+           {"Shift+A", 400, "typed in every program"},
+           {"Ctrl+Alt+Z", 400, "AltGr"},
+           {"Win+L", 400, "kept by Windows"},
+           {"F12", 400, "debuggers"},
+           {"Pause", 200, ""},
+           {"Ctrl+Alt+F10", 200, ""},
+       }) {
+    std::string body = std::string(R"({"command":"quit","keys":[")") + c.keys + "\"]}";
+    std::future<testing::Reply> answer =
+        std::async(std::launch::async, [&] { return testing::request(port, "POST", "/api/hotkeys", body, origin); });
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
+    testing::Reply reply = answer.get();
+    EXPECT_EQ(reply.status, c.status) << c.keys << ": " << reply.body;
+    if (c.status == 400) {
+      EXPECT_EQ(reply.body.rfind("{\"error\":\"", 0), 0u) << reply.body;
+      EXPECT_NE(reply.body.find(c.why), std::string::npos) << c.keys << ": " << reply.body;
+    }
+  }
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F10"});
+}
+
+// hotkeys.json holding combinations no hotkey may be: those entries are
+// left out (their commands keep their defaults) and the log says so.
+TEST_F(KeyBindingsTest, RefusedEntriesInTheFileKeepTheirDefaults) {
+  std::filesystem::create_directories(home + "/.config/vistrel");
+  std::ofstream(app.settings().pathBesideConfig("hotkeys.json"))
+      << R"({"toggleFullScreen":["Enter"],"zoomIn":["Ctrl+Alt+Q"],"quit":["Ctrl+Alt+F10"]})";
+  app.loadSettings();
+  EXPECT_EQ(app.keys().keysOf(Command::kToggleFullScreen), (std::vector<std::string>{"Ctrl+`", "Alt+`", "F3"}));
+  EXPECT_EQ(app.keys().keysOf(Command::kZoomIn), std::vector<std::string>{"Ctrl+="});
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F10"});
+  std::ifstream in(app.log().path());
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("hotkeys.json: an entry left out, its command keeps its default keys: toggleFullScreen: "
+                           "Enter is typed in every program"),
+            std::string::npos)
+      << log.str();
+  EXPECT_NE(log.str().find("zoomIn: Ctrl+Alt+Q is what AltGr types"), std::string::npos) << log.str();
+}
+
+// Many clients changing different commands at once: every change answered
+// 200 is in force and in the file.
+TEST_F(KeyBindingsTest, ConcurrentChangesLoseNothing) {
+  const std::vector<std::pair<Command, std::string>> changes = {
+      {Command::kToggleFullScreen, "Ctrl+Alt+F1"}, {Command::kToggleFullWidth, "Ctrl+Alt+F2"},
+      {Command::kRestore, "Ctrl+Alt+F3"},          {Command::kZoomIn, "Ctrl+Alt+F4"},
+      {Command::kZoomOut, "Ctrl+Alt+F5"},          {Command::kZoomReset, "Ctrl+Alt+F6"},
+      {Command::kCycleFilter, "Ctrl+Alt+F7"},      {Command::kSpeakUnderCursor, "Ctrl+Alt+F8"},
+      {Command::kOpenControlPage, "Ctrl+Alt+F9"},  {Command::kQuit, "Ctrl+Alt+F10"},
+  };
+  std::vector<std::future<bool>> answers;
+  for (const auto& [command, keys] : changes) {
+    answers.push_back(std::async(std::launch::async, [this, command = command, keys = keys] {
+      std::string error;
+      return app.keys().setCommandKeys(command, {keys}, &error) && error.empty();
+    }));
+  }
+  for (std::future<bool>& answer : answers) {
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
+    EXPECT_TRUE(answer.get());
+  }
+  KeyBindingMap saved = decodeKeyBindings(fileText());
+  for (const auto& [command, keys] : changes) {
+    EXPECT_EQ(app.keys().keysOf(command), std::vector<std::string>{keys}) << keys;
+    ASSERT_EQ(saved[command].size(), 1u) << keys;
+    EXPECT_EQ(formatKeyCombo(saved[command][0]), keys);
+  }
+}
+
+TEST_F(KeyBindingsTest, AChangeThatCannotBeSavedSaysSoAndHolds) {
+  ASSERT_TRUE(ui.startServer());
+  int port = ui.controlPort();
+  std::string origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
+  std::string error;
+  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F10"}, &error));
+  ::chmod(app.settings().pathBesideConfig("hotkeys.json").c_str(), 0444);  // read-only
+  std::future<testing::Reply> answer = std::async(std::launch::async, [&] {
+    return testing::request(port, "POST", "/api/hotkeys", R"({"command":"quit","keys":["Ctrl+Alt+F11"]})", origin);
+  });
+  while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
+  testing::Reply reply = answer.get();
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body.rfind("{\"error\":\"the keys could not be saved to hotkeys.json", 0), 0u) << reply.body;
+  EXPECT_NE(reply.body.find(R"("commands":[)"), std::string::npos) << "and the keys in force";
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F11"});
+  EXPECT_NE(fileText().find("Ctrl+Alt+F10"), std::string::npos) << "the file as it was";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace vistrel {
 namespace {
 
-HotkeysReply hotkeysError(std::string_view message) { return HotkeysReply{false, encodeErrorReply(message)}; }
+HotkeysReply hotkeysError(std::string_view message) { return HotkeysReply{400, encodeErrorReply(message)}; }
 
 }  // namespace
 
@@ -24,21 +24,35 @@ std::string ControlApi::viewBody() {
   return body + "}\n";
 }
 
-HotkeysReply ControlApi::hotkeys() { return HotkeysReply{true, app_.keys().replyBody()}; }
+HotkeysReply ControlApi::hotkeys() { return HotkeysReply{200, app_.keys().replyBody()}; }
+
+// A change in force that could not be saved: the error, then the keys as
+// they are now.
+HotkeysReply ControlApi::afterChange(const std::string& saveError) {
+  if (saveError.empty()) return hotkeys();
+  std::string live = app_.keys().replyBody();
+  std::string error = encodeErrorReply(saveError);
+  error.resize(error.size() - 2);  // its closing brace and line feed
+  return HotkeysReply{500, error + "," + live.substr(1)};
+}
 
 HotkeysReply ControlApi::changeHotkeys(std::string_view body) {
   HotkeysRequest request = decodeHotkeysRequest(body);
+  std::string saveError;
   if (request.reset) {
-    app_.keys().resetToDefaults();
-    return hotkeys();
+    app_.keys().resetToDefaults(&saveError);
+    return afterChange(saveError);
+  }
+  if (request.leaveApplicationsAlone) {
+    app_.keys().leaveApplicationsAlone(&saveError);
+    return afterChange(saveError);
   }
   if (!request.error.empty()) return hotkeysError(request.error);
   std::optional<Command> command = commandNamed(request.command);
   if (!command) return hotkeysError("no command is called \"" + request.command + "\"");
   if (request.keyNotText) return hotkeysError("every key combination must be a string");
-  std::string error;
-  if (!app_.keys().setCommandKeys(*command, request.keys, &error)) return hotkeysError(error);
-  return hotkeys();
+  if (!app_.keys().setCommandKeys(*command, request.keys, &saveError)) return hotkeysError(saveError);
+  return afterChange(saveError);
 }
 
 void ControlApi::runAction(std::string_view body) {

@@ -12,7 +12,7 @@
 namespace vistrel {
 
 struct HotkeysReply {
-  bool ok = true;
+  int status = 200;  // 400: the change was refused; 500: it holds but could not be saved
   std::string body;  // compact JSON, one line feed
 };
 
@@ -38,10 +38,13 @@ class ControlApi {
   [[nodiscard]] bool inBackground(std::function<void()> work) { return app_.actions().inBackground(std::move(work)); }
 
  private:
+  HotkeysReply afterChange(const std::string& saveError);
   App& app_;
 };
 
 // The control page's bytes, embedded at build time; empty if missing.
 std::string_view embeddedUiHtml();
+// The user's guide (docs/guide.md), rendered at build time.
+std::string_view embeddedGuideHtml();
 
 }  // namespace vistrel

@@ -66,19 +66,20 @@ Reply handleRequest(const Request& request, int port, ControlApi& api) {
     reply.allow = "GET, HEAD, POST, OPTIONS";
     return reply;
   }
-  switch (routeFor(view.target)) {
+  Route route = routeFor(view.target);
+  switch (route) {
     case Route::kStatus: return makeReply(request, http::status::ok, "application/json", api.statusBody());
     case Route::kView: return makeReply(request, http::status::ok, "application/json", api.viewBody());
     case Route::kHotkeys: {
       HotkeysReply reply = request.method() == http::verb::post ? api.changeHotkeys(request.body()) : api.hotkeys();
-      return makeReply(request, reply.ok ? http::status::ok : http::status::bad_request, "application/json",
-                       reply.body);
+      return makeReply(request, static_cast<http::status>(reply.status), "application/json", reply.body);
     }
     case Route::kAction:
       api.runAction(request.body());
       return makeReply(request, http::status::ok, "application/json", std::string(kActionReply));
-    case Route::kPage: {
-      std::string_view page = embeddedUiHtml();
+    case Route::kPage:
+    case Route::kGuide: {
+      std::string_view page = route == Route::kGuide ? embeddedGuideHtml() : embeddedUiHtml();
       if (page.empty()) {
         return makeReply(request, http::status::internal_server_error, kPlainText, "UI missing\n");
       }
