@@ -70,12 +70,12 @@ struct TrayMenuRow {
 inline constexpr std::array<TrayMenuRow, 10> kTrayMenu = {{
     {1001, MF_STRING, u"Open Vistrel Controls...", Command::kOpenControlPage},
     {0, MF_SEPARATOR, nullptr, std::nullopt},
-    {1002, MF_STRING, u"Latch Zoom In / Out (F3 or Ctrl+~)", Command::kToggleFullScreen},
-    {1003, MF_STRING, u"Maximize Horizontal Width (Shift+F3 or Ctrl+Shift+~)", Command::kToggleFullWidth},
-    {1005, MF_STRING, u"Cycle Low-Vision Filter (Ctrl+Shift+I)", Command::kCycleFilter},
-    {1006, MF_STRING, u"Speak Under Cursor (Ctrl+Shift+S)", Command::kSpeakUnderCursor},
+    {1002, MF_STRING, u"Latch Zoom In / Out", Command::kToggleFullScreen},
+    {1003, MF_STRING, u"Maximize Horizontal Width", Command::kToggleFullWidth},
+    {1005, MF_STRING, u"Cycle Low-Vision Filter", Command::kCycleFilter},
+    {1006, MF_STRING, u"Speak Under Cursor", Command::kSpeakUnderCursor},
     {1004, MF_STRING, u"Toggle Ulvo / Low-Vision Comfort Mode", Command::kToggleLowVisionProfile},
-    {1007, MF_STRING, u"Restore Window / Exit Zoom (Esc)", Command::kRestore},
+    {1007, MF_STRING, u"Restore Window / Exit Zoom", Command::kRestore},
     {0, MF_SEPARATOR, nullptr, std::nullopt},
     {1008, MF_STRING, u"Quit Vistrel", Command::kQuit},
 }};
@@ -109,6 +109,7 @@ enum class Setting {
   kWheelZoom,
   kSmoothZoom,
   kKeepPointerInView,
+  kWelcome,
 };
 
 struct SettingRow {
@@ -116,7 +117,7 @@ struct SettingRow {
   Setting setting;
 };
 
-inline constexpr std::array<SettingRow, 10> kSettingActions = {{
+inline constexpr std::array<SettingRow, 11> kSettingActions = {{
     {"lowVision", Setting::kLowVision},
     {"engine", Setting::kEngine},
     {"filter", Setting::kFilter},
@@ -127,6 +128,7 @@ inline constexpr std::array<SettingRow, 10> kSettingActions = {{
     {"wheelZoom", Setting::kWheelZoom},
     {"smoothZoom", Setting::kSmoothZoom},
     {"keepPointerInView", Setting::kKeepPointerInView},
+    {"welcome", Setting::kWelcome},
 }};
 
 // One thing to do, as the runner takes it: a command, or a setting and its

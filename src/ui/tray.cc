@@ -10,8 +10,9 @@ notifyIconData makeTrayIconData(windowHandle window, iconHandle icon) {
   data.UFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.UCallbackMessage = kTrayCallbackMessage;
   data.HIcon = icon;
-  // Copied up to the field's size, terminating zero included.
-  std::u16string tip = escapedTrayTip(kTrayTip);
+  // The tip's own text (szTip: "the text for a standard tooltip"), copied
+  // up to the field's size, terminating zero included.
+  std::u16string_view tip = kTrayTip;
   std::size_t i = 0;
   for (; i < tip.size() && i + 1 < std::size(data.SzTip); ++i) data.SzTip[i] = tip[i];
   data.SzTip[i] = 0;
@@ -34,10 +35,10 @@ void Tray::restore() {
 }
 
 std::u16string Tray::itemLabel(const TrayMenuRow& row) {
+  // The command's name as the page and its Keys card give it, then the keys
+  // bound now, spelt as they are there.
   std::u16string label = row.label;
-  if (!row.command || keys_.hasDefaultKeys(*row.command)) return label;
-  std::size_t keysStart = label.find(u" (");
-  if (keysStart != std::u16string::npos) label.resize(keysStart);
+  if (!row.command) return label;
   std::vector<std::string> keys = keys_.keysOf(*row.command);
   if (*row.command == Command::kRestore) keys.insert(keys.begin(), "Esc");
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -46,18 +47,6 @@ std::u16string Tray::itemLabel(const TrayMenuRow& row) {
   }
   if (!keys.empty()) label += u")";
   return label;
-}
-
-std::u16string escapedTrayTip(std::u16string_view tip) {
-  std::u16string escaped;
-  for (char16_t c : tip) {
-    if (c == u'&') {
-      escaped += u"&&&";
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
 }
 
 void Tray::showMenu(windowHandle owner) {

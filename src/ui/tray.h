@@ -19,11 +19,6 @@ inline constexpr const char16_t* kTrayTip = u"Vistrel - Instant Fullscreen & Acc
 // The icon's record for the hidden window and icon.
 notifyIconData makeTrayIconData(windowHandle window, iconHandle icon);
 
-// The tip as the shell takes it: a tooltip without TTS_NOPREFIX strips a
-// lone ampersand on Windows and Wine underlines the character after it, so
-// each ampersand is passed as "&&&", which both show as one.
-std::u16string escapedTrayTip(std::u16string_view tip);
-
 class Tray {
  public:
   Tray(Shell& shell, Desktop& desktop, KeyBindings& keys) : shell_(shell), desktop_(desktop), keys_(keys) {}

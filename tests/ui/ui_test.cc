@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "src/base/ampersands.h"
 #include "src/core/command_table.h"
 #include "src/core/filters.h"
 #include "src/ui/window_messages.h"
@@ -91,10 +92,10 @@ TEST_F(ShellTest, ForeignHotkeyIdentifiersAndUnknownMessages) {
   EXPECT_EQ(sim.scene.calls().back(), SimCall::of("PostQuitMessage", 0));
 }
 
-TEST_F(ShellTest, TrayTipEscapesEveryAmpersand) {
-  EXPECT_EQ(escapedTrayTip(u"A & B"), u"A &&& B");
-  EXPECT_EQ(escapedTrayTip(u"&&"), u"&&&&&&");
-  EXPECT_EQ(escapedTrayTip(u"none"), u"none");
+TEST(Ampersands, EachIsDoubledForAToolTipThatTakesPrefixes) {
+  EXPECT_EQ(doubledAmpersands(u"A & B"), u"A && B");
+  EXPECT_EQ(doubledAmpersands(u"&&"), u"&&&&");
+  EXPECT_EQ(doubledAmpersands(u"none"), u"none");
 }
 
 TEST_F(ShellTest, WithoutResourcesTheStockIconServes) {
@@ -131,8 +132,7 @@ TEST_F(ShellTest, TrayIconRecord) {
   EXPECT_EQ(data.UCallbackMessage, 1066u);
   EXPECT_EQ(data.HIcon, hidden.icon);
   EXPECT_EQ(hidden.icon, 0x7E01u) << "the program's own icon";
-  // Shown as "Vistrel - Instant Fullscreen & Accessibility Zoom".
-  EXPECT_EQ(std::u16string(data.SzTip), u"Vistrel - Instant Fullscreen &&& Accessibility Zoom");
+  EXPECT_EQ(std::u16string(data.SzTip), u"Vistrel - Instant Fullscreen & Accessibility Zoom");
   EXPECT_EQ(data.UVersion, 0u);
   ui.tray().add(hidden.window, hidden.icon);
   ASSERT_TRUE(sim.shell.trayIcon().has_value());
@@ -157,8 +157,8 @@ TEST_F(ShellTest, RightClickShowsTheMenuAtTheCursor) {
   }
   EXPECT_EQ(ids, (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1005, 1006, 1004, 1007, 0, 1008}));
   EXPECT_EQ(labels,
-            (std::vector<std::u16string>{u"Open Vistrel Controls...", u"", u"Latch Zoom In / Out (F3 or Ctrl+~)",
-                                         u"Maximize Horizontal Width (Shift+F3 or Ctrl+Shift+~)",
+            (std::vector<std::u16string>{u"Open Vistrel Controls...", u"", u"Latch Zoom In / Out (Ctrl+` or Alt+` or F3)",
+                                         u"Maximize Horizontal Width (Ctrl+Shift+` or Shift+F3)",
                                          u"Cycle Low-Vision Filter (Ctrl+Shift+I)",
                                          u"Speak Under Cursor (Ctrl+Shift+S)", u"Toggle Ulvo / Low-Vision Comfort Mode",
                                          u"Restore Window / Exit Zoom (Esc)", u"", u"Quit Vistrel"}));

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "src/base/ampersands.h"
 #include "src/os/win32/win32_calls.h"
 #include "src/os/win32/win32_os.h"
 
@@ -113,8 +114,24 @@ class Win32Shell final : public Shell {
   bool DestroyMenu(menuHandle menu) override { return ::DestroyMenu(handleOf<HMENU>(menu)); }
 
   bool Shell_NotifyIconW(std::uint32_t message, const notifyIconData& data) override {
-    // The procedure does not write to the record; the cast only drops const.
-    return ::Shell_NotifyIconW(message, const_cast<NOTIFYICONDATAW*>(reinterpret_cast<const NOTIFYICONDATAW*>(&data)));
+    // Windows shows szTip as it is ("the text for a standard tooltip"), a
+    // lone "&" included. Wine's notification area takes "&" as an access
+    // key prefix (it underlines the next character), so there each is
+    // doubled to be shown as one.
+    notifyIconData shown = data;
+    if (onWine()) {
+      std::u16string tip = doubledAmpersands(data.SzTip);
+      std::size_t i = 0;
+      for (; i < tip.size() && i + 1 < std::size(shown.SzTip); ++i) shown.SzTip[i] = tip[i];
+      shown.SzTip[i] = 0;
+    }
+    return ::Shell_NotifyIconW(message, reinterpret_cast<NOTIFYICONDATAW*>(&shown));
+  }
+
+  // Wine's ntdll exports wine_get_version; Windows' never does.
+  static bool onWine() {
+    static const bool wine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
   }
 
   waitHandle CreateMutexW(const char16_t* name, bool* alreadyExisted) override {
