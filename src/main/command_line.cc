@@ -22,6 +22,7 @@ constexpr Option kOptions[] = {
     {"out", false, "Write self-test or status JSON to file path"},
     {"self-test", true, "Verify Magnification.dll and User32 bindings and exit"},
     {"status", true, "Print status JSON and exit"},
+    {"version", true, "Print the version and exit"},
 };
 
 const Option* findOption(const std::string& name) {
@@ -91,6 +92,7 @@ void set(CommandLine& options, const std::string& name, bool value) {
   if (name == "gui") options.gui = value;
   if (name == "self-test") options.selfTest = value;
   if (name == "status") options.status = value;
+  if (name == "version") options.version = value;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The command line: -self-test, -status, -out, -gui, -background, with one
+// The command line: -self-test, -status, -out, -gui, -background, -version, with one
 // or two dashes, name=value for booleans, and parsing that stops at the
 // first non-option or after "--".
 #pragma once
@@ -17,6 +17,7 @@ struct CommandLine {
   // window, so starting "silently in tray" is what it always does. Start-up
   // shortcuts pass it, so it must keep parsing.
   bool background = false;
+  bool version = false;  // prints "Vistrel <version>" and exits
 };
 
 struct ParseResult {

@@ -33,6 +33,14 @@ int runReport(const Os& os, App& app, const CommandLine& options) {
 
 int vistrelMain(const Os& os, const std::string& programPath, const std::vector<std::string>& args) {
   ParseResult parsed = parseCommandLine(args);
+  const CommandLine& options = parsed.options;
+  bool reportMode = options.selfTest || options.status;
+  // A GUI-subsystem program has no console of its own: every mode that
+  // prints (the usage, an error, the version, a report) writes to the
+  // console it was started from.
+  if (parsed.outcome != ParseResult::Outcome::kRun || reportMode || options.version) {
+    attachConsoleIfNeeded(os.system);
+  }
   if (parsed.outcome == ParseResult::Outcome::kHelp) {
     os.system.writeStderr(usageText(programPath));
     return 0;
@@ -41,9 +49,10 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
     os.system.writeStderr(parsed.error + "\n" + usageText(programPath));
     return 2;
   }
-  const CommandLine& options = parsed.options;
-  bool reportMode = options.selfTest || options.status;
-  if (reportMode) attachConsoleIfNeeded(os.system);
+  if (options.version) {
+    os.system.writeStdout(std::string("Vistrel ") + kVersion + "\n");
+    return 0;
+  }
   InstanceClaim claim = reportMode ? InstanceClaim::kFirst : claimSingleInstance(os.shell);
   if (claim == InstanceClaim::kAnotherRuns) return 0;  // the running one opens its page
   setDpiAwareness(os.system);
@@ -58,7 +67,7 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
   }
   installCrashHandlers(app, os.system);
   Ui ui(app);
-  int status = ui.run(options.gui);
+  int status = ui.run(options.gui || app.firstRun());
   // While the Ui still stands: work under way may still call on it.
   app.shutdown();
   removeCrashHandlers();

@@ -74,7 +74,8 @@ TEST(CommandLine, UsageText) {
             "  -gui\n    \tOpen browser control UI on launch\n"
             "  -out string\n    \tWrite self-test or status JSON to file path\n"
             "  -self-test\n    \tVerify Magnification.dll and User32 bindings and exit\n"
-            "  -status\n    \tPrint status JSON and exit\n");
+            "  -status\n    \tPrint status JSON and exit\n"
+            "  -version\n    \tPrint the version and exit\n");
 }
 
 }  // namespace

@@ -137,7 +137,23 @@ TEST_F(AppTest, CommandLineErrorsStopBeforeAnythingElse) {
   sim.scene.clearCalls();
   EXPECT_EQ(run({"-zoom"}), 2);
   EXPECT_EQ(sim.system.capturedStderr().rfind("flag provided but not defined: -zoom\nUsage of vistrel:\n", 0), 0u);
-  EXPECT_TRUE(sim.scene.calls().empty()) << "no settings read, no magnifier touched";
+  for (const SimCall& call : sim.scene.calls()) {
+    EXPECT_TRUE(call.name == "GetStdHandle" || call.name == "AttachConsole") << "only the console: " << call.name;
+  }
+}
+
+// Every mode that prints reaches the console it was started from.
+TEST_F(AppTest, EveryModeThatPrintsAttachesToTheConsole) {
+  sim.system.setStandardHandles(false);  // started from cmd.exe
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"-zoom"}, {"-version"}, {"-self-test"}, {"-status"}}) {
+    sim.scene.clearCalls();
+    run(args);
+    EXPECT_EQ(sim.scene.callsNamed("AttachConsole").size(), 1u) << args.front();
+  }
+  std::size_t before = sim.system.capturedStdout().size();
+  EXPECT_EQ(run({"-version"}), 0);
+  EXPECT_EQ(sim.system.capturedStdout().substr(before), "Vistrel 0.1.0\n");
 }
 
 TEST_F(AppTest, HelpGoesToStandardErrorWithStatusZero) {

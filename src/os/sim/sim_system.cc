@@ -15,7 +15,7 @@ SimSystem::SimSystem(SimScene& scene) : s_(scene), env_(posix::processEnvironmen
 std::uintptr_t SimSystem::GetStdHandle(std::int32_t which) {
   MutexLock lock(s_.mutex);
   s_.logCall("GetStdHandle", which);
-  return 1;  // the host program always has standard handles
+  return standardHandles_ ? 1 : 0;
 }
 
 bool SimSystem::AttachConsole(std::uint32_t processId) {
@@ -164,6 +164,15 @@ void SimSystem::onUnhandledException(void (*handler)()) {
 void (*SimSystem::crashHandler())() {
   MutexLock lock(s_.mutex);
   return crashHandler_;
+}
+
+}  // namespace vistrel
+
+namespace vistrel {
+
+void SimSystem::setStandardHandles(bool present) {
+  MutexLock lock(s_.mutex);
+  standardHandles_ = present;
 }
 
 }  // namespace vistrel

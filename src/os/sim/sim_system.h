@@ -19,6 +19,10 @@ class SimSystem final : public System {
   void setEnv(const std::string& name, const std::string& value);
   void unsetEnv(const std::string& name);
   void setDpiContextAvailable(bool exists, bool accepts);
+  // Whether the process has standard handles (true unless set): a
+  // GUI-subsystem program started from a console has none until it
+  // attaches to that console.
+  void setStandardHandles(bool present);
   // Captures standard output and error instead of writing them.
   void captureOutput();
   std::string capturedStdout();
@@ -57,6 +61,7 @@ class SimSystem final : public System {
   bool dpiContextExists_ GUARDED_BY(s_.mutex) = true;
   bool dpiContextAccepts_ GUARDED_BY(s_.mutex) = true;
   bool captureOutput_ GUARDED_BY(s_.mutex) = false;
+  bool standardHandles_ GUARDED_BY(s_.mutex) = true;
   std::string stdout_ GUARDED_BY(s_.mutex);
   std::string stderr_ GUARDED_BY(s_.mutex);
   void (*crashHandler_)() GUARDED_BY(s_.mutex) = nullptr;
