@@ -45,6 +45,7 @@ void Actions::runSetting(Setting setting, const std::string& value) {
     case Setting::kKeepPointerInView:
       settings_.updateView([&](ViewSettings& v) { v.keepPointerInView = isOn(value); });
       return;
+    case Setting::kWelcome: settings_.updateView([&](ViewSettings& v) { v.welcome = isOn(value); }); return;
     case Setting::kZoomStep:
       // Anything but the three steps changes nothing.
       if (std::optional<double> step = parseZoomStep(value))

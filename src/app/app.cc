@@ -53,6 +53,12 @@ void App::start(Purpose purpose) {
   log_.write(std::string("start: Vistrel ") + kVersion + (magReady ? "" : " (no full-screen magnifier)"));
   view_.showUnmagnified();
   putBackJournaledWindows();
+  if (!settings_.configFound()) {
+    firstRun_ = true;
+    log_.write("first start: the control page opens with a welcome");
+    settings_.updateView([](ViewSettings& v) { v.welcome = true; });
+    settings_.saveConfig();
+  }
   if (settings_.config().SpokenCues) speech_.warmUp();
 }
 

@@ -65,6 +65,10 @@ class App {
   // settings: it touches neither the screen, the journal nor the log.
   enum class Purpose { kRun, kReport };
   void start(Purpose purpose = Purpose::kRun);
+  // A run that found no settings file: the control page opens once, with
+  // its welcome (view.json's "welcome", until "Got it"), and the settings
+  // are written so that the next start is silent.
+  bool firstRun() const { return firstRun_; }
   // As start(), but with no view thread: the calling thread initialises the
   // magnifier and makes every magnifier call itself (tests, benchmarks).
   void startWithoutViewThread();
@@ -133,6 +137,7 @@ class App {
   WheelZoom wheelZoom_;
   bool shutDown_ = false;
   bool ownsScreen_ = false;  // a run, not a report: the screen is put back at the end
+  bool firstRun_ = false;
 
   void putBackJournaledWindows();
 

@@ -8,8 +8,8 @@
 namespace vistrel {
 namespace {
 
-constexpr std::array<std::string_view, 5> kKeys = {"followCaret", "zoomStep", "wheelZoom", "smoothZoom",
-                                                   "keepPointerInView"};
+constexpr std::array<std::string_view, 6> kKeys = {"followCaret", "zoomStep",          "wheelZoom",
+                                                   "smoothZoom",  "keepPointerInView", "welcome"};
 constexpr std::array<double, 3> kZoomSteps = {0.25, 0.5, 1.0};
 
 bool isZoomStep(double step) {
@@ -46,6 +46,7 @@ std::optional<ViewSettings> decodeViewSettings(std::string_view text) {
         break;
       case 3: settings.smoothZoom = value.isBool() ? value.boolean : defaults.smoothZoom; break;
       case 4: settings.keepPointerInView = value.isBool() ? value.boolean : defaults.keepPointerInView; break;
+      case 5: settings.welcome = value.isBool() ? value.boolean : defaults.welcome; break;
     }
   });
   return settings;
@@ -64,6 +65,8 @@ std::string encodeViewSettings(const ViewSettings& settings) {
   writer.string(settings.wheelZoom);
   writer.key(kKeys[3]);
   writer.boolean(settings.smoothZoom);
+  writer.key(kKeys[5]);
+  writer.boolean(settings.welcome);
   writer.endObject();
   return writer.text();
 }

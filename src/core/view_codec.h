@@ -1,6 +1,7 @@
 // The view's own settings, in view.json beside the settings file (whose form
 // stays as it is):
-//   {"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true}
+//   {"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,
+//    "welcome":false}
 // A missing or unusable file means the defaults, and so does a member that
 // is missing or holds a value outside its choices; saves replace the file the
 // same crash-safe way as the settings.
@@ -21,6 +22,7 @@ struct ViewSettings {
   double zoomStep = 0.5;                     // what one zoom command adds: 0.25, 0.5 or 1
   std::string wheelZoom{kWheelZoomCtrlAlt};  // which keys make the wheel zoom: "ctrlAlt" or "off"
   bool smoothZoom = true;
+  bool welcome = false;  // the control page greets a new user until "Got it"
   friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
 };
 

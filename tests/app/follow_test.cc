@@ -226,10 +226,12 @@ TEST(ViewSettings, DecodeByTheKeyRules) {
   }
   ViewSettings chosen{false, false, 0.25, "off", false};
   EXPECT_EQ(encodeViewSettings(chosen),
-            R"({"followCaret":false,"keepPointerInView":false,"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false})");
+            R"({"followCaret":false,"keepPointerInView":false,"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false,)"
+            R"("welcome":false})");
   EXPECT_EQ(decodeViewSettings(encodeViewSettings(chosen)), chosen);
   EXPECT_EQ(encodeViewSettings(ViewSettings{}),
-            R"({"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true})");
+            R"({"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,)"
+            R"("welcome":false})");
 }
 
 }  // namespace

@@ -82,6 +82,25 @@ TEST_F(WaysOutTest, ARunStartsAndEndsOnANeutralScreenAndAReportTouchesNothing) {
   EXPECT_FALSE(std::filesystem::exists(home + "/.config/vistrel/vistrel.log")) << "a report writes no log";
 }
 
+TEST_F(WaysOutTest, AFirstStartWelcomesOnce) {
+  {
+    App first(os());
+    first.start();
+    EXPECT_TRUE(first.firstRun());
+    EXPECT_TRUE(first.settings().view().welcome);
+    first.shutdown();
+  }
+  EXPECT_NE(read("config.json"), "") << "written, so the next start is silent";
+  App second(os());
+  second.start();
+  EXPECT_FALSE(second.firstRun());
+  EXPECT_TRUE(second.settings().view().welcome) << "until Got it";
+  second.actions().runNamed("welcome", "off");
+  second.waitIdleForTesting();
+  EXPECT_FALSE(second.settings().view().welcome);
+  second.shutdown();
+}
+
 // The handlers a run installs, driven as a crash would drive them.
 TEST_F(WaysOutTest, ACrashPutsTheScreenAndTheWindowsBack) {
   startView();

@@ -55,11 +55,11 @@ async function newPage(options = {}) {
 }
 
 const buttons = [
-  ["Zoom In / Out Latch (F3 / Ctrl+`)", "toggleFull", ""],
-  ["Maximize Horizontal Width (Shift+F3)", "toggleWidth", ""],
+  ["Latch Zoom In / Out (Ctrl+` / Alt+` / F3)", "toggleFull", ""],
+  ["Maximize Horizontal Width (Ctrl+Shift+` / Shift+F3)", "toggleWidth", ""],
   ["Zoom In (Ctrl+=)", "zoomIn", ""],
   ["Zoom Out (Ctrl+-)", "zoomOut", ""],
-  ["Restore Window / Exit", "restore", ""],
+  ["Restore Window / Exit Zoom (Esc)", "restore", ""],
   ["Enable Ulvo / Low-Vision Mode", "lowVision", "on"],
   ["Switch to Studio / DAW Mode", "lowVision", "off"],
   ["Speak Under Cursor (Ctrl+Shift+S)", "speakCursor", ""],
@@ -114,10 +114,37 @@ test("shows Loading... until the first status, then the status pretty-printed", 
   await page.context().close();
 });
 
+// A first start opens the page with a welcome, which "Got it" removes for good.
+test("the welcome of a first start stays until Got it", async () => {
+  const opened = fs.readFileSync(path.join(home, "opened.txt"), "utf8").trim().split("\n");
+  assert.equal(opened.length, 1, "the page opened once");
+  const page = await newPage();
+  await page.goto(base + "/");
+  const welcome = page.getByRole("region", { name: "Welcome to Vistrel" });
+  await waitFor(() => welcome.isVisible(), "the welcome");
+  assert.match(await welcome.textContent(), /press F3/);
+  assert.match(await welcome.textContent(), /Use keys that leave applications alone/);
+  assert.match(await welcome.textContent(), new RegExp(path.join(home, ".config", "vistrel").replace(/[/\\.]/g, "\\$&")));
+  await page.getByRole("button", { name: "Got it" }).click();
+  await waitFor(async () => !(await welcome.isVisible()), "the welcome gone");
+  await waitFor(() => JSON.parse(fs.readFileSync(path.join(home, ".config", "vistrel", "view.json"), "utf8")).welcome === false,
+    "kept in view.json");
+  await page.reload();
+  await waitFor(async () => (await page.locator(".keys li").count()) > 0, "the keys");
+  assert.equal(await welcome.isVisible(), false, "gone for good");
+  await page.context().close();
+});
+
+// The hints come from /api/hotkeys: wait until they are there.
+async function hintsShown(page) {
+  await waitFor(async () => (await page.locator("button[data-command] kbd").count()) > 0, "the key hints");
+}
+
 test("each button posts exactly its action and value, then refreshes the status", async () => {
   const page = await newPage();
   await page.goto(base + "/");
   await waitFor(async () => (await page.locator("#status").textContent()) !== "Loading...", "the first status");
+  await hintsShown(page);
   const log = [];
   page.on("request", (request) => {
     const url = new URL(request.url());
@@ -156,10 +183,11 @@ test("the caret-following switch shows and sets the view's setting", async () =>
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "false", "the switch to show off");
   assert.deepEqual(await (await fetch(base + "/api/view")).json(),
     { followCaret: false, keepPointerInView: true, zoomStep: 0.5, wheelZoom: "ctrlAlt", smoothZoom: true,
-      logFile: path.join(home, ".config", "vistrel", "vistrel.log") });
+      welcome: false, logFile: path.join(home, ".config", "vistrel", "vistrel.log") });
   assert.equal(await page.locator("#log-file").textContent(), path.join(home, ".config", "vistrel", "vistrel.log"));
   assert.equal(fs.readFileSync(path.join(home, ".config", "vistrel", "view.json"), "utf8"),
-    '{"followCaret":false,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true}');
+    '{"followCaret":false,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,' +
+    '"welcome":false}');
   await button.click();
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", "the switch to show on");
   assert.equal((await (await fetch(base + "/api/view")).json()).followCaret, true);
@@ -189,7 +217,7 @@ test("the zoom settings show and set the view's settings, by keyboard", async ()
   await waitFor(async () => (await pointer.getAttribute("aria-pressed")) === "false", "pointer in sight off");
   assert.deepEqual(await (await fetch(base + "/api/view")).json(),
     { followCaret: true, keepPointerInView: false, zoomStep: 0.25, wheelZoom: "off", smoothZoom: false,
-      logFile: path.join(home, ".config", "vistrel", "vistrel.log") });
+      welcome: false, logFile: path.join(home, ".config", "vistrel", "vistrel.log") });
   for (const [action, value] of [["zoomStep", "0.5"], ["smoothZoom", "on"], ["wheelZoom", "ctrlAlt"],
     ["keepPointerInView", "on"]]) {
     await fetch(base + "/api/action", { method: "POST", headers: { "Content-Type": "application/json" },
@@ -202,7 +230,7 @@ test("keys recorded on the page reach hotkeys.json and the API", async () => {
   const page = await newPage();
   await page.goto(base + "/");
   const message = page.locator("#keys-message");
-  await page.getByRole("button", { name: "Record new keys for Full screen stage (on / off)" }).click();
+  await page.getByRole("button", { name: "Record new keys for Latch Zoom In / Out" }).click();
   await page.keyboard.press("Shift");  // a modifier alone is not a combination yet
   await page.keyboard.press("F9");
   await waitFor(async () => (await message.textContent()) === "Keys saved.", "the keys to be saved");
@@ -214,9 +242,29 @@ test("keys recorded on the page reach hotkeys.json and the API", async () => {
   assert.match(file, /"toggleFullScreen": \[\n    "F9"\n  \]/);
   await waitFor(async () => (await page.locator(".keys li").first().textContent()).includes("F9"), "the list to show F9");
 
-  await page.getByRole("button", { name: "Clear the keys of Zoom in" }).click();
+  const clear = page.getByRole("button", { name: "Clear the keys of Zoom In" });
+  await clear.focus();
+  await page.keyboard.press("Enter");
   await waitFor(async () => (await page.locator(".keys li").nth(3).textContent()).includes("No keys"), "no keys");
-  await page.getByRole("button", { name: "Record new keys for Zoom out" }).click();
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
+    "Clear the keys of Zoom In", "the focus stays on Clear");
+  await waitFor(async () => (await page.locator('button[data-command="zoomIn"]').textContent()) === "Zoom In",
+    "no hint on a command with no keys");
+
+  // A combination that would break typing is refused, and recording ends.
+  const recordOut = page.getByRole("button", { name: "Record new keys for Zoom Out" });
+  await recordOut.focus();
+  await page.keyboard.press("Enter");  // starts recording; the same Enter is not recorded
+  await waitFor(async () => (await recordOut.textContent()).startsWith("Press the keys now"), "recording");
+  await page.keyboard.press("Enter");  // Enter while recording: refused
+  await waitFor(async () => (await message.textContent()).includes("typed in every program"), "the refusal");
+  assert.equal(await recordOut.textContent(), "Record new keys");
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
+    "Record new keys for Zoom Out", "the focus stays on Record");
+  await recordOut.click();
+  await page.keyboard.press("Tab");  // moves on, never recorded
+  assert.equal(await recordOut.textContent(), "Record new keys");
+  await recordOut.click();
   await page.keyboard.press("F9");
   await waitFor(async () => (await message.textContent()).includes("already bound"), "the conflict explained");
 
@@ -262,7 +310,100 @@ test("pressed states and the summary follow the status, and live regions change 
   await page.context().close();
 });
 
-test("keyboard focus and hover show the 3 px gold outline", async () => {
+test("common shortcuts are marked, and one button leaves applications alone", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  await hintsShown(page);
+  const notes = await page.locator(".keys .common").allTextContents();
+  assert.ok(notes.includes("Ctrl+= is also what applications use for zoom in (browsers, Office); " +
+    "while Vistrel holds it, they do not get it."), notes.join("\n"));
+  assert.ok(notes.some((n) => n.startsWith("F3 is also what applications use for find next")), notes.join("\n"));
+  await page.getByRole("button", { name: "Use keys that leave applications alone" }).click();
+  await waitFor(async () => (await page.locator(".keys .common").count()) === 0, "no common shortcut held");
+  const state = await (await fetch(base + "/api/hotkeys")).json();
+  const keys = (name) => state.commands.find((c) => c.command === name).keys.map((k) => k.keys);
+  assert.deepEqual(keys("toggleFullScreen"), ["Alt+`", "Ctrl+Alt+F3"]);
+  assert.deepEqual(keys("zoomIn"), ["Ctrl+Alt+F6"]);
+  await waitFor(async () => (await page.locator('button[data-command="zoomIn"]').textContent()) === "Zoom In (Ctrl+Alt+F6)",
+    "the button's hint follows");
+  await page.getByRole("button", { name: "Reset all keys to their defaults" }).click();
+  await waitFor(async () => (await page.locator(".keys .common").count()) > 0, "the defaults back");
+  await page.context().close();
+});
+
+// Each pressed state differs in pixels from its unpressed look, in Windows
+// high contrast (forced colours) and in normal colours, the gold button too.
+test("pressed states show in forced colours and on the gold button", async () => {
+  for (const forcedColors of ["active", "none"]) {
+    const page = await newPage();
+    await page.emulateMedia({ forcedColors });
+    await page.goto(base + "/");
+    await hintsShown(page);
+    const cases = [
+      ["Enable Ulvo / Low-Vision Mode", "lowVision", "on", "lowVision", "off"],
+      ["Normal Crisp", "filter", "normal", "filter", "grayscale"],
+      ["Spoken cues", "spokenCues", "on", "spokenCues", "off"],
+      ["Engine: smart hybrid (resize when possible)", "engine", "smartHybrid", "engine", "opticalStage"],
+    ];
+    for (const [name, onAction, onValue, offAction, offValue] of cases) {
+      const button = page.getByRole("button", { name, exact: true });
+      const post = (action, value) => fetch(base + "/api/action", { method: "POST",
+        body: JSON.stringify({ action, value }) });
+      await post(offAction, offValue);
+      await waitFor(async () => (await button.getAttribute("aria-pressed")) === "false", `${name} off`, 15000);
+      const off = await button.screenshot();
+      await post(onAction, onValue);
+      await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", `${name} on`, 15000);
+      const on = await button.screenshot();
+      assert.notDeepEqual(on, off, `${name} pressed looks different (${forcedColors})`);
+      if (forcedColors === "active") {
+        const look = await button.evaluate((e) => getComputedStyle(e).backgroundColor);
+        const plain = await page.getByRole("button", { name: "Zoom step 1", exact: true })
+          .evaluate((e) => getComputedStyle(e).backgroundColor);
+        assert.notEqual(look, plain, `${name}: a Highlight fill`);
+      }
+      await post(offAction, offValue);
+    }
+    if (forcedColors === "active") {
+      await page.screenshot({ path: path.join(root, "build", "control-page-forced-colors.png"), fullPage: true });
+    }
+    await page.context().close();
+  }
+});
+
+test("the accessibility tree has one live region, the summary", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  await hintsShown(page);
+  const live = await page.evaluate(() => [...document.querySelectorAll(
+    '[aria-live], [role="status"], [role="alert"], [role="log"], [role="marquee"], [role="timer"], output')]
+    .map((e) => e.id));
+  assert.deepEqual(live, ["summary"]);
+  assert.equal(await page.locator("#summary").getAttribute("aria-live"), "polite");
+  await page.context().close();
+});
+
+test("the guide is served under the page's own rules and linked from it", async () => {
+  const reply = await fetch(base + "/guide");
+  assert.equal(reply.status, 200);
+  assert.equal(reply.headers.get("content-type"), "text/html; charset=utf-8");
+  const page = await fetch(base + "/");
+  assert.equal(reply.headers.get("content-security-policy"), page.headers.get("content-security-policy"));
+  assert.equal(reply.headers.get("x-content-type-options"), page.headers.get("x-content-type-options"));
+  const text = await reply.text();
+  assert.match(text, /<title>Vistrel Guide<\/title>/);
+  assert.match(text, /Use keys that leave applications alone/);
+  const browserPage = await newPage();
+  await browserPage.goto(base + "/");
+  await browserPage.getByRole("link", { name: "Read the Vistrel Guide" }).click();
+  await waitFor(async () => (await browserPage.title()) === "Vistrel Guide", "the guide opened");
+  await browserPage.addScriptTag({ path: path.join(here, "node_modules", "axe-core", "axe.min.js") });
+  const results = await browserPage.evaluate(() => window.axe.run(document));
+  assert.deepEqual(results.violations.map((v) => `${v.id}: ${v.help}`), []);
+  await browserPage.context().close();
+});
+
+test("keyboard focus shows the 3 px gold outline, and hover looks otherwise", async () => {
   const page = await newPage();
   await page.goto(base + "/");
   const outlineOf = () =>
@@ -289,9 +430,9 @@ test("keyboard focus and hover show the 3 px gold outline", async () => {
   await hovered.hover();
   const style = await hovered.evaluate((element) => {
     const s = getComputedStyle(element);
-    return `${s.outlineStyle} ${s.outlineWidth} ${s.outlineColor} ${s.outlineOffset} ${s.borderTopColor}`;
+    return `${s.outlineStyle} ${s.borderTopStyle} ${s.borderTopColor}`;
   });
-  assert.equal(style, "solid 3px rgb(250, 204, 21) 2px rgb(45, 212, 191)");
+  assert.equal(style, "none dashed rgb(45, 212, 191)", "hover: a dashed teal edge, no focus ring");
   await page.context().close();
 });
 
@@ -308,14 +449,18 @@ test("a 400 px wide window stacks the buttons in one column", async () => {
   await page.context().close();
 });
 
-test("axe finds no accessibility violations", async () => {
-  const page = await newPage();
-  await page.goto(base + "/");
-  await waitFor(async () => (await page.locator("#status").textContent()) !== "Loading...", "the first status");
-  await page.addScriptTag({ path: path.join(here, "node_modules", "axe-core", "axe.min.js") });
-  const results = await page.evaluate(() => window.axe.run(document));
-  assert.deepEqual(results.violations.map((v) => `${v.id}: ${v.help}`), []);
-  await page.context().close();
+test("axe finds no accessibility violations, in normal and in forced colours", async () => {
+  for (const forcedColors of ["none", "active"]) {
+    const page = await newPage();
+    await page.emulateMedia({ forcedColors });
+    await page.goto(base + "/");
+    await waitFor(async () => (await page.locator("#status").textContent()) !== "Loading...", "the first status");
+    await hintsShown(page);
+    await page.addScriptTag({ path: path.join(here, "node_modules", "axe-core", "axe.min.js") });
+    const results = await page.evaluate(() => window.axe.run(document));
+    assert.deepEqual(results.violations.map((v) => `${v.id}: ${v.help}`), [], forcedColors);
+    await page.context().close();
+  }
 });
 
 test("the page loads nothing from elsewhere", async () => {
@@ -341,5 +486,8 @@ test("with the program stopped the panel keeps its last text", async () => {
   await new Promise((resolve) => vistrel.once("exit", resolve));
   await page.waitForTimeout(3200);  // two failed polls
   assert.equal(await page.locator("#status").textContent(), last);
+  assert.equal(await page.locator("#not-running").isVisible(), true, "the page says so at the top");
+  assert.match(await page.locator("#not-running").textContent(), /^Vistrel is not running\./);
+  assert.equal(await page.locator("#summary").textContent(), "Vistrel is not running.");
   await page.context().close();
 });

@@ -295,9 +295,12 @@ def test_reports(desktop):
     check(usage == "  -background\n    \tStart silently in tray\n  -gui\n    \tOpen browser control UI on launch\n"
                    "  -out string\n    \tWrite self-test or status JSON to file path\n"
                    "  -self-test\n    \tVerify Magnification.dll and User32 bindings and exit\n"
-                   "  -status\n    \tPrint status JSON and exit\n", "usage text: %r" % usage)
+                   "  -status\n    \tPrint status JSON and exit\n"
+                   "  -version\n    \tPrint the version and exit\n", "usage text: %r" % usage)
     result = desktop.wine("-h")
     check(result.returncode == 0 and result.stderr.decode().startswith("Usage of "), "-h prints the usage")
+    result = desktop.wine("-version")
+    check(result.returncode == 0 and result.stdout.decode() == "Vistrel 0.1.0\n", "-version: %r" % result.stdout)
     check(not os.path.exists(desktop.settings), "reports write no settings")
 
 
@@ -310,6 +313,13 @@ def test_run_mode(desktop, program):
     status, content_type, page = program.get("/")
     check(status == 200 and content_type == "text/html; charset=utf-8", "page route")
     check(b"<title>Vistrel Controls</title>" in page, "the control page is served")
+    # A first start with -gui: the page opens once, not once for each reason.
+    opened = [c for n, c, _ in desktop.recorded() if n.lower() == "rundll32.exe"]
+    check(len(opened) == 1, "the page opened once: %r" % opened)
+    check("first start: the control page opens with a welcome" in desktop.log(), "the first start logged")
+    check(json.loads(program.get("/api/view")[2])["welcome"] is True, "the welcome is on")
+    status, content_type, guide = program.get("/guide")
+    check(status == 200 and b"<title>Vistrel Guide</title>" in guide, "the guide is served")
 
 
 def listening_ports():
@@ -674,16 +684,26 @@ def test_rebinding(desktop, program, window):
     holder = subprocess.Popen(["wine", "C:\\standins\\hold-hotkey.exe"], env=desktop.env, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
     desktop.processes.append(holder)
-    check(holder.stdout.readline().strip() == "held", "the stand-in holds Ctrl+Alt+K")
-    status, reply = program.hotkeys({"command": "speakUnderCursor", "keys": ["Ctrl+Shift+S", "Ctrl+Alt+K"]})
+    check(holder.stdout.readline().strip() == "held", "the stand-in holds Ctrl+Alt+F11")
+    status, reply = program.hotkeys({"command": "speakUnderCursor", "keys": ["Ctrl+Shift+S", "Ctrl+Alt+F11"]})
     speak = next(c for c in reply["commands"] if c["command"] == "speakUnderCursor")
-    check(status == 200 and speak["keys"] == [{"keys": "Ctrl+Shift+S", "registered": True, "taken": False},
-                                              {"keys": "Ctrl+Alt+K", "registered": False, "taken": True}],
-          "Ctrl+Alt+K reported taken: %r" % speak)
+    check(status == 200 and speak["keys"] == [{"keys": "Ctrl+Shift+S", "registered": True, "taken": False,
+                                               "commonUse": "Save As"},
+                                              {"keys": "Ctrl+Alt+F11", "registered": False, "taken": True}],
+          "Ctrl+Alt+F11 reported taken: %r" % speak)
     holder.kill()
     status, reply = program.hotkeys({"reset": True})
     check(status == 200 and [k["keys"] for k in reply["commands"][0]["keys"]] == ["Ctrl+`", "Alt+`", "F3"],
           "the defaults back: %r" % reply["commands"][0])
+
+    # Enter cannot be bound, so it stays Notepad's: the caret goes down a line.
+    status, reply = program.hotkeys({"command": "quit", "keys": ["Enter"]})
+    check(status == 400 and "typed in every program" in reply["error"], "Enter refused: %r" % reply)
+    desktop.x(["xdotool", "windowfocus", window])
+    before = wait_for(lambda: caret_rect(desktop), "Notepad's caret")
+    desktop.key("Return")
+    wait_for(lambda: (caret_rect(desktop) or before)[1] > before[1], "Enter to reach Notepad")
+    desktop.key("BackSpace")
 
 
 def test_caret_following(desktop, program, window):
