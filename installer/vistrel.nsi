@@ -1,6 +1,6 @@
 ; The per-user installer: no administrator rights, everything under the
 ; person's own profile. makensis -DVERSION=x.y.z -DBUILD=<dir with vistrel.exe>
-; -DDOCS=<dir with README.txt, LICENSE.txt, THIRD-PARTY-NOTICES.txt>
+; -DDOCS=<dir with Vistrel Guide.html, LICENSE.txt, THIRD-PARTY-NOTICES.txt>
 ; -DOUTFILE=<setup.exe> vistrel.nsi
 ; A 64-bit installer for a 64-bit program (it also runs where no 32-bit
 ; layer is installed).
@@ -36,6 +36,8 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 the Vistrel developers. MIT
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\vistrel.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start Vistrel now"
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\Vistrel Guide.html"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the Vistrel Guide"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -76,11 +78,13 @@ Section "Vistrel" SecProgram
     Delete /REBOOTOK "$INSTDIR\vistrel.exe.old"
   ${EndIf}
   File "${BUILD}\vistrel.exe"
-  File "${DOCS}\README.txt"
+  File "${DOCS}\Vistrel Guide.html"
   File "${DOCS}\LICENSE.txt"
   File "${DOCS}\THIRD-PARTY-NOTICES.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\Vistrel.lnk" "$INSTDIR\vistrel.exe" "" "$INSTDIR\vistrel.exe" 0
+  CreateShortcut "$SMPROGRAMS\Vistrel Guide.lnk" "$INSTDIR\Vistrel Guide.html"
+  Delete "$INSTDIR\README.txt"  ; what versions before the guide installed
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
@@ -114,12 +118,14 @@ Section "Uninstall"
   Call un.QuitRunningVistrel
   Delete "$INSTDIR\vistrel.exe"
   Delete "$INSTDIR\vistrel.exe.old"
+  Delete "$INSTDIR\Vistrel Guide.html"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\Vistrel.lnk"
+  Delete "$SMPROGRAMS\Vistrel Guide.lnk"
   Delete "$SMSTARTUP\Vistrel.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

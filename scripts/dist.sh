@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds dist/vistrel-<version>-win64.zip (the program, README, licence and
-# notices) and dist/vistrel-<version>-setup.exe (the per-user installer) from
+# Builds dist/vistrel-<version>-win64.zip (the program, the user's guide,
+# licence and notices) and dist/vistrel-<version>-setup.exe (the per-user installer) from
 # build-win/vistrel.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,14 +12,16 @@ version=$(sed -n 's/^#define VISTREL_VERSION_TEXT "\(.*\)"$/\1/p' src/base/versi
 stage=build-win/dist-stage
 rm -rf "$stage" && mkdir -p "$stage" dist
 cp "$exe" "$stage/"
-# Windows users open .txt files; the line ends follow Windows too.
-for doc in README.md:README.txt LICENSE:LICENSE.txt THIRD-PARTY-NOTICES.txt:THIRD-PARTY-NOTICES.txt; do
+# Windows users open .txt files; the line ends follow Windows too. The
+# guide is the page the build rendered from docs/guide.md.
+for doc in LICENSE:LICENSE.txt THIRD-PARTY-NOTICES.txt:THIRD-PARTY-NOTICES.txt; do
   sed 's/$/\r/' "${doc%%:*}" > "$stage/${doc##*:}"
 done
+cp build-win/generated/guide.html "$stage/Vistrel Guide.html"
 
 zip_file=dist/vistrel-$version-win64.zip
 rm -f "$zip_file"
-(cd "$stage" && zip -q -X -9 "../../$zip_file" vistrel.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt)
+(cd "$stage" && zip -q -X -9 "../../$zip_file" vistrel.exe "Vistrel Guide.html" LICENSE.txt THIRD-PARTY-NOTICES.txt)
 
 setup=dist/vistrel-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DBUILD="$PWD/$stage" -DDOCS="$PWD/$stage" -DOUTFILE="$PWD/$setup" \

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 want=${1:-all}
-host_pkgs=(cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev make libboost1.81-dev libgtest-dev libgmock-dev googletest libbenchmark-dev)
+host_pkgs=(python3-markdown cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev make libboost1.81-dev libgtest-dev libgmock-dev googletest libbenchmark-dev)
 win_pkgs=(g++-mingw-w64-x86-64-posix mingw-w64-tools librsvg2-bin icoutils)
 e2e_pkgs=(wine64 wine xvfb xdotool x11-utils curl procps iproute2 python3 nsis zip)
 browser_pkgs=(chromium)

@@ -25,6 +25,7 @@ class Installation:
         self.exe = os.path.join(self.program_dir, "vistrel.exe")
         programs = os.path.join(user, "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs")
         self.start_menu = os.path.join(programs, "Vistrel.lnk")
+        self.guide_link = os.path.join(programs, "Vistrel Guide.lnk")
         self.startup = os.path.join(programs, "StartUp", "Vistrel.lnk")
 
     def run_setup(self, *args):
@@ -40,10 +41,14 @@ class Installation:
 
 def test_install(desktop, inst):
     check(inst.run_setup("/S") == 0, "silent install")
-    for path in (inst.exe, os.path.join(inst.program_dir, "uninstall.exe"), inst.start_menu, inst.startup):
+    for path in (inst.exe, os.path.join(inst.program_dir, "uninstall.exe"), inst.start_menu, inst.startup,
+                 inst.guide_link):
         check(os.path.exists(path), "installed: %s" % path)
-    for doc in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
+    for doc in ("Vistrel Guide.html", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
         check(os.path.exists(os.path.join(inst.program_dir, doc)), "installed: %s" % doc)
+    with open(os.path.join(inst.program_dir, "Vistrel Guide.html"), encoding="utf-8") as guide:
+        check("<title>Vistrel Guide</title>" in guide.read(), "the guide is the rendered page")
+    check(not os.path.exists(os.path.join(inst.program_dir, "README.txt")), "no developers' README")
     with open(inst.startup, "rb") as link:
         check("-background".encode("utf-16-le") in link.read(), "the Startup shortcut starts it with -background")
     entry = inst.uninstall_entry()
@@ -84,7 +89,8 @@ def test_uninstall(desktop, inst):
     check(result.returncode == 0, "silent uninstall")
     check(not os.path.exists(inst.program_dir), "no program files left: %r" % (
         os.listdir(inst.program_dir) if os.path.exists(inst.program_dir) else None))
-    check(not os.path.exists(inst.start_menu) and not os.path.exists(inst.startup), "no shortcuts left")
+    check(not any(os.path.exists(link) for link in (inst.start_menu, inst.startup, inst.guide_link)),
+          "no shortcuts left")
     check(inst.uninstall_entry() is None, "no uninstall entry left")
     with open(desktop.settings, "rb") as settings:
         check(settings.read() == before, "the settings file is untouched")
