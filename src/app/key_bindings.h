@@ -53,8 +53,7 @@ class KeyBindings {
   // bound to another command) changes nothing and is described in *error;
   // a save that fails leaves the change in force until the program ends
   // and is described in *error too (the result is then true).
-  bool setCommandKeys(Command command, const std::vector<std::string>& keys, std::string* error)
-      EXCLUDES(changeMutex_);
+  bool setCommandKeys(Command command, const std::vector<std::string>& keys, std::string* error) EXCLUDES(changeMutex_);
   void resetToDefaults(std::string* error) EXCLUDES(changeMutex_);
   void leaveApplicationsAlone(std::string* error) EXCLUDES(changeMutex_);
 

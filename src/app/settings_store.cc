@@ -45,7 +45,8 @@ void SettingsStore::load() {
   std::vector<std::string> refused;
   KeyBindingMap bindings =
       readKnownFile(pathBesideConfig(kKeysFile), &text) ? decodeKeyBindings(text, &refused) : defaultKeyBindings();
-  for (const std::string& why : refused) note("hotkeys.json: an entry left out, its command keeps its default keys: " + why);
+  for (const std::string& why : refused)
+    note("hotkeys.json: an entry left out, its command keeps its default keys: " + why);
   MutexLock lock(mutex_);
   keyBindings_ = std::move(bindings);
 }

@@ -49,8 +49,7 @@ HotkeysRequest decodeHotkeysRequest(std::string_view body) {
     return request;
   }
   if (!name || !name->isString() || !keys || !keys->isArray()) {
-    request.error =
-        "give \"command\" and a list of \"keys\", \"reset\": true or \"leaveApplicationsAlone\": true";
+    request.error = "give \"command\" and a list of \"keys\", \"reset\": true or \"leaveApplicationsAlone\": true";
     return request;
   }
   request.command = name->string;

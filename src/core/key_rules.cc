@@ -19,7 +19,9 @@ bool isFunctionKey(std::uint32_t key) { return key >= kVkF1 && key <= kVkF24; }
 bool isLetterOrDigit(std::uint32_t key) { return (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'); }
 // The punctuation keys (VK_OEM_1 to VK_OEM_8 and VK_OEM_102): what they type
 // depends on the layout, and AltGr gives many of them a second character.
-bool isPunctuation(std::uint32_t key) { return (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF) || key == 0xE2; }
+bool isPunctuation(std::uint32_t key) {
+  return (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF) || key == 0xE2;
+}
 
 struct Use {
   std::string_view combo;

@@ -145,8 +145,8 @@ TEST_F(AppTest, CommandLineErrorsStopBeforeAnythingElse) {
 // Every mode that prints reaches the console it was started from.
 TEST_F(AppTest, EveryModeThatPrintsAttachesToTheConsole) {
   sim.system.setStandardHandles(false);  // started from cmd.exe
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"-h"}, {"-zoom"}, {"-version"}, {"-self-test"}, {"-status"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-h"}, {"-zoom"}, {"-version"}, {"-self-test"}, {"-status"}}) {
     sim.scene.clearCalls();
     run(args);
     EXPECT_EQ(sim.scene.callsNamed("AttachConsole").size(), 1u) << args.front();

@@ -157,11 +157,11 @@ TEST_F(ShellTest, RightClickShowsTheMenuAtTheCursor) {
   }
   EXPECT_EQ(ids, (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1005, 1006, 1004, 1007, 0, 1008}));
   EXPECT_EQ(labels,
-            (std::vector<std::u16string>{u"Open Vistrel Controls...", u"", u"Latch Zoom In / Out (Ctrl+` or Alt+` or F3)",
-                                         u"Maximize Horizontal Width (Ctrl+Shift+` or Shift+F3)",
-                                         u"Cycle Low-Vision Filter (Ctrl+Shift+I)",
-                                         u"Speak Under Cursor (Ctrl+Shift+S)", u"Toggle Ulvo / Low-Vision Comfort Mode",
-                                         u"Restore Window / Exit Zoom (Esc)", u"", u"Quit Vistrel"}));
+            (std::vector<std::u16string>{
+                u"Open Vistrel Controls...", u"", u"Latch Zoom In / Out (Ctrl+` or Alt+` or F3)",
+                u"Maximize Horizontal Width (Ctrl+Shift+` or Shift+F3)", u"Cycle Low-Vision Filter (Ctrl+Shift+I)",
+                u"Speak Under Cursor (Ctrl+Shift+S)", u"Toggle Ulvo / Low-Vision Comfort Mode",
+                u"Restore Window / Exit Zoom (Esc)", u"", u"Quit Vistrel"}));
   EXPECT_EQ(menu->items[1].flags, MF_SEPARATOR);
   // SetForegroundWindow on the owner comes before the menu is tracked.
   std::vector<SimCall> calls = sim.scene.calls();
