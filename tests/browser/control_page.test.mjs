@@ -457,7 +457,11 @@ test("axe finds no accessibility violations, in normal and in forced colours", a
     await waitFor(async () => (await page.locator("#status").textContent()) !== "Loading...", "the first status");
     await hintsShown(page);
     await page.addScriptTag({ path: path.join(here, "node_modules", "axe-core", "axe.min.js") });
-    const results = await page.evaluate(() => window.axe.run(document));
+    // In forced colours the user's theme draws every colour, and axe reads
+    // the authored text colour against the forced background: its contrast
+    // rule is for normal colours only.
+    const rules = forcedColors === "active" ? { "color-contrast": { enabled: false } } : {};
+    const results = await page.evaluate((r) => window.axe.run(document, { rules: r }), rules);
     assert.deepEqual(results.violations.map((v) => `${v.id}: ${v.help}`), [], forcedColors);
     await page.context().close();
   }
