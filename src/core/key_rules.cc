@@ -135,7 +135,9 @@ KeyBindingMap leaveApplicationsAlone(const KeyBindingMap& bindings) {
   auto holdsCommon = [](const std::vector<KeyCombo>& combos) {
     return std::any_of(combos.begin(), combos.end(), [](const KeyCombo& c) { return commonShortcutUse(c); });
   };
-  for (auto& [command, combos] : result) {
+  for (auto& held : result) {
+    const Command command = held.first;
+    std::vector<KeyCombo>& combos = held.second;
     if (!holdsCommon(combos)) continue;
     std::erase_if(combos, [](const KeyCombo& c) { return commonShortcutUse(c).has_value(); });
     for (const Alternative& alternative : kAlternatives) {
@@ -145,8 +147,8 @@ KeyBindingMap leaveApplicationsAlone(const KeyBindingMap& bindings) {
         return entry.first != command &&
                std::find(entry.second.begin(), entry.second.end(), replacement) != entry.second.end();
       });
-      bool held = std::find(combos.begin(), combos.end(), replacement) != combos.end();
-      if (!heldElsewhere && !held) combos.push_back(replacement);
+      bool heldHere = std::find(combos.begin(), combos.end(), replacement) != combos.end();
+      if (!heldElsewhere && !heldHere) combos.push_back(replacement);
     }
   }
   return result;

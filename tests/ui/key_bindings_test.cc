@@ -273,5 +273,20 @@ TEST_F(KeyBindingsTest, AChangeThatCannotBeSavedSaysSoAndHolds) {
   EXPECT_NE(fileText().find("Ctrl+Alt+F10"), std::string::npos) << "the file as it was";
 }
 
+TEST_F(KeyBindingsTest, EscStillEndsAnOpticalStageAfterAKeyChangeDuringIt) {
+  app.stage().toggle("fitScreen");  // the optical engine by default
+  pump();                           // the window thread takes Esc
+  ASSERT_TRUE(magActive());
+  ASSERT_EQ(sim.shell.hotkeys().count(kEscHotkeyId), 1u);
+  std::string error;
+  ASSERT_TRUE(set(Command::kZoomIn, {"Ctrl+Alt+F6"}, &error)) << error;
+  pump();
+  EXPECT_EQ(sim.shell.hotkeys().count(kEscHotkeyId), 1u) << "Esc kept through the change";
+  ASSERT_TRUE(sim.shell.pressHotkey(0, VK_ESCAPE));
+  pump();
+  app.waitIdleForTesting();
+  EXPECT_FALSE(magActive());
+}
+
 }  // namespace
 }  // namespace vistrel
