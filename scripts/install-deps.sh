@@ -5,7 +5,7 @@ set -euo pipefail
 
 want=${1:-all}
 host_pkgs=(python3-markdown cmake ninja-build g++ clang clang-format clang-tidy libclang-rt-14-dev make libboost1.81-dev libgtest-dev libgmock-dev googletest libbenchmark-dev)
-win_pkgs=(g++-mingw-w64-x86-64-posix mingw-w64-tools librsvg2-bin icoutils)
+win_pkgs=(python3-markdown ninja-build cmake g++-mingw-w64-x86-64-posix mingw-w64-tools librsvg2-bin icoutils)
 e2e_pkgs=(wine64 wine xvfb xdotool x11-utils curl procps iproute2 python3 nsis zip)
 browser_pkgs=(chromium)
 # The machine image may ship its own Node.js (which conflicts with Debian's npm); take Debian's only when absent.
