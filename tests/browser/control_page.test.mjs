@@ -124,6 +124,10 @@ test("the welcome of a first start stays until Got it", async () => {
   await waitFor(() => welcome.isVisible(), "the welcome");
   assert.match(await welcome.textContent(), /press F3/);
   assert.match(await welcome.textContent(), /Use keys that leave applications alone/);
+  await waitFor(async () => (await page.locator("#welcome-keys li").count()) > 0, "the keys held now");
+  const held = await page.locator("#welcome-keys li").allTextContents();
+  assert.ok(held.includes("Zoom In: Ctrl+= (Ctrl+= also a shortcut of other programs)"), held.join("\n"));
+  assert.ok(held.includes("Pan View Left (optical stage): Ctrl+Alt+Left"), held.join("\n"));
   assert.match(await welcome.textContent(), new RegExp(path.join(home, ".config", "vistrel").replace(/[/\\.]/g, "\\$&")));
   await page.getByRole("button", { name: "Got it" }).click();
   await waitFor(async () => !(await welcome.isVisible()), "the welcome gone");
