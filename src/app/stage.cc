@@ -157,12 +157,18 @@ void Stage::stageNatively(const StageTarget& target, const std::string& mode, co
       added = isNew;
       if (!added) it->second.staged = entry.staged;
     }
+    // On disk before the window moves: a kill right after the move leaves
+    // a journal the next start puts the window back from.
+    savedWindowsChanged();
     moved = entry.maximized || moveWindow(target.window, entry.staged);
     if (!moved && added) {
       // Refused (the window of an elevated program, under User Interface
       // Privilege Isolation): nothing was resized, nothing is to go back.
-      MutexLock lock(record_.mutex);
-      record_.savedRects.erase(target.window);
+      {
+        MutexLock lock(record_.mutex);
+        record_.savedRects.erase(target.window);
+      }
+      savedWindowsChanged();
     }
     if (moved) {
       MutexLock lock(record_.mutex);
@@ -175,7 +181,6 @@ void Stage::stageNatively(const StageTarget& target, const std::string& mode, co
     stageOptically(target, mode, config.FilterMode, config.SpokenCues, kCouldNotResize);
     return;
   }
-  savedWindowsChanged();
   status_.say("Native instant maximize (" + mode + ")");
   if (config.SpokenCues) speech_.speakAsync(widthOnly ? "Horizontal width maximized" : "Full screen");
 }

@@ -58,6 +58,20 @@ TEST_F(WaysOutTest, AStartPutsBackWhatAKilledRunLeftResized) {
   EXPECT_NE(log.find("stop"), std::string::npos) << log;
 }
 
+// A kill can come at any moment of a resize: the window is in the journal
+// before it is moved.
+TEST_F(WaysOutTest, AWindowIsJournaledBeforeItIsMoved) {
+  setConfig("smartHybrid");
+  desktop.hangWindow(window);  // the move waits for the window's thread
+  std::thread staging([this] { app.stage().toggle("fitScreen"); });
+  waitFor([&] { return desktop.blockedWindowMoves() == 1; });
+  EXPECT_NE(read("stage.json").find("\"rect\":[100,100,700,400]"), std::string::npos) << read("stage.json");
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "not moved yet";
+  desktop.releaseHungWindow(window);
+  staging.join();
+  EXPECT_EQ(sim.scene.windowRect(window), (rect{0, 0, 960, 520}));
+}
+
 TEST_F(WaysOutTest, ARunStartsAndEndsOnANeutralScreenAndAReportTouchesNothing) {
   App next(os());
   next.start();
