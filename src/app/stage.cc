@@ -77,7 +77,10 @@ SavedRect Stage::onAVisibleMonitor(const SavedRect& saved) {
 bool Stage::putBack(windowHandle window, const SavedWindow& saved) {
   // A handle whose window closed may since name another window, which is
   // left where it is.
-  if (!sameWindow(window, saved)) return false;
+  return sameWindow(window, saved) && moveBack(window, saved);
+}
+
+bool Stage::moveBack(windowHandle window, const SavedWindow& saved) {
   if (saved.maximized) return true;  // never moved: it is still maximized
   return moveWindow(window, onAVisibleMonitor(saved.rect));
 }
@@ -123,7 +126,7 @@ bool Stage::tryNativeRestore(const StageTarget& target, const std::string& mode,
   // another: dropped, and the window now there is staged afresh.
   if (!sameWindow(target.window, *saved)) return false;
   status_.say("Restored native window");
-  putBack(target.window, *saved);
+  moveBack(target.window, *saved);
   if (config.SpokenCues) speech_.speakAsync("Restored");
   return true;
 }

@@ -105,6 +105,8 @@ class Stage {
   bool moveWindow(windowHandle window, const SavedRect& to);
   bool isMinimised(windowHandle window);
   bool sameWindow(windowHandle window, const SavedWindow& saved);
+  // putBack once the window is known to be the one saved.
+  bool moveBack(windowHandle window, const SavedWindow& saved);
   // The saved rectangle, moved onto the nearest monitor's work area when it
   // meets none (a monitor unplugged, a resolution lowered since).
   SavedRect onAVisibleMonitor(const SavedRect& saved);
