@@ -52,11 +52,14 @@ void SettingsStore::load() {
 }
 
 bool SettingsStore::readKnownFile(const std::string& path, std::string* text) {
-  if (!system_.readFile(path, text)) return false;
-  std::optional<JsonValue> document = parseWholeJson(*text);
+  return system_.readFile(path, text) && usableOrKeptAside(path, *text);
+}
+
+bool SettingsStore::usableOrKeptAside(const std::string& path, const std::string& text) {
+  std::optional<JsonValue> document = parseWholeJson(text);
   if (document && document->isObject()) return true;
   MutexLock save(saveMutex_);
-  unreadable_[path] = *text;
+  unreadable_[path] = text;
   note("settings: " + fileNameOf(path, system_.pathSeparator()) +
        " could not be read (not a JSON object); it is kept as " + fileNameOf(path, system_.pathSeparator()) +
        ".unreadable before it is next saved");
@@ -70,7 +73,7 @@ void SettingsStore::loadConfig() {
     MutexLock lock(mutex_);
     configFound_ = found;
   }
-  if (!found || !readKnownFile(configPath(), &text)) return;
+  if (!found || !usableOrKeptAside(configPath(), text)) return;
   std::optional<StageConfig> decoded = decodeStageConfig(text);
   if (!decoded) return;
   MutexLock lock(mutex_);

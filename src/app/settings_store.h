@@ -94,6 +94,9 @@ class SettingsStore {
   void loadConfig() EXCLUDES(mutex_);
   // Reads a file; one that is there but unusable is noted to be kept aside.
   bool readKnownFile(const std::string& path, std::string* text) EXCLUDES(saveMutex_);
+  // Whether a file's text is a JSON object; if not, it is noted to be kept
+  // aside before the file's next save.
+  bool usableOrKeptAside(const std::string& path, const std::string& text) EXCLUDES(saveMutex_);
   void note(const std::string& line) {
     if (note_) note_(line);
   }
