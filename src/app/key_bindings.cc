@@ -120,36 +120,39 @@ bool KeyBindings::apply(const KeyBindingMap& bindings) {
 // whichever change asks.
 void KeyBindings::registerChange() { front_.keyBindingsChanged(); }
 
-bool KeyBindings::setCommandKeys(Command command, const std::vector<std::string>& keys, std::string* error) {
+bool KeyBindings::change(const std::function<std::optional<KeyBindingMap>(KeyBindingMap, std::string*)>& edit,
+                         std::string* error) {
   {
-    MutexLock change(changeMutex_);
-    KeyBindingMap map = settings_.keyBindings();
-    std::vector<KeyCombo> combos;
-    if (std::optional<std::string> problem = checkCommandKeys(map, command, keys, &combos)) {
-      *error = *problem;
-      return false;
-    }
-    map[command] = combos;
-    if (!apply(map)) *error = kNotSaved;
+    MutexLock lock(changeMutex_);
+    std::optional<KeyBindingMap> changed = edit(settings_.keyBindings(), error);
+    if (!changed) return false;
+    if (!apply(*changed)) *error = kNotSaved;
   }
   registerChange();
   return true;
 }
 
+bool KeyBindings::setCommandKeys(Command command, const std::vector<std::string>& keys, std::string* error) {
+  return change(
+      [&](KeyBindingMap map, std::string* problem) -> std::optional<KeyBindingMap> {
+        std::vector<KeyCombo> combos;
+        if (std::optional<std::string> why = checkCommandKeys(map, command, keys, &combos)) {
+          *problem = *why;
+          return std::nullopt;
+        }
+        map[command] = combos;
+        return map;
+      },
+      error);
+}
+
 void KeyBindings::resetToDefaults(std::string* error) {
-  {
-    MutexLock change(changeMutex_);
-    if (!apply(defaultKeyBindings())) *error = kNotSaved;
-  }
-  registerChange();
+  change([](const KeyBindingMap&, std::string*) { return std::optional(defaultKeyBindings()); }, error);
 }
 
 void KeyBindings::leaveApplicationsAlone(std::string* error) {
-  {
-    MutexLock change(changeMutex_);
-    if (!apply(vistrel::leaveApplicationsAlone(settings_.keyBindings()))) *error = kNotSaved;
-  }
-  registerChange();
+  change([](const KeyBindingMap& map, std::string*) { return std::optional(vistrel::leaveApplicationsAlone(map)); },
+         error);
 }
 
 }  // namespace vistrel

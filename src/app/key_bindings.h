@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +65,10 @@ class KeyBindings {
   // Stores and saves the bindings (under changeMutex_), then has them
   // registered; false when the save failed.
   bool apply(const KeyBindingMap& bindings) REQUIRES(changeMutex_) EXCLUDES(mutex_);
+  // One change: edit the bindings in force (nothing: refused, *error says
+  // why), store and save them under changeMutex_, then register them.
+  bool change(const std::function<std::optional<KeyBindingMap>(KeyBindingMap, std::string*)>& edit, std::string* error)
+      EXCLUDES(changeMutex_);
   void registerChange();
   void recordAnswers(const std::vector<BoundKey>& answered) REQUIRES(mutex_);
 
