@@ -63,20 +63,22 @@ void SimScene::removeMonitor(monitorHandle monitor) {
 windowHandle SimScene::addWindow(rect bounds, std::uint32_t style, windowHandle parent) {
   MutexLock lock(mutex);
   windowHandle handle = ++nextHandle;
-  windows[handle] = Window{bounds, style, parent, nullptr};
-  windows[handle].process = nextProcess;
-  windows[handle].thread = nextProcess + 4;
-  nextProcess += 8;
+  windows[handle] = newWindow(bounds, style, parent);
   zOrder.push_back(handle);
   return handle;
 }
 
+SimScene::Window SimScene::newWindow(rect bounds, std::uint32_t style, windowHandle parent) {
+  Window window{bounds, style, parent, nullptr};
+  window.process = nextProcess;
+  window.thread = nextProcess + 4;
+  nextProcess += 8;
+  return window;
+}
+
 void SimScene::reuseHandle(windowHandle window, rect bounds, std::uint32_t style) {
   MutexLock lock(mutex);
-  windows[window] = Window{bounds, style, 0, nullptr};
-  windows[window].process = nextProcess;
-  windows[window].thread = nextProcess + 4;
-  nextProcess += 8;
+  windows[window] = newWindow(bounds, style, 0);
   if (std::find(zOrder.begin(), zOrder.end(), window) == zOrder.end()) zOrder.push_back(window);
 }
 

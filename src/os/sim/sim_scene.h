@@ -139,6 +139,7 @@ class SimScene {
   windowHandle nextHandle GUARDED_BY(mutex) = 0x100;
   monitorHandle nextMonitor GUARDED_BY(mutex) = 0x10000;
   std::uint32_t nextProcess GUARDED_BY(mutex) = 4000;  // each window a process and thread of its own
+  Window newWindow(rect bounds, std::uint32_t style, windowHandle parent) REQUIRES(mutex);
   windowHandle foreground GUARDED_BY(mutex) = 0;
   point cursor GUARDED_BY(mutex);
   std::set<std::int32_t> keysDown GUARDED_BY(mutex);
