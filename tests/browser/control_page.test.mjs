@@ -144,6 +144,22 @@ async function hintsShown(page) {
   await waitFor(async () => (await page.locator("button[data-command] kbd").count()) > 0, "the key hints");
 }
 
+// The page in normal ("none") or forced ("active") colours, its keys shown.
+async function pageInColours(forcedColors) {
+  const page = await newPage();
+  await page.emulateMedia({ forcedColors });
+  await page.goto(base + "/");
+  await hintsShown(page);
+  return page;
+}
+
+// axe's findings on the page, as "id: help" lines.
+async function axeViolations(page, rules = {}) {
+  await page.addScriptTag({ path: path.join(here, "node_modules", "axe-core", "axe.min.js") });
+  const results = await page.evaluate((r) => window.axe.run(document, { rules: r }), rules);
+  return results.violations.map((v) => `${v.id}: ${v.help}`);
+}
+
 test("each button posts exactly its action and value, then refreshes the status", async () => {
   const page = await newPage();
   await page.goto(base + "/");
@@ -339,10 +355,7 @@ test("common shortcuts are marked, and one button leaves applications alone", as
 // high contrast (forced colours) and in normal colours, the gold button too.
 test("pressed states show in forced colours and on the gold button", async () => {
   for (const forcedColors of ["active", "none"]) {
-    const page = await newPage();
-    await page.emulateMedia({ forcedColors });
-    await page.goto(base + "/");
-    await hintsShown(page);
+    const page = await pageInColours(forcedColors);
     const cases = [
       ["Enable Ulvo / Low-Vision Mode", "lowVision", "on", "lowVision", "off"],
       ["Normal Crisp", "filter", "normal", "filter", "grayscale"],
@@ -401,9 +414,7 @@ test("the guide is served under the page's own rules and linked from it", async 
   await browserPage.goto(base + "/");
   await browserPage.getByRole("link", { name: "Read the Vistrel Guide" }).click();
   await waitFor(async () => (await browserPage.title()) === "Vistrel Guide", "the guide opened");
-  await browserPage.addScriptTag({ path: path.join(here, "node_modules", "axe-core", "axe.min.js") });
-  const results = await browserPage.evaluate(() => window.axe.run(document));
-  assert.deepEqual(results.violations.map((v) => `${v.id}: ${v.help}`), []);
+  assert.deepEqual(await axeViolations(browserPage), []);
   await browserPage.context().close();
 });
 
@@ -455,18 +466,13 @@ test("a 400 px wide window stacks the buttons in one column", async () => {
 
 test("axe finds no accessibility violations, in normal and in forced colours", async () => {
   for (const forcedColors of ["none", "active"]) {
-    const page = await newPage();
-    await page.emulateMedia({ forcedColors });
-    await page.goto(base + "/");
+    const page = await pageInColours(forcedColors);
     await waitFor(async () => (await page.locator("#status").textContent()) !== "Loading...", "the first status");
-    await hintsShown(page);
-    await page.addScriptTag({ path: path.join(here, "node_modules", "axe-core", "axe.min.js") });
     // In forced colours the user's theme draws every colour, and axe reads
     // the authored text colour against the forced background: its contrast
     // rule is for normal colours only.
     const rules = forcedColors === "active" ? { "color-contrast": { enabled: false } } : {};
-    const results = await page.evaluate((r) => window.axe.run(document, { rules: r }), rules);
-    assert.deepEqual(results.violations.map((v) => `${v.id}: ${v.help}`), [], forcedColors);
+    assert.deepEqual(await axeViolations(page, rules), [], forcedColors);
     await page.context().close();
   }
 });
