@@ -60,6 +60,7 @@ void App::start(Purpose purpose) {
     settings_.saveConfig();
   }
   if (settings_.config().SpokenCues) speech_.warmUp();
+  log_.flush();
 }
 
 void App::putBackJournaledWindows() {
@@ -96,7 +97,10 @@ void App::shutdown() {
   view_.stop();
   speech_.stop(kShutdownWait);
   front_.attach(nullptr);
-  if (ownsScreen_) log_.write("stop");
+  if (ownsScreen_) {
+    log_.write("stop");
+    log_.flush();
+  }
 }
 
 bool App::putBackAfterCrash(std::chrono::milliseconds limit) {
@@ -111,6 +115,7 @@ bool App::putBackAfterCrash(std::chrono::milliseconds limit) {
     view_.showUnmagnified();
     view_.waitIdleFor(limit);
     for (const auto& [window, saved] : stage_.savedWindows()) stage_.putBack(window, saved);
+    log_.flush();
     MutexLock lock(done->mutex);
     done->done = true;
     done->signal.signalAll();

@@ -21,20 +21,40 @@ std::string utcStamp(long long secondsSinceEpoch) {
   return text;
 }
 
+AppendFile* DiagnosticLog::file() {
+  if (!opened_) {
+    opened_ = true;
+    std::string log = path();
+    system_.createDirectories(parentDirectory(log, system_.pathSeparator()));
+    system_.removeStaleTemporaries(log);
+    file_ = system_.openForAppend(log);
+  }
+  return file_.get();
+}
+
+void DiagnosticLog::rotate() {
+  std::string log = path();
+  file_.reset();  // closed before the rename: Windows renames no file open without sharing
+  system_.renameFile(log, log + ".1");
+  file_ = system_.openForAppend(log);
+}
+
 void DiagnosticLog::write(const std::string& event) {
   long long now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   std::string line = utcStamp(now) + event + "\n";
-  std::string file = path();
   MutexLock lock(mutex_);
-  system_.createDirectories(parentDirectory(file, system_.pathSeparator()));
-  std::string text;
-  if (!system_.readFile(file, &text)) text.clear();
-  if (text.size() + line.size() > kMaxBytes) {
-    system_.replaceFileAtomically(file + ".1", text);
-    text.clear();
+  AppendFile* log = file();
+  if (log && log->size() > 0 && log->size() + line.size() > kMaxBytes) {
+    rotate();
+    log = file_.get();
   }
-  system_.replaceFileAtomically(file, text + line);
+  if (log) log->append(line);
+}
+
+void DiagnosticLog::flush() {
+  MutexLock lock(mutex_);
+  if (file_) file_->flush();
 }
 
 }  // namespace vistrel

@@ -264,6 +264,45 @@ std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
 
+namespace {
+
+class PosixAppendFile final : public AppendFile {
+ public:
+  PosixAppendFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~PosixAppendFile() override { ::close(fd_); }
+  PosixAppendFile(const PosixAppendFile&) = delete;
+  PosixAppendFile& operator=(const PosixAppendFile&) = delete;
+
+  bool append(const std::string& bytes) override {
+    bool ok = writeAll(fd_, bytes, bytes.size());
+    if (ok) size_ += bytes.size();
+    return ok;
+  }
+  std::uint64_t size() override { return size_; }
+  void flush() override { ::fsync(fd_); }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<AppendFile> openForAppend(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, O_APPEND);
+  return std::make_unique<PosixAppendFile>(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+bool renameFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
 bool writeFile(const std::string& path, const std::string& contents) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;

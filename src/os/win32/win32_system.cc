@@ -361,6 +361,46 @@ bool replaceFileAtomically(const std::string& path, const std::string& contents)
   return ok;
 }
 
+namespace {
+
+class Win32AppendFile final : public AppendFile {
+ public:
+  Win32AppendFile(UniqueHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+
+  bool append(const std::string& bytes) override {
+    bool ok = writeAll(file_.get(), bytes);
+    if (ok) size_ += bytes.size();
+    return ok;
+  }
+  std::uint64_t size() override { return size_; }
+  void flush() override { ::FlushFileBuffers(file_.get()); }
+
+ private:
+  UniqueHandle file_;
+  std::uint64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<AppendFile> openForAppend(const std::string& path) {
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end
+  // of the file ("File Access Rights Constants"). Shared for reading (the
+  // log is read while the program runs) and for deletion, so the file can
+  // be renamed aside and removed by hand while it is open.
+  UniqueHandle file(::CreateFileW(toWide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size{};
+  if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size)) {
+    return nullptr;
+  }
+  return std::make_unique<Win32AppendFile>(std::move(file), static_cast<std::uint64_t>(size.QuadPart));
+}
+
+bool renameFile(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 void writeStdHandle(DWORD which, const std::string& text) {
   // Looked up at each write, so a redirection or a console attached since
   // start-up is used. A GUI program that attached to its parent's console
