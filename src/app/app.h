@@ -27,6 +27,7 @@
 
 #include "src/app/actions.h"
 #include "src/app/diagnostic_log.h"
+#include "src/app/feedback.h"
 #include "src/app/front.h"
 #include "src/app/key_bindings.h"
 #include "src/app/settings_store.h"
@@ -128,6 +129,7 @@ class App {
   StatusBoard status_;
   View view_;
   Speech speech_;
+  Feedback feedback_;
   Stage stage_;
   Watcher watcher_;
   Vision vision_;

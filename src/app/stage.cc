@@ -104,8 +104,6 @@ ViewInputs Stage::viewInputs() {
                     live.opticalStages, view.followCaret, view.smoothZoom,  view.keepPointerInView, live.targetWindow};
 }
 
-void Stage::applyColorFilter(const std::string& name) { view_.setColorEffect(colorMatrixFor(name)); }
-
 // Puts the window back if it is natively staged in this mode and nothing
 // calls for the optical view. Returns true iff it did.
 bool Stage::tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config,
@@ -125,9 +123,9 @@ bool Stage::tryNativeRestore(const StageTarget& target, const std::string& mode,
   // An entry for a window that has since closed, its handle given to
   // another: dropped, and the window now there is staged afresh.
   if (!sameWindow(target.window, *saved)) return false;
-  status_.say("Restored native window");
+  feedback_.show("Restored native window");
   moveBack(target.window, *saved);
-  if (config.SpokenCues) speech_.speakAsync("Restored");
+  feedback_.cue("Restored");
   return true;
 }
 
@@ -181,18 +179,16 @@ void Stage::stageNatively(const StageTarget& target, const std::string& mode, co
   if (!moved) {
     log_.write("a window could not be resized (SetWindowPos refused): staged with the magnifier instead");
     // The magnifier serves a window that cannot be moved.
-    stageOptically(target, mode, config.FilterMode, config.SpokenCues, kCouldNotResize);
+    stageOptically(target, mode, config.FilterMode, kCouldNotResize);
     return;
   }
-  status_.say("Native instant maximize (" + mode + ")");
-  if (config.SpokenCues) speech_.speakAsync(widthOnly ? "Horizontal width maximized" : "Full screen");
+  feedback_.tell("Native instant maximize (" + mode + ")", widthOnly ? "Horizontal width maximized" : "Full screen");
 }
 
 void Stage::stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
-                           bool spokenCues, const char* unavailable) {
+                           const char* unavailable) {
   if (!view_.magReady()) {
-    status_.say(unavailable);
-    if (spokenCues) speech_.speakAsync(unavailable);
+    feedback_.tell(unavailable);
     return;
   }
   rect monitor = monitorOf(target.window).RcMonitor;
@@ -212,7 +208,7 @@ void Stage::stageOptically(const StageTarget& target, const std::string& mode, c
     // Queued with the stage switched on, so a restore on another thread
     // comes wholly before this stage or wholly after its filter: the screen
     // is never left recoloured with no stage.
-    applyColorFilter(filter);
+    view_.setColorEffect(colorMatrixFor(filter));
   }
   // The first view now (then every tick while the stage is on). Where the
   // magnifier refuses it (another full-screen magnifier holds the screen),
@@ -224,15 +220,12 @@ void Stage::stageOptically(const StageTarget& target, const std::string& mode, c
       view_.showUnmagnified();  // the colour effect pushed for it
     }
     log_.write("the magnifier refused the view (another full-screen magnifier may hold the screen)");
-    status_.say(unavailable);
-    if (spokenCues) speech_.speakAsync(unavailable);
+    feedback_.tell(unavailable);
     return;
   }
-  status_.say("Optical Stage active (" + mode + ")");
+  feedback_.show("Optical Stage active (" + mode + ")");
   front_.opticalStageChanged();
-  if (spokenCues) {
-    speech_.speakAsync(mode == kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");
-  }
+  feedback_.cue(mode == kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");
 }
 
 StageTarget Stage::findTargetWindow() {
@@ -289,7 +282,7 @@ void Stage::toggle(const std::string& mode) {
       neutral(live.extraZoom, config.FilterMode)) {
     stageNatively(target, mode, config);
   } else {
-    stageOptically(target, mode, config.FilterMode, config.SpokenCues);
+    stageOptically(target, mode, config.FilterMode);
   }
 }
 
@@ -304,7 +297,7 @@ void Stage::restore() {
     // pushed after it.
     if (wasOptical) view_.showUnmagnified();
   }
-  status_.say("Restored");
+  feedback_.show("Restored");
   if (wasOptical) front_.opticalStageChanged();
   bool hadSaved;
   {
@@ -314,7 +307,7 @@ void Stage::restore() {
     for (const auto& [window, saved] : claim.saved()) putBack(window, saved);
   }
   if (hadSaved) savedWindowsChanged();
-  if (settings_.config().SpokenCues) speech_.speakAsync("Restored");
+  feedback_.cue("Restored");
 }
 
 void Stage::adjustZoom(bool reset, double step) {
@@ -322,13 +315,13 @@ void Stage::adjustZoom(bool reset, double step) {
     l.extraZoom = reset ? kMinZoom : std::clamp(l.extraZoom + step, kMinZoom, kMaxZoom);
     return l;
   });
-  status_.say(zoomText("Zoom %.1fx", "Zoom %.2fx", live.extraZoom));
+  feedback_.show(zoomText("Zoom %.1fx", "Zoom %.2fx", live.extraZoom));
   if (live.magActive) {
     view_.refresh();
   } else if (live.extraZoom > kNeutralZoomLimit) {
     toggle(live.fitMode);
   }
-  if (settings_.config().SpokenCues) speech_.speakAsync(zoomText("%.1f x", "%.2f x", live.extraZoom));
+  feedback_.cue(zoomText("%.1f x", "%.2f x", live.extraZoom));
 }
 
 void Stage::endLostStage(std::uint64_t stage) {

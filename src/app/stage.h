@@ -12,11 +12,10 @@
 #include <string>
 
 #include "src/app/diagnostic_log.h"
+#include "src/app/feedback.h"
 #include "src/app/front.h"
 #include "src/app/settings_store.h"
-#include "src/app/speech.h"
 #include "src/app/stage_record.h"
-#include "src/app/status_board.h"
 #include "src/app/view.h"
 #include "src/base/win_types.h"
 #include "src/os/desktop.h"
@@ -38,15 +37,8 @@ class Stage {
   // How long a new optical stage waits for its first view to be on screen.
   static constexpr std::chrono::seconds kFirstViewWait{1};
 
-  Stage(Desktop& desktop, SettingsStore& settings, View& view, Speech& speech, StatusBoard& status, Front& front,
-        DiagnosticLog& log)
-      : desktop_(desktop),
-        settings_(settings),
-        view_(view),
-        speech_(speech),
-        status_(status),
-        front_(front),
-        log_(log) {}
+  Stage(Desktop& desktop, SettingsStore& settings, View& view, Feedback& feedback, Front& front, DiagnosticLog& log)
+      : desktop_(desktop), settings_(settings), view_(view), feedback_(feedback), front_(front), log_(log) {}
 
   // Told, with no lock held, whenever the natively staged windows changed
   // (the stage journal keeps them on disk); set once before use.
@@ -62,8 +54,6 @@ class Stage {
   void endLostStage(std::uint64_t stage);
   // Pans an optical stage's view (View::pan); nothing without one.
   void pan(int dx, int dy);
-  // The filter's matrix to the view (when the magnifier is ready).
-  void applyColorFilter(const std::string& name);
 
   // The top-level window under the cursor, or the foreground window when the
   // cursor is over nothing, over the program's own hidden window, over the
@@ -99,7 +89,7 @@ class Stage {
   bool tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config, double zoom);
   void stageNatively(const StageTarget& target, const std::string& mode, const StageConfig& config);
   // The text said and spoken when there is no magnifier to stage with.
-  void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter, bool spokenCues,
+  void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
                       const char* unavailable = kMagnifierUnavailable);
   monitorInfo monitorOf(windowHandle window);
   bool moveWindow(windowHandle window, const SavedRect& to);
@@ -117,8 +107,7 @@ class Stage {
   Desktop& desktop_;
   SettingsStore& settings_;
   View& view_;
-  Speech& speech_;
-  StatusBoard& status_;
+  Feedback& feedback_;
   Front& front_;
   DiagnosticLog& log_;
   std::function<void()> savedChanged_;

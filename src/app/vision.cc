@@ -4,17 +4,19 @@
 
 namespace vistrel {
 
+void Vision::pushFilter(const std::string& name) { view_.setColorEffect(colorMatrixFor(name)); }
+
 void Vision::cycleFilter() {
   StageConfig config = settings_.updateConfig([](StageConfig& c) { c.FilterMode = nextFilter(c.FilterMode); });
-  status_.say("Filter: " + config.FilterMode);
-  stage_.applyColorFilter(config.FilterMode);
+  feedback_.show("Filter: " + config.FilterMode);
+  pushFilter(config.FilterMode);
   settings_.saveConfig();
-  if (config.SpokenCues) speech_.speakAsync("Filter " + config.FilterMode);
+  feedback_.cue("Filter " + config.FilterMode);
 }
 
 void Vision::setFilter(const std::string& name) {
   settings_.updateConfig([&](StageConfig& c) { c.FilterMode = name; });
-  stage_.applyColorFilter(name);
+  pushFilter(name);
   settings_.saveConfig();
 }
 
@@ -26,13 +28,13 @@ void Vision::setLowVisionProfile(bool on) {
     c.DoubleTapCtrl = on;
     if (on) c.SpokenCues = true;
   });
-  status_.say(on ? "Low-Vision Comfort Mode active" : "Studio Mode active");
+  feedback_.show(on ? "Low-Vision Comfort Mode active" : "Studio Mode active");
   watcher_.switchChanged();
   // The comfort filter waits for the next optical stage; the studio profile's
   // "normal" is pushed at once either way, clearing any filter left on screen.
-  if (stage_.live().magActive || !on) stage_.applyColorFilter(config.FilterMode);
+  if (stage_.live().magActive || !on) pushFilter(config.FilterMode);
   settings_.saveConfig();
-  speech_.speakAsync(on ? "Low vision comfort mode enabled. Double tap Control to toggle full screen."
+  feedback_.announce(on ? "Low vision comfort mode enabled. Double tap Control to toggle full screen."
                         : "Studio mode enabled.");
 }
 

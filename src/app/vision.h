@@ -5,18 +5,18 @@
 
 #include <string>
 
+#include "src/app/feedback.h"
 #include "src/app/settings_store.h"
-#include "src/app/speech.h"
 #include "src/app/stage.h"
-#include "src/app/status_board.h"
+#include "src/app/view.h"
 #include "src/app/watcher.h"
 
 namespace vistrel {
 
 class Vision {
  public:
-  Vision(SettingsStore& settings, Stage& stage, Speech& speech, StatusBoard& status, Watcher& watcher)
-      : settings_(settings), stage_(stage), speech_(speech), status_(status), watcher_(watcher) {}
+  Vision(SettingsStore& settings, Stage& stage, View& view, Feedback& feedback, Watcher& watcher)
+      : settings_(settings), stage_(stage), view_(view), feedback_(feedback), watcher_(watcher) {}
 
   // Steps the filter to the next one, reports, pushes, saves and speaks.
   // The new filter is always pushed: "normal" with no optical stage pushes
@@ -33,10 +33,13 @@ class Vision {
   void toggleLowVisionProfile() { setLowVisionProfile(!settings_.config().LowVisionProfile); }
 
  private:
+  // The filter's matrix to the view (when the magnifier is ready).
+  void pushFilter(const std::string& name);
+
   SettingsStore& settings_;
   Stage& stage_;
-  Speech& speech_;
-  StatusBoard& status_;
+  View& view_;
+  Feedback& feedback_;
   Watcher& watcher_;
 };
 

@@ -44,7 +44,7 @@ TEST_F(ProfileTest, StudioProfileKeepsCuesClearsFiltersAndIsSpokenRegardless) {
   std::string log = installRecorder("powershell");
   app.vision().setLowVisionProfile(true);
   setConfig([](StageConfig& c) { c.FilterMode = "grayscale"; });
-  app.stage().applyColorFilter("grayscale");  // a filter on screen with no stage
+  app.view().setColorEffect(colorMatrixFor("grayscale"));  // a filter on screen with no stage
   app.vision().setLowVisionProfile(false);
   EXPECT_EQ(config(), (StageConfig{"smartHybrid", "fitScreen", "normal", false, false, true}));
   EXPECT_EQ(lastMessage(), "Studio Mode active");
