@@ -21,7 +21,6 @@ std::vector<BoundKey> KeyBindings::boundKeys() {
 }
 
 std::optional<Command> KeyBindings::commandForHotkey(std::uintptr_t id) {
-  if (id == static_cast<std::uintptr_t>(kEscHotkey.id)) return kEscHotkey.command;
   MutexLock lock(mutex_);
   for (const BoundKey& key : keys_) {
     if (static_cast<std::uintptr_t>(key.id) == id) return key.command;
@@ -29,19 +28,24 @@ std::optional<Command> KeyBindings::commandForHotkey(std::uintptr_t id) {
   return std::nullopt;
 }
 
-std::vector<std::string> KeyBindings::keysOf(Command command) {
-  KeyBindingMap map = settings_.keyBindings();
+std::vector<std::string> KeyBindings::keysOf(Command command, bool withFixed) {
   std::vector<std::string> keys;
-  for (const KeyCombo& combo : map[command]) keys.push_back(formatKeyCombo(combo));
+  for (const HotkeyRow& row : kHotkeys) {
+    if (withFixed && row.fixed && row.command == command) {
+      keys.push_back(formatKeyCombo(KeyCombo{row.modifiers, row.key}));
+    }
+  }
+  KeyBindingMap bindings = settings_.keyBindings();
+  for (const KeyCombo& combo : bindings[command]) keys.push_back(formatKeyCombo(combo));
   return keys;
 }
 
 void KeyBindings::registerAll(windowHandle window) {
   std::vector<BoundKey> keys = boundKeys();
-  std::erase_if(keys, [](const BoundKey& key) { return heldOnlyOnStage(key.command); });
+  std::erase_if(keys, [](const BoundKey& key) { return heldFor(key) != Held::kAlways; });
   std::vector<std::int32_t> registered;
   for (BoundKey& key : keys) {
-    bool accepted = shell_.RegisterHotKey(window, key.id, key.combo.modifiers | MOD_NOREPEAT, key.combo.key);
+    bool accepted = shell_.RegisterHotKey(window, key.id, registrationModifiers(key), key.combo.key);
     key.state = accepted ? RegistrationState::kRegistered : RegistrationState::kTaken;
     if (accepted) registered.push_back(key.id);
   }
@@ -72,13 +76,13 @@ void KeyBindings::syncStageKeys(windowHandle window, bool opticalStageOn) {
     }
     if (opticalStageOn) {
       for (const BoundKey& key : keys_)
-        if (heldOnlyOnStage(key.command)) keys.push_back(key);
+        if (heldFor(key) == Held::kDuringOpticalStage) keys.push_back(key);
     }
   }
   for (std::int32_t id : registered) shell_.UnregisterHotKey(window, id);
   for (BoundKey& key : keys) {
-    // No MOD_NOREPEAT: a held arrow keeps panning.
-    bool accepted = shell_.RegisterHotKey(window, key.id, key.combo.modifiers, key.combo.key);
+    // Without MOD_NOREPEAT for the panning keys: a held arrow keeps panning.
+    bool accepted = shell_.RegisterHotKey(window, key.id, registrationModifiers(key), key.combo.key);
     key.state = accepted ? RegistrationState::kRegistered : RegistrationState::kTaken;
     if (accepted) registered.push_back(key.id);
   }
@@ -94,7 +98,6 @@ void KeyBindings::unregisterAll(windowHandle window) {
     ids = registered_;
     for (const BoundKey& key : keys_) ids.push_back(key.id);
   }
-  ids.push_back(kEscHotkey.id);
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   for (std::int32_t id : ids) shell_.UnregisterHotKey(window, id);

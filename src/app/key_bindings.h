@@ -32,16 +32,16 @@ class KeyBindings {
   // Esc's included; nothing for anything else (the system's own hotkey
   // identifiers included).
   std::optional<Command> commandForHotkey(std::uintptr_t id) EXCLUDES(mutex_);
-  // The command's keys in readable form.
-  std::vector<std::string> keysOf(Command command);
+  // The command's keys in readable form; withFixed, its fixed ones (Esc)
+  // first.
+  std::vector<std::string> keysOf(Command command, bool withFixed = false);
 
-  // Window thread: registers every binding but the stage's own (the panning
-  // keys), recording what Windows answered / unregisters every identifier in
-  // use (and Esc's), ascending.
+  // Window thread: registers every binding held always, recording what
+  // Windows answered / unregisters every identifier in use, ascending.
   void registerAll(windowHandle window) EXCLUDES(mutex_);
   void unregisterAll(windowHandle window) EXCLUDES(mutex_);
-  // Window thread: registers the stage's own bindings while an optical
-  // stage is on, and unregisters them otherwise. They repeat while held.
+  // Window thread: registers the bindings held during an optical stage (Esc
+  // and the panning keys) while one is on, and unregisters them otherwise.
   void syncStageKeys(windowHandle window, bool opticalStageOn) EXCLUDES(mutex_);
 
   // Any thread. Sets one command's keys (readable form), puts every command

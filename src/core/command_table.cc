@@ -2,6 +2,13 @@
 
 namespace vistrel {
 
+std::optional<Command> commandNamed(std::string_view name) {
+  for (const CommandRow& row : kCommands) {
+    if (row.name == name) return row.command;
+  }
+  return std::nullopt;
+}
+
 std::optional<Command> commandForMenuItem(std::uintptr_t id) {
   for (const TrayMenuRow& row : kTrayMenu) {
     if (row.id == id && row.command) return row.command;  // separators have none

@@ -1,8 +1,10 @@
-// Where each command is bound: the global hotkeys, the tray menu's items and
-// the control API's action names, and the API's setting actions. Adding a
-// way to reach a command is a row here; adding a command is an enumerator in
-// command.h, a row in kCommandInfo (key_bindings_codec.cc), a case in
-// Actions::runCommand (src/app/actions.cc) and the rows that reach it.
+// Every command once: its names, when its keys are held and its default
+// keys; then where else each is reached: the tray menu's items, the control
+// API's action names and the API's setting actions. The tray, the Keys card,
+// hotkeys.json and the API all read these rows. Adding a way to reach a
+// command is a row here; adding a command is an enumerator in command.h, a
+// row in kCommands, a case in Actions::runCommand (src/app/actions.cc) and
+// the rows that reach it.
 #pragma once
 
 #include <array>
@@ -16,68 +18,101 @@
 
 namespace vistrel {
 
-struct HotkeyRow {
-  enum class When { kAlways, kDuringOpticalStage };
-  std::int32_t id;
-  std::uint32_t modifiers;
-  std::uint32_t key;
+// When a command's keys are registered. A hotkey is taken from every other
+// program while it is registered: studio software needs its Esc and editors
+// their Ctrl+Alt+arrows, so the keys that only serve a magnified view are
+// held only while an optical stage is on.
+enum class Held { kAlways, kDuringOpticalStage };
+
+struct CommandRow {
   Command command;
-  When when = When::kAlways;
+  std::string_view name;       // the key in hotkeys.json and the API, compared exactly
+  std::string_view label;      // what the page, the Keys card and the tray show
+  std::string_view trayLabel;  // the tray item's text, where it has one
+  Held held = Held::kAlways;
+  bool repeats = false;  // its keys act again while held (no MOD_NOREPEAT)
 };
 
-// In registration order. Esc and the panning keys are held only while an
-// optical stage is on (esc_hotkey.h, KeyBindings::syncStageKeys): a hotkey is
-// taken from every other program while it is registered, studio software
-// needs its Esc and editors their Ctrl+Alt+arrows. The panning keys repeat
-// while held.
-inline constexpr std::array<HotkeyRow, 15> kHotkeys = {{
-    {1, MOD_CONTROL | MOD_NOREPEAT, VK_OEM_3, Command::kToggleFullScreen},
-    {2, MOD_ALT | MOD_NOREPEAT, VK_OEM_3, Command::kToggleFullScreen},
-    {3, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, VK_OEM_3, Command::kToggleFullWidth},
-    {10, MOD_NOREPEAT, VK_F3, Command::kToggleFullScreen},
-    {11, MOD_SHIFT | MOD_NOREPEAT, VK_F3, Command::kToggleFullWidth},
-    {4, MOD_CONTROL | MOD_NOREPEAT, VK_OEM_PLUS, Command::kZoomIn},
-    {5, MOD_CONTROL | MOD_NOREPEAT, VK_OEM_MINUS, Command::kZoomOut},
-    {6, MOD_CONTROL | MOD_NOREPEAT, 0x30, Command::kZoomReset},
-    {7, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 0x49, Command::kCycleFilter},
-    {8, MOD_CONTROL | MOD_SHIFT | MOD_NOREPEAT, 0x53, Command::kSpeakUnderCursor},
-    {12, MOD_CONTROL | MOD_ALT, VK_LEFT, Command::kPanLeft, HotkeyRow::When::kDuringOpticalStage},
-    {13, MOD_CONTROL | MOD_ALT, VK_RIGHT, Command::kPanRight, HotkeyRow::When::kDuringOpticalStage},
-    {14, MOD_CONTROL | MOD_ALT, VK_UP, Command::kPanUp, HotkeyRow::When::kDuringOpticalStage},
-    {15, MOD_CONTROL | MOD_ALT, VK_DOWN, Command::kPanDown, HotkeyRow::When::kDuringOpticalStage},
-    {9, MOD_NOREPEAT, VK_ESCAPE, Command::kRestore, HotkeyRow::When::kDuringOpticalStage},
+// In enumeration order.
+inline constexpr std::array<CommandRow, 15> kCommands = {{
+    {Command::kToggleFullScreen, "toggleFullScreen", "Latch Zoom In / Out", "Latch Zoom In / Out"},
+    {Command::kToggleFullWidth, "toggleFullWidth", "Maximize Horizontal Width", "Maximize Horizontal Width"},
+    {Command::kRestore, "restore", "Restore Window / Exit Zoom", "Restore Window / Exit Zoom"},
+    {Command::kZoomIn, "zoomIn", "Zoom In", ""},
+    {Command::kZoomOut, "zoomOut", "Zoom Out", ""},
+    {Command::kZoomReset, "zoomReset", "Reset Zoom", ""},
+    {Command::kCycleFilter, "cycleFilter", "Cycle Low-Vision Filter", "Cycle Low-Vision Filter"},
+    {Command::kSpeakUnderCursor, "speakUnderCursor", "Speak Under Cursor", "Speak Under Cursor"},
+    {Command::kToggleLowVisionProfile, "toggleLowVisionProfile", "Toggle Ulvo / Low-Vision Comfort Mode",
+     "Toggle Ulvo / Low-Vision Comfort Mode"},
+    {Command::kOpenControlPage, "openControlPage", "Open Vistrel Controls", "Open Vistrel Controls..."},
+    {Command::kQuit, "quit", "Quit Vistrel", "Quit Vistrel"},
+    {Command::kPanLeft, "panLeft", "Pan View Left (optical stage)", "", Held::kDuringOpticalStage, true},
+    {Command::kPanRight, "panRight", "Pan View Right (optical stage)", "", Held::kDuringOpticalStage, true},
+    {Command::kPanUp, "panUp", "Pan View Up (optical stage)", "", Held::kDuringOpticalStage, true},
+    {Command::kPanDown, "panDown", "Pan View Down (optical stage)", "", Held::kDuringOpticalStage, true},
 }};
 
-// Whether a command's keys are held only while an optical stage is on.
-constexpr bool heldOnlyOnStage(Command command) {
-  return command == Command::kPanLeft || command == Command::kPanRight || command == Command::kPanUp ||
-         command == Command::kPanDown;
+constexpr const CommandRow& commandRow(Command command) {
+  for (const CommandRow& row : kCommands) {
+    if (row.command == command) return row;
+  }
+  return kCommands.front();  // not reached: every command has a row
 }
+std::optional<Command> commandNamed(std::string_view name);
 
-// Esc: held only during an optical stage, and not one of the bindings people
-// change.
-inline constexpr const HotkeyRow& kEscHotkey = kHotkeys.back();
-static_assert(kEscHotkey.key == VK_ESCAPE && kEscHotkey.when == HotkeyRow::When::kDuringOpticalStage);
+// The default keys, in registration order, each with the hotkey identifier
+// it has always had.
+struct HotkeyRow {
+  std::int32_t id;
+  std::uint32_t modifiers;  // MOD_NOREPEAT is added unless the command repeats
+  std::uint32_t key;
+  Command command;
+  // A key people cannot change or clear, held only during an optical stage
+  // whatever its command's other keys do, and not in hotkeys.json: Esc,
+  // which the tray's "Exit Zoom" promises in the magnified view.
+  bool fixed = false;
+};
+
+inline constexpr std::array<HotkeyRow, 15> kHotkeys = {{
+    {9, 0, VK_ESCAPE, Command::kRestore, true},
+    {1, MOD_CONTROL, VK_OEM_3, Command::kToggleFullScreen},
+    {2, MOD_ALT, VK_OEM_3, Command::kToggleFullScreen},
+    {3, MOD_CONTROL | MOD_SHIFT, VK_OEM_3, Command::kToggleFullWidth},
+    {10, 0, VK_F3, Command::kToggleFullScreen},
+    {11, MOD_SHIFT, VK_F3, Command::kToggleFullWidth},
+    {4, MOD_CONTROL, VK_OEM_PLUS, Command::kZoomIn},
+    {5, MOD_CONTROL, VK_OEM_MINUS, Command::kZoomOut},
+    {6, MOD_CONTROL, 0x30, Command::kZoomReset},
+    {7, MOD_CONTROL | MOD_SHIFT, 0x49, Command::kCycleFilter},
+    {8, MOD_CONTROL | MOD_SHIFT, 0x53, Command::kSpeakUnderCursor},
+    {12, MOD_CONTROL | MOD_ALT, VK_LEFT, Command::kPanLeft},
+    {13, MOD_CONTROL | MOD_ALT, VK_RIGHT, Command::kPanRight},
+    {14, MOD_CONTROL | MOD_ALT, VK_UP, Command::kPanUp},
+    {15, MOD_CONTROL | MOD_ALT, VK_DOWN, Command::kPanDown},
+}};
+
+inline constexpr const HotkeyRow& kEscHotkey = kHotkeys.front();
+static_assert(kEscHotkey.key == VK_ESCAPE && kEscHotkey.fixed);
 inline constexpr std::int32_t kEscHotkeyId = kEscHotkey.id;
 
+// The tray menu's items in menu order: a command's item, or a separator.
 struct TrayMenuRow {
   std::uintptr_t id;  // 0 for separators
-  std::uint32_t flags;
-  const char16_t* label;  // nullptr for separators
   std::optional<Command> command;
 };
 
 inline constexpr std::array<TrayMenuRow, 10> kTrayMenu = {{
-    {1001, MF_STRING, u"Open Vistrel Controls...", Command::kOpenControlPage},
-    {0, MF_SEPARATOR, nullptr, std::nullopt},
-    {1002, MF_STRING, u"Latch Zoom In / Out", Command::kToggleFullScreen},
-    {1003, MF_STRING, u"Maximize Horizontal Width", Command::kToggleFullWidth},
-    {1005, MF_STRING, u"Cycle Low-Vision Filter", Command::kCycleFilter},
-    {1006, MF_STRING, u"Speak Under Cursor", Command::kSpeakUnderCursor},
-    {1004, MF_STRING, u"Toggle Ulvo / Low-Vision Comfort Mode", Command::kToggleLowVisionProfile},
-    {1007, MF_STRING, u"Restore Window / Exit Zoom", Command::kRestore},
-    {0, MF_SEPARATOR, nullptr, std::nullopt},
-    {1008, MF_STRING, u"Quit Vistrel", Command::kQuit},
+    {1001, Command::kOpenControlPage},
+    {0, std::nullopt},
+    {1002, Command::kToggleFullScreen},
+    {1003, Command::kToggleFullWidth},
+    {1005, Command::kCycleFilter},
+    {1006, Command::kSpeakUnderCursor},
+    {1004, Command::kToggleLowVisionProfile},
+    {1007, Command::kRestore},
+    {0, std::nullopt},
+    {1008, Command::kQuit},
 }};
 
 struct ActionRow {

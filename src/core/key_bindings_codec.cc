@@ -10,54 +10,25 @@
 
 namespace vistrel {
 
-const std::vector<CommandInfo> kCommandInfo = {
-    {Command::kToggleFullScreen, "toggleFullScreen", "Latch Zoom In / Out"},
-    {Command::kToggleFullWidth, "toggleFullWidth", "Maximize Horizontal Width"},
-    {Command::kRestore, "restore", "Restore Window / Exit Zoom"},
-    {Command::kZoomIn, "zoomIn", "Zoom In"},
-    {Command::kZoomOut, "zoomOut", "Zoom Out"},
-    {Command::kZoomReset, "zoomReset", "Reset Zoom"},
-    {Command::kCycleFilter, "cycleFilter", "Cycle Low-Vision Filter"},
-    {Command::kSpeakUnderCursor, "speakUnderCursor", "Speak Under Cursor"},
-    {Command::kToggleLowVisionProfile, "toggleLowVisionProfile", "Toggle Ulvo / Low-Vision Comfort Mode"},
-    {Command::kOpenControlPage, "openControlPage", "Open Vistrel Controls"},
-    {Command::kQuit, "quit", "Quit Vistrel"},
-    {Command::kPanLeft, "panLeft", "Pan View Left (optical stage)"},
-    {Command::kPanRight, "panRight", "Pan View Right (optical stage)"},
-    {Command::kPanUp, "panUp", "Pan View Up (optical stage)"},
-    {Command::kPanDown, "panDown", "Pan View Down (optical stage)"},
-};
-
-const CommandInfo& commandInfo(Command command) {
-  for (const CommandInfo& info : kCommandInfo) {
-    if (info.command == command) return info;
-  }
-  return kCommandInfo.front();  // not reached: every command is listed
-}
-
-std::optional<Command> commandNamed(std::string_view name) {
-  for (const CommandInfo& info : kCommandInfo) {
-    if (info.name == name) return info.command;
-  }
-  return std::nullopt;
-}
-
 namespace {
 
 constexpr std::int32_t kFirstCustomHotkeyId = 100;
 
-KeyCombo comboOf(const HotkeyRow& row) { return KeyCombo{row.modifiers & ~MOD_NOREPEAT, row.key}; }
-
-// Esc keeps its own rule; every other row is a binding people may change.
-bool isBinding(const HotkeyRow& row) { return row.id != kEscHotkeyId; }
+KeyCombo comboOf(const HotkeyRow& row) { return KeyCombo{row.modifiers, row.key}; }
 
 }  // namespace
 
+Held heldFor(const BoundKey& key) { return key.fixed ? Held::kDuringOpticalStage : commandRow(key.command).held; }
+
+std::uint32_t registrationModifiers(const BoundKey& key) {
+  return commandRow(key.command).repeats ? key.combo.modifiers : key.combo.modifiers | MOD_NOREPEAT;
+}
+
 KeyBindingMap defaultKeyBindings() {
   KeyBindingMap map;
-  for (const CommandInfo& info : kCommandInfo) map[info.command];
+  for (const CommandRow& row : kCommands) map[row.command];
   for (const HotkeyRow& row : kHotkeys) {
-    if (isBinding(row)) map[row.command].push_back(comboOf(row));
+    if (!row.fixed) map[row.command].push_back(comboOf(row));
   }
   return map;
 }
@@ -94,10 +65,10 @@ KeyBindingMap decodeKeyBindings(std::string_view text, std::vector<std::string>*
 std::string encodeKeyBindings(const KeyBindingMap& map) {
   JsonWriter writer(JsonWriter::Style::kIndented);
   writer.beginObject();
-  for (const CommandInfo& info : kCommandInfo) {
-    writer.key(info.name);
+  for (const CommandRow& row : kCommands) {
+    writer.key(row.name);
     writer.beginArray();
-    auto it = map.find(info.command);
+    auto it = map.find(row.command);
     if (it != map.end()) {
       for (const KeyCombo& combo : it->second) writer.string(formatKeyCombo(combo));
     }
@@ -111,7 +82,10 @@ std::vector<BoundKey> boundKeysFor(const KeyBindingMap& bindings) {
   std::vector<BoundKey> keys;
   KeyBindingMap rest = bindings;
   for (const HotkeyRow& row : kHotkeys) {
-    if (!isBinding(row)) continue;
+    if (row.fixed) {
+      keys.push_back(BoundKey{row.command, comboOf(row), row.id, RegistrationState::kPending, true});
+      continue;
+    }
     std::vector<KeyCombo>& combos = rest[row.command];
     auto it = std::find(combos.begin(), combos.end(), comboOf(row));
     if (it == combos.end()) continue;
@@ -119,9 +93,9 @@ std::vector<BoundKey> boundKeysFor(const KeyBindingMap& bindings) {
     combos.erase(it);
   }
   std::int32_t next = kFirstCustomHotkeyId;
-  for (const CommandInfo& info : kCommandInfo) {
-    for (const KeyCombo& combo : rest[info.command]) {
-      keys.push_back(BoundKey{info.command, combo, next++, RegistrationState::kPending});
+  for (const CommandRow& row : kCommands) {
+    for (const KeyCombo& combo : rest[row.command]) {
+      keys.push_back(BoundKey{row.command, combo, next++, RegistrationState::kPending});
     }
   }
   return keys;
@@ -140,7 +114,7 @@ std::optional<std::string> checkCommandKeys(const KeyBindingMap& bindings, Comma
     if (other == command) continue;
     for (const KeyCombo& combo : *combos) {
       if (std::find(otherCombos.begin(), otherCombos.end(), combo) != otherCombos.end()) {
-        return formatKeyCombo(combo) + " is already bound to \"" + std::string(commandInfo(other).label) + "\"";
+        return formatKeyCombo(combo) + " is already bound to \"" + std::string(commandRow(other).label) + "\"";
       }
     }
   }
@@ -152,16 +126,16 @@ std::string encodeHotkeysReply(const std::vector<BoundKey>& keys) {
   writer.beginObject();
   writer.key("commands");
   writer.beginArray();
-  for (const CommandInfo& info : kCommandInfo) {
+  for (const CommandRow& row : kCommands) {
     writer.beginObject();
     writer.key("command");
-    writer.string(info.name);
+    writer.string(row.name);
     writer.key("label");
-    writer.string(info.label);
+    writer.string(row.label);
     writer.key("keys");
     writer.beginArray();
     for (const BoundKey& key : keys) {
-      if (key.command != info.command) continue;
+      if (key.command != row.command || key.fixed) continue;
       writer.beginObject();
       writer.key("keys");
       writer.string(formatKeyCombo(key.combo));

@@ -6,7 +6,7 @@
 // An empty list turns a command's keys off; a missing or unreadable file
 // means the defaults; a malformed entry (not a list, or an unreadable
 // combination in it) is ignored, the command keeping its default, and the
-// rest is kept. Esc keeps its own rule (held only during an optical stage)
+// rest is kept. Esc is a fixed binding (held only during an optical stage)
 // and is not in the file; the panning commands' keys are in it, and are held
 // only during an optical stage.
 //
@@ -22,18 +22,10 @@
 #include <vector>
 
 #include "src/core/command.h"
+#include "src/core/command_table.h"
 #include "src/core/key_combo.h"
 
 namespace vistrel {
-
-struct CommandInfo {
-  Command command;
-  std::string_view name;   // the key in hotkeys.json and the API
-  std::string_view label;  // what the page shows
-};
-extern const std::vector<CommandInfo> kCommandInfo;  // every command, in enumeration order
-const CommandInfo& commandInfo(Command command);
-std::optional<Command> commandNamed(std::string_view name);
 
 using KeyBindingMap = std::map<Command, std::vector<KeyCombo>>;
 KeyBindingMap defaultKeyBindings();
@@ -50,9 +42,16 @@ struct BoundKey {
   KeyCombo combo;
   std::int32_t id;
   RegistrationState state;
+  bool fixed = false;  // Esc: no binding people change, never in the file or the reply
 };
+// When the key is registered: a fixed key only during an optical stage,
+// any other as its command's keys are.
+Held heldFor(const BoundKey& key);
+// The modifiers to register the key with: MOD_NOREPEAT unless its command
+// repeats while held.
+std::uint32_t registrationModifiers(const BoundKey& key);
 // The bindings in registration order, all pending: the table's rows still
-// bound, in table order, then the others by command.
+// bound (the fixed ones always), in table order, then the others by command.
 std::vector<BoundKey> boundKeysFor(const KeyBindingMap& bindings);
 
 // Why the keys cannot be given to the command (an unreadable combination,

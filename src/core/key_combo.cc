@@ -55,6 +55,9 @@ std::optional<std::uint32_t> keyFromName(std::string_view name) {
 }
 
 std::string nameOfKey(std::uint32_t key) {
+  // Esc is named only to be shown (the fixed restore key): no binding
+  // people make may hold it, so it is not among the names read.
+  if (key == VK_ESCAPE) return "Esc";
   for (const NamedKey& named : kNamedKeys) {
     if (named.key == key) return std::string(named.name);
   }

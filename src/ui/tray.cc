@@ -1,6 +1,16 @@
 #include "src/ui/tray.h"
 
 namespace vistrel {
+namespace {
+
+// Labels and key names are ASCII.
+std::u16string asciiToUtf16(std::string_view text) {
+  std::u16string wide;
+  for (char c : text) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return wide;
+}
+
+}  // namespace
 
 notifyIconData makeTrayIconData(windowHandle window, iconHandle icon) {
   notifyIconData data;
@@ -35,15 +45,14 @@ void Tray::restore() {
 }
 
 std::u16string Tray::itemLabel(const TrayMenuRow& row) {
-  // The command's name as the page and its Keys card give it, then the keys
-  // bound now, spelt as they are there.
-  std::u16string label = row.label;
-  if (!row.command) return label;
-  std::vector<std::string> keys = keys_.keysOf(*row.command);
-  if (*row.command == Command::kRestore) keys.insert(keys.begin(), "Esc");
+  // The command's tray label, then the keys bound now, spelt as the page
+  // spells them.
+  if (!row.command) return u"";
+  std::u16string label = asciiToUtf16(commandRow(*row.command).trayLabel);
+  std::vector<std::string> keys = keys_.keysOf(*row.command, /*withFixed=*/true);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     label += i == 0 ? u" (" : u" or ";
-    for (char c : keys[i]) label += static_cast<char16_t>(static_cast<unsigned char>(c));  // key names are ASCII
+    label += asciiToUtf16(keys[i]);
   }
   if (!keys.empty()) label += u")";
   return label;
@@ -54,8 +63,8 @@ void Tray::showMenu(windowHandle owner) {
   menuHandle menu = os.CreatePopupMenu();
   if (menu == 0) return;
   for (const TrayMenuRow& row : kTrayMenu) {
-    std::u16string label = row.label ? itemLabel(row) : u"";
-    os.AppendMenuW(menu, row.flags, row.id, row.label ? label.c_str() : nullptr);
+    std::u16string label = itemLabel(row);
+    os.AppendMenuW(menu, row.command ? MF_STRING : MF_SEPARATOR, row.id, row.command ? label.c_str() : nullptr);
   }
   point cursor;
   desktop_.GetCursorPos(&cursor);

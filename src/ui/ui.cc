@@ -22,12 +22,7 @@ std::atomic<Ui*> g_windowOwner{nullptr};
 }  // namespace
 
 Ui::Ui(App& app)
-    : app_(app),
-      shell_(app.os().shell),
-      windowThread_(shell_),
-      tray_(shell_, app.os().desktop, app.keys()),
-      esc_(shell_),
-      api_(app) {
+    : app_(app), shell_(app.os().shell), windowThread_(shell_), tray_(shell_, app.os().desktop, app.keys()), api_(app) {
   app_.attachFront(this);
 }
 
@@ -108,15 +103,10 @@ void Ui::registerHotkeys() {
   }
 }
 
-void Ui::syncStageHotkeys(windowHandle window) {
-  bool on = app_.stage().live().magActive;
-  esc_.sync(window, on);
-  app_.keys().syncStageKeys(window, on);
-}
+void Ui::syncStageHotkeys(windowHandle window) { app_.keys().syncStageKeys(window, app_.stage().live().magActive); }
 
 void Ui::reregisterHotkeys() {
   unregisterHotkeys();
-  esc_.forget();
   registerHotkeys();
   syncStageHotkeys(window_.load());  // a change during a stage keeps Esc and the panning keys
 }

@@ -14,7 +14,6 @@
 #include "src/app/front.h"
 #include "src/ui/control/api.h"
 #include "src/ui/control/http_server.h"
-#include "src/ui/esc_hotkey.h"
 #include "src/ui/hidden_window.h"
 #include "src/ui/tray.h"
 #include "src/ui/window_thread.h"
@@ -41,8 +40,8 @@ class Ui final : public Front {
   // the window thread.
   HiddenWindow createWindow();
   // Registers the current key bindings (with the defaults, the hotkey
-  // table's rows in table order) / unregisters every identifier in use, and
-  // Esc's, in ascending order, registered or not.
+  // table's rows in table order) / unregisters every identifier in use
+  // (Esc's among them), in ascending order, registered or not.
   void registerHotkeys();
   void unregisterHotkeys();
   // Window thread: after a change of the key bindings, every hotkey again.
@@ -78,7 +77,6 @@ class Ui final : public Front {
   Shell& shell_;
   WindowThread windowThread_;
   Tray tray_;
-  EscHotkey esc_;  // window thread only
   ControlApi api_;
   std::unique_ptr<ControlServer> server_;
   std::atomic<int> port_{0};

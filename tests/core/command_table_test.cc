@@ -48,5 +48,26 @@ TEST(CommandTable, IdentifiersAreUniqueAndHotkeysKeepTheirNumbers) {
   EXPECT_EQ(items.size(), 8u);
 }
 
+// One row a command, found by its name; each tray item has a label, and
+// only the panning keys repeat and wait for an optical stage.
+TEST(CommandTable, EveryCommandHasOneRow) {
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    const CommandRow& row = kCommands[i];
+    EXPECT_EQ(static_cast<std::size_t>(row.command), i) << row.name;
+    EXPECT_EQ(&commandRow(row.command), &row);
+    EXPECT_EQ(commandNamed(row.name), row.command);
+    EXPECT_FALSE(row.label.empty());
+    bool pans = row.name.rfind("pan", 0) == 0;
+    EXPECT_EQ(row.repeats, pans) << row.name;
+    EXPECT_EQ(row.held == Held::kDuringOpticalStage, pans) << row.name;
+  }
+  EXPECT_FALSE(commandNamed("Restore"));
+  for (const TrayMenuRow& row : kTrayMenu) {
+    if (row.command) {
+      EXPECT_FALSE(commandRow(*row.command).trayLabel.empty()) << row.id;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vistrel
