@@ -100,7 +100,6 @@ class App {
   Vision& vision() { return vision_; }
   KeyBindings& keys() { return keys_; }
   Actions& actions() { return actions_; }
-  OnDemandPool& workers() { return workers_; }
   bool magReady() { return view_.magReady(); }
 
   // The displays changed: an optical stage looks for its window's monitor

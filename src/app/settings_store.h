@@ -64,7 +64,6 @@ class SettingsStore {
     MutexLock lock(mutex_);
     return {view_.followCaret, view_.smoothZoom, view_.keepPointerInView};
   }
-  bool followCaret() EXCLUDES(mutex_) { return view().followCaret; }
   // Changes the view's settings and saves view.json.
   void updateView(const std::function<void(ViewSettings&)>& change) EXCLUDES(saveMutex_, mutex_);
   void setFollowCaret(bool on) EXCLUDES(saveMutex_, mutex_) {

@@ -19,9 +19,6 @@ class CAPABILITY("mutex") Mutex {
 
   void lock() ACQUIRE() { mutex_.lock(); }
   void unlock() RELEASE() { mutex_.unlock(); }
-  // Tells the analysis the caller holds the lock (it cannot see through a
-  // callback that runs under it).
-  void assertHeld() ASSERT_CAPABILITY(this) {}
 
  private:
   friend class CondVar;

@@ -124,6 +124,12 @@ std::optional<std::string> checkCommandKeys(const KeyBindingMap& bindings, Comma
 std::string encodeHotkeysReply(const std::vector<BoundKey>& keys) {
   JsonWriter writer(JsonWriter::Style::kCompact);
   writer.beginObject();
+  writeHotkeysReplyMembers(writer, keys);
+  writer.endObject();
+  return writer.release() + "\n";
+}
+
+void writeHotkeysReplyMembers(JsonWriter& writer, const std::vector<BoundKey>& keys) {
   writer.key("commands");
   writer.beginArray();
   for (const CommandRow& row : kCommands) {
@@ -153,8 +159,6 @@ std::string encodeHotkeysReply(const std::vector<BoundKey>& keys) {
     writer.endObject();
   }
   writer.endArray();
-  writer.endObject();
-  return writer.text() + "\n";
 }
 
 }  // namespace vistrel

@@ -24,6 +24,7 @@
 #include "src/core/command.h"
 #include "src/core/command_table.h"
 #include "src/core/key_combo.h"
+#include "src/json/json_writer.h"
 
 namespace vistrel {
 
@@ -63,5 +64,8 @@ std::optional<std::string> checkCommandKeys(const KeyBindingMap& bindings, Comma
 // GET /api/hotkeys: every command with its label, its keys and whether each
 // is registered, compact, one line feed.
 std::string encodeHotkeysReply(const std::vector<BoundKey>& keys);
+// Its members alone, into an object the writer has open (a failed save's
+// reply puts its error first).
+void writeHotkeysReplyMembers(JsonWriter& writer, const std::vector<BoundKey>& keys);
 
 }  // namespace vistrel

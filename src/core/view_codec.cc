@@ -55,6 +55,12 @@ std::optional<ViewSettings> decodeViewSettings(std::string_view text) {
 std::string encodeViewSettings(const ViewSettings& settings) {
   JsonWriter writer(JsonWriter::Style::kCompact);
   writer.beginObject();
+  writeViewSettingsMembers(writer, settings);
+  writer.endObject();
+  return writer.release();
+}
+
+void writeViewSettingsMembers(JsonWriter& writer, const ViewSettings& settings) {
   writer.key(kKeys[0]);
   writer.boolean(settings.followCaret);
   writer.key(kKeys[4]);
@@ -67,8 +73,6 @@ std::string encodeViewSettings(const ViewSettings& settings) {
   writer.boolean(settings.smoothZoom);
   writer.key(kKeys[5]);
   writer.boolean(settings.welcome);
-  writer.endObject();
-  return writer.text();
 }
 
 }  // namespace vistrel

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "src/json/json_writer.h"
+
 namespace vistrel {
 
 inline constexpr std::string_view kWheelZoomCtrlAlt = "ctrlAlt";
@@ -35,7 +37,10 @@ bool isWheelZoomChoice(std::string_view text);
 // default.
 std::optional<ViewSettings> decodeViewSettings(std::string_view text);
 
-// The file's text, and the reply of GET /api/view.
+// The file's text.
 std::string encodeViewSettings(const ViewSettings& settings);
+// The members alone, into an object the writer has open (GET /api/view
+// adds its own after them).
+void writeViewSettingsMembers(JsonWriter& writer, const ViewSettings& settings);
 
 }  // namespace vistrel

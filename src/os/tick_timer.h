@@ -49,8 +49,6 @@ class TickTimer {
   // out-of-context event hooks of the thread run during them.
   void setPumpMessages(bool on) { pumpMessages_ = on; }
 
-  bool highResolution() const { return highResolution_; }
-
  private:
   std::uint32_t wait(const waitHandle* handles, std::uint32_t count);
 

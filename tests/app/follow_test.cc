@@ -1,64 +1,13 @@
-// Following the caret and the keyboard focus: the pan rule as a table, the
-// choice between mouse and caret, and the whole path on the view thread.
-#include "src/core/follow.h"
-
+// Following the caret and the keyboard focus on the view thread.
 #include <gtest/gtest.h>
 
 #include "src/app/caret_locator.h"
 #include "src/app/view.h"
-#include "src/core/view_codec.h"
+#include "src/core/follow.h"
 #include "tests/app/stage_fixture.h"
 
 namespace vistrel {
 namespace {
-
-struct PanCase {
-  const char* name;
-  rect monitor;
-  MagTransform view;
-  rect caret;
-  MagTransform expected;
-};
-
-class PanTable : public ::testing::TestWithParam<PanCase> {};
-
-// A 1000 x 500 monitor at factor 2 shows 500 x 250 desktop pixels; the margin
-// is 48 px across (an eighth of 500, capped) and 31.25 px down.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PanTable,
-    ::testing::Values(
-        PanCase{"InsideStays", {0, 0, 1000, 500}, {2, 100, 50}, {300, 100, 302, 120}, {2, 100, 50}},
-        PanCase{"PastTheRightEdge", {0, 0, 1000, 500}, {2, 100, 50}, {580, 100, 582, 120}, {2, 130, 50}},
-        PanCase{"InsideButInTheMargin", {0, 0, 1000, 500}, {2, 100, 50}, {560, 100, 562, 120}, {2, 110, 50}},
-        PanCase{"PastTheBottomEdge", {0, 0, 1000, 500}, {2, 100, 50}, {300, 290, 302, 310}, {2, 100, 91}},
-        PanCase{"LeftOfTheView", {0, 0, 1000, 500}, {2, 100, 50}, {110, 100, 112, 120}, {2, 62, 50}},
-        PanCase{"WiderThanTheViewKeepsItsStart", {0, 0, 1000, 500}, {2, 100, 50}, {200, 100, 900, 120}, {2, 152, 50}},
-        PanCase{"MonitorLeftOfPrimary", {-1000, 0, 0, 500}, {2, 0, 50}, {-20, 100, -18, 120}, {2, 30, 50}},
-        PanCase{"MonitorAbovePrimary", {0, -500, 1000, 0}, {2, 100, -50}, {300, -40, 302, -20}, {2, 100, 11}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_P(PanTable, MovesTheViewTheLeast) {
-  const PanCase& c = GetParam();
-  EXPECT_EQ(panToShow(c.view, c.caret, c.monitor), c.expected);
-}
-
-TEST(FocusFollower, WhicheverMovedLastLeads) {
-  const rect monitor{0, 0, 1000, 500};
-  const MagTransform mouse{2, 100, 50};
-  FocusFollower follower;
-  point cursor{400, 200};
-  EXPECT_EQ(follower.choose(mouse, cursor, rect{300, 100, 302, 120}, monitor, true), mouse) << "a new stage";
-  EXPECT_EQ(follower.choose(mouse, cursor, rect{300, 100, 302, 120}, monitor, true), mouse) << "nothing moved";
-  MagTransform typed = follower.choose(mouse, cursor, rect{580, 100, 582, 120}, monitor, true);
-  EXPECT_EQ(typed, (MagTransform{2, 130, 50})) << "typing past the edge pans";
-  EXPECT_EQ(follower.choose(mouse, cursor, rect{580, 100, 582, 120}, monitor, true), typed) << "and stays";
-  EXPECT_EQ(follower.choose(mouse, cursor, rect{590, 100, 592, 120}, monitor, true), (MagTransform{2, 140, 50}))
-      << "from where it is";
-  MagTransform moved{2, 120, 60};
-  EXPECT_EQ(follower.choose(moved, point{401, 200}, rect{590, 100, 592, 120}, monitor, true), moved)
-      << "the mouse moved: the mouse leads again";
-  EXPECT_EQ(follower.choose(moved, point{401, 200}, rect{300, 100, 302, 120}, monitor, false), moved) << "switched off";
-}
 
 class FollowOnTheViewThread : public StageTest {
  protected:
@@ -190,48 +139,6 @@ TEST_F(FollowOnTheViewThread, SwitchedOffTheMouseAloneLeadsAndNoHookIsHeld) {
   waitFor([&] { return sim.magnifier.magnifier().transformCalls >= ticks + 5; });
   EXPECT_EQ(sim.magnifier.magnifier().x, before.x);
   app.stage().restore();
-}
-
-TEST(ViewSettings, DecodeByTheKeyRules) {
-  auto followCaret = [](std::string_view text) -> std::optional<bool> {
-    std::optional<ViewSettings> settings = decodeViewSettings(text);
-    return settings ? std::optional<bool>(settings->followCaret) : std::nullopt;
-  };
-  EXPECT_EQ(followCaret(R"({"followCaret":false})"), false);
-  EXPECT_EQ(followCaret(R"({"FOLLOWCARET":false,"other":1})"), false);
-  EXPECT_EQ(followCaret(R"({"followCaret":false,"followCaret":true})"), true);
-  EXPECT_EQ(followCaret(R"({})"), true);
-  EXPECT_EQ(followCaret(R"({"followCaret":null})"), true);
-  EXPECT_EQ(followCaret(R"({"followCaret":"no"})"), true);  // unusable: the default
-  EXPECT_EQ(followCaret(R"([true])"), std::nullopt);
-  EXPECT_EQ(followCaret(R"({"followCaret":true} x)"), std::nullopt);
-
-  struct Case {
-    const char* text;
-    double zoomStep;
-    const char* wheelZoom;
-    bool smoothZoom;
-  };
-  for (const Case& c : std::vector<Case>{
-           {R"({"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false})", 0.25, "off", false},
-           {R"({"zoomStep":1,"wheelZoom":"ctrlAlt"})", 1.0, "ctrlAlt", true},
-           {R"({"zoomStep":0.3,"wheelZoom":"shift","smoothZoom":"no"})", 0.5, "ctrlAlt", true},
-           {R"({"zoomStep":"1","wheelZoom":1})", 0.5, "ctrlAlt", true},
-       }) {
-    std::optional<ViewSettings> settings = decodeViewSettings(c.text);
-    ASSERT_TRUE(settings) << c.text;
-    EXPECT_EQ(settings->zoomStep, c.zoomStep) << c.text;
-    EXPECT_EQ(settings->wheelZoom, c.wheelZoom) << c.text;
-    EXPECT_EQ(settings->smoothZoom, c.smoothZoom) << c.text;
-  }
-  ViewSettings chosen{false, false, 0.25, "off", false};
-  EXPECT_EQ(encodeViewSettings(chosen),
-            R"({"followCaret":false,"keepPointerInView":false,"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false,)"
-            R"("welcome":false})");
-  EXPECT_EQ(decodeViewSettings(encodeViewSettings(chosen)), chosen);
-  EXPECT_EQ(encodeViewSettings(ViewSettings{}),
-            R"({"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,)"
-            R"("welcome":false})");
 }
 
 }  // namespace

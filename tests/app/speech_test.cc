@@ -6,40 +6,10 @@
 #include <algorithm>
 
 #include "src/core/speech_text.h"
-#include "src/core/trim.h"
 #include "tests/app_fixture.h"
 
 namespace vistrel {
 namespace {
-
-TEST(SpeechScripts, AreTheExactTexts) {
-  EXPECT_EQ(cueScript().size(), 131u);
-  EXPECT_EQ(cueScript(),
-            "Add-Type -AssemblyName System.Speech; $s = New-Object System.Speech.Synthesis.SpeechSynthesizer; "
-            "$s.Rate = 2; $s.Speak($env:VL_SAY)");
-  std::string script = underCursorScript(-1200, 300);
-  EXPECT_EQ(script.size(), 486u - 4 + std::string("-1200300").size());
-  EXPECT_EQ(script.front(), '\n');
-  EXPECT_EQ(script.back(), '\n');
-  EXPECT_NE(script.find("\n$pt = New-Object System.Windows.Point(-1200, 300)\n"), std::string::npos);
-  EXPECT_NE(script.find("\n  $txt = \"$n $c\".Trim()\n"), std::string::npos);
-  EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 15);
-}
-
-TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
-  EXPECT_EQ(trimWhiteSpace("  Full screen\n"), "Full screen");
-  EXPECT_EQ(trimWhiteSpace(" \t\r\n\v\f"), "");
-  EXPECT_EQ(trimWhiteSpace("\xC2\xA0\xC2\x85 a b \xE2\x80\xA8\xE3\x80\x80"), "a b");
-  const std::string zeroWidthSpace = "\xE2\x80\x8Bzero width";  // U+200B is not white space
-  EXPECT_EQ(trimWhiteSpace(zeroWidthSpace), zeroWidthSpace);
-  EXPECT_EQ(trimWhiteSpace("caf\xC3\xA9 "), "caf\xC3\xA9");
-  EXPECT_EQ(trimWhiteSpace("\xFF "), "\xFF");
-}
-
-TEST(SpeechEnvironment, AppendsTheTextAndReplacesAnInheritedVariable) {
-  EXPECT_EQ(speechEnvironment({"PATH=/bin", "vl_say=old", "VL_SAYX=keep", "Vl_Say=old"}, "Hi"),
-            (std::vector<std::string>{"PATH=/bin", "VL_SAYX=keep", "VL_SAY=Hi"}));
-}
 
 using SpeakTest = SimTest;
 

@@ -17,11 +17,13 @@ HotkeysReply hotkeysError(std::string_view message) { return HotkeysReply{400, e
 std::string ControlApi::viewBody() {
   // view.json's members, then where the diagnostic log is (the Settings
   // card shows it), which view.json never holds.
-  std::string body = encodeViewSettings(app_.settings().view());
-  body.pop_back();  // its closing brace
-  body += ",\"logFile\":";
-  appendJsonString(body, app_.log().path());
-  return body + "}\n";
+  JsonWriter writer(JsonWriter::Style::kCompact);
+  writer.beginObject();
+  writeViewSettingsMembers(writer, app_.settings().view());
+  writer.key("logFile");
+  writer.string(app_.log().path());
+  writer.endObject();
+  return writer.release() + "\n";
 }
 
 HotkeysReply ControlApi::hotkeys() { return HotkeysReply{200, app_.keys().replyBody()}; }
@@ -30,10 +32,13 @@ HotkeysReply ControlApi::hotkeys() { return HotkeysReply{200, app_.keys().replyB
 // they are now.
 HotkeysReply ControlApi::afterChange(const std::string& saveError) {
   if (saveError.empty()) return hotkeys();
-  std::string live = app_.keys().replyBody();
-  std::string error = encodeErrorReply(saveError);
-  error.resize(error.size() - 2);  // its closing brace and line feed
-  return HotkeysReply{500, error + "," + live.substr(1)};
+  JsonWriter writer(JsonWriter::Style::kCompact);
+  writer.beginObject();
+  writer.key("error");
+  writer.string(saveError);
+  writeHotkeysReplyMembers(writer, app_.keys().boundKeys());
+  writer.endObject();
+  return HotkeysReply{500, writer.release() + "\n"};
 }
 
 HotkeysReply ControlApi::changeHotkeys(std::string_view body) {

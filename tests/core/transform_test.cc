@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
-
-#include "tests/app_fixture.h"
 
 namespace vistrel {
 namespace {
@@ -139,44 +138,6 @@ TEST(TransformSides, UnderTenPixelsPushesNothing) {
   EXPECT_FALSE(computeTransform(kWindow, {0, 0, 9, 540}, 1, "fitScreen", {}).has_value());
   EXPECT_FALSE(computeTransform(kWindow, {0, 0, 960, 9}, 1, "fitScreen", {}).has_value());
   EXPECT_TRUE(computeTransform({0, 0, 10, 10}, kMonitor, 1, "fitScreen", {}).has_value());
-}
-
-class TickTest : public SimTest {
- protected:
-  void stage(bool active) {
-    LiveStage live;
-    live.magActive = active;
-    live.targetRect = kWindow;
-    live.monitorRect = kMonitor;
-    live.fitMode = "fitScreen";
-    app.stage().setLiveForTesting(live);
-  }
-};
-
-TEST_F(TickTest, PushesTheViewForTheCursor) {
-  magnifierReady();
-  stage(true);
-  sim.scene.setCursor({480, 270});
-  app.view().tickForTesting();
-  EXPECT_EQ(sim.scene.callsNamed("MagSetFullscreenTransform"),
-            std::vector<SimCall>{SimCall::of("MagSetFullscreenTransform", 1.35f, 0, 25)});
-}
-
-TEST_F(TickTest, NoStageReadsNothingAndPushesNothing) {
-  magnifierReady();
-  stage(false);
-  app.view().tickForTesting();
-  EXPECT_TRUE(sim.scene.callsNamed("GetCursorPos").empty());
-  EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
-}
-
-TEST_F(TickTest, NoMagnifierReadsNothingAndPushesNothing) {
-  sim.magnifier.setMagnifierAvailable(false);
-  magnifierReady();
-  stage(true);
-  app.view().tickForTesting();
-  EXPECT_TRUE(sim.scene.callsNamed("GetCursorPos").empty());
-  EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
 }
 
 }  // namespace

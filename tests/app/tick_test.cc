@@ -1,0 +1,52 @@
+#include "src/core/transform.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app_fixture.h"
+
+namespace vistrel {
+namespace {
+
+constexpr rect kMonitor{0, 0, 960, 540};
+constexpr rect kWindow{50, 25, 550, 425};  // 500 x 400
+
+class TickTest : public SimTest {
+ protected:
+  void stage(bool active) {
+    LiveStage live;
+    live.magActive = active;
+    live.targetRect = kWindow;
+    live.monitorRect = kMonitor;
+    live.fitMode = "fitScreen";
+    app.stage().setLiveForTesting(live);
+  }
+};
+
+TEST_F(TickTest, PushesTheViewForTheCursor) {
+  magnifierReady();
+  stage(true);
+  sim.scene.setCursor({480, 270});
+  app.view().tickForTesting();
+  EXPECT_EQ(sim.scene.callsNamed("MagSetFullscreenTransform"),
+            std::vector<SimCall>{SimCall::of("MagSetFullscreenTransform", 1.35f, 0, 25)});
+}
+
+TEST_F(TickTest, NoStageReadsNothingAndPushesNothing) {
+  magnifierReady();
+  stage(false);
+  app.view().tickForTesting();
+  EXPECT_TRUE(sim.scene.callsNamed("GetCursorPos").empty());
+  EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
+}
+
+TEST_F(TickTest, NoMagnifierReadsNothingAndPushesNothing) {
+  sim.magnifier.setMagnifierAvailable(false);
+  magnifierReady();
+  stage(true);
+  app.view().tickForTesting();
+  EXPECT_TRUE(sim.scene.callsNamed("GetCursorPos").empty());
+  EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,55 @@
+#include "src/core/view_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+TEST(ViewSettings, DecodeByTheKeyRules) {
+  auto followCaret = [](std::string_view text) -> std::optional<bool> {
+    std::optional<ViewSettings> settings = decodeViewSettings(text);
+    return settings ? std::optional<bool>(settings->followCaret) : std::nullopt;
+  };
+  EXPECT_EQ(followCaret(R"({"followCaret":false})"), false);
+  EXPECT_EQ(followCaret(R"({"FOLLOWCARET":false,"other":1})"), false);
+  EXPECT_EQ(followCaret(R"({"followCaret":false,"followCaret":true})"), true);
+  EXPECT_EQ(followCaret(R"({})"), true);
+  EXPECT_EQ(followCaret(R"({"followCaret":null})"), true);
+  EXPECT_EQ(followCaret(R"({"followCaret":"no"})"), true);  // unusable: the default
+  EXPECT_EQ(followCaret(R"([true])"), std::nullopt);
+  EXPECT_EQ(followCaret(R"({"followCaret":true} x)"), std::nullopt);
+
+  struct Case {
+    const char* text;
+    double zoomStep;
+    const char* wheelZoom;
+    bool smoothZoom;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false})", 0.25, "off", false},
+           {R"({"zoomStep":1,"wheelZoom":"ctrlAlt"})", 1.0, "ctrlAlt", true},
+           {R"({"zoomStep":0.3,"wheelZoom":"shift","smoothZoom":"no"})", 0.5, "ctrlAlt", true},
+           {R"({"zoomStep":"1","wheelZoom":1})", 0.5, "ctrlAlt", true},
+       }) {
+    std::optional<ViewSettings> settings = decodeViewSettings(c.text);
+    ASSERT_TRUE(settings) << c.text;
+    EXPECT_EQ(settings->zoomStep, c.zoomStep) << c.text;
+    EXPECT_EQ(settings->wheelZoom, c.wheelZoom) << c.text;
+    EXPECT_EQ(settings->smoothZoom, c.smoothZoom) << c.text;
+  }
+  ViewSettings chosen{false, false, 0.25, "off", false};
+  EXPECT_EQ(encodeViewSettings(chosen),
+            R"({"followCaret":false,"keepPointerInView":false,"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false,)"
+            R"("welcome":false})");
+  EXPECT_EQ(decodeViewSettings(encodeViewSettings(chosen)), chosen);
+  EXPECT_EQ(encodeViewSettings(ViewSettings{}),
+            R"({"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,)"
+            R"("welcome":false})");
+}
+
+}  // namespace
+}  // namespace vistrel
