@@ -71,8 +71,7 @@ void App::putBackJournaledWindows() {
     // Only a window still as its stage left it: one moved since, closed, or
     // whose handle now names another window stays where it is.
     rect now;
-    bool asStaged = os_.desktop.GetWindowRect(window, &now) &&
-                    now == rect{saved.staged.Left, saved.staged.Top, saved.staged.Right, saved.staged.Bottom};
+    bool asStaged = os_.desktop.GetWindowRect(window, &now) && now == saved.staged;
     if (asStaged && stage_.putBack(window, saved)) {
       log_.write("a window a run before left resized was put back (from stage.json)");
     } else {

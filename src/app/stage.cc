@@ -39,15 +39,15 @@ monitorInfo Stage::monitorOf(windowHandle window) {
   return info;
 }
 
-bool Stage::moveWindow(windowHandle window, const SavedRect& to) {
+bool Stage::moveWindow(windowHandle window, const rect& to) {
   return desktop_.SetWindowPos(window, 0, to.Left, to.Top, difference32(to.Right, to.Left),
                                difference32(to.Bottom, to.Top), kMoveFlags);
 }
 
-std::map<windowHandle, SavedRect> Stage::savedRects() {
+std::map<windowHandle, rect> Stage::savedRects() {
   MutexLock lock(record_.mutex);
-  std::map<windowHandle, SavedRect> rects;
-  for (const auto& [window, saved] : record_.savedRects) rects.emplace(window, saved.rect);
+  std::map<windowHandle, rect> rects;
+  for (const auto& [window, saved] : record_.savedRects) rects.emplace(window, saved.original);
   return rects;
 }
 
@@ -66,11 +66,10 @@ bool Stage::sameWindow(windowHandle window, const SavedWindow& saved) {
   return thread != 0 && thread == saved.thread && process == saved.process;
 }
 
-SavedRect Stage::onAVisibleMonitor(const SavedRect& saved) {
+rect Stage::onAVisibleMonitor(const rect& saved) {
   monitorInfo info;
   info.CbSize = sizeof(monitorInfo);
-  rect bounds{saved.Left, saved.Top, saved.Right, saved.Bottom};
-  if (!desktop_.GetMonitorInfoW(desktop_.MonitorFromRect(bounds, MONITOR_DEFAULTTONEAREST), &info)) return saved;
+  if (!desktop_.GetMonitorInfoW(desktop_.MonitorFromRect(saved, MONITOR_DEFAULTTONEAREST), &info)) return saved;
   return meets(saved, info.RcWork) ? saved : moveOntoWorkArea(saved, info.RcWork);
 }
 
@@ -82,7 +81,7 @@ bool Stage::putBack(windowHandle window, const SavedWindow& saved) {
 
 bool Stage::moveBack(windowHandle window, const SavedWindow& saved) {
   if (saved.maximized) return true;  // never moved: it is still maximized
-  return moveWindow(window, onAVisibleMonitor(saved.rect));
+  return moveWindow(window, onAVisibleMonitor(saved.original));
 }
 
 void Stage::setFitMode(const std::string& mode) {
@@ -142,14 +141,14 @@ void Stage::stageNatively(const StageTarget& target, const std::string& mode, co
     rect visible;
     if (!desktop_.DwmGetWindowAttribute(target.window, DWMWA_EXTENDED_FRAME_BOUNDS, &visible)) visible = window;
     SavedWindow entry;
-    entry.rect = SavedRect{window.Left, window.Top, window.Right, window.Bottom};
+    entry.original = window;
     entry.thread = desktop_.GetWindowThreadProcessId(target.window, &entry.process);
     // A maximized window already fills its work area; its rectangle hangs
     // past the monitor's edges (its borders), so a resize would shrink it.
     // It is left as it is, and stays maximized after the restore.
     entry.maximized =
         (static_cast<std::uint32_t>(desktop_.GetWindowLongW(target.window, GWL_STYLE)) & WS_MAXIMIZE) != 0;
-    entry.staged = entry.maximized ? entry.rect : nativeStageRect(window, visible, target.workArea, widthOnly);
+    entry.staged = entry.maximized ? entry.original : nativeStageRect(window, visible, target.workArea, widthOnly);
     bool added;
     {
       MutexLock lock(record_.mutex);

@@ -64,7 +64,7 @@ class Stage {
   bool isShellWindow(windowHandle window);
 
   LiveStage live() { return record_.live(); }
-  std::map<windowHandle, SavedRect> savedRects() EXCLUDES(record_.mutex);
+  std::map<windowHandle, rect> savedRects() EXCLUDES(record_.mutex);
   std::map<windowHandle, SavedWindow> savedWindows() EXCLUDES(record_.mutex);
   // Puts one saved window back, if its handle still names the window that
   // was saved (else it is left alone); true iff it was moved or needed no
@@ -92,14 +92,14 @@ class Stage {
   void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
                       const char* unavailable = kMagnifierUnavailable);
   monitorInfo monitorOf(windowHandle window);
-  bool moveWindow(windowHandle window, const SavedRect& to);
+  bool moveWindow(windowHandle window, const rect& to);
   bool isMinimised(windowHandle window);
   bool sameWindow(windowHandle window, const SavedWindow& saved);
   // putBack once the window is known to be the one saved.
   bool moveBack(windowHandle window, const SavedWindow& saved);
   // The saved rectangle, moved onto the nearest monitor's work area when it
   // meets none (a monitor unplugged, a resolution lowered since).
-  SavedRect onAVisibleMonitor(const SavedRect& saved);
+  rect onAVisibleMonitor(const rect& saved);
   void savedWindowsChanged() {
     if (savedChanged_) savedChanged_();
   }

@@ -18,7 +18,7 @@ void moveInto(std::int32_t& low, std::int32_t& high, std::int32_t areaLow, std::
 
 }  // namespace
 
-SavedRect nativeStageRect(const rect& window, const rect& visible, const rect& work, bool widthOnly) {
+rect nativeStageRect(const rect& window, const rect& visible, const rect& work, bool widthOnly) {
   bool inside = visible.Left >= window.Left && visible.Top >= window.Top && visible.Right <= window.Right &&
                 visible.Bottom <= window.Bottom;
   rect border{};
@@ -26,7 +26,7 @@ SavedRect nativeStageRect(const rect& window, const rect& visible, const rect& w
     border = rect{atLeastZero(visible.Left - window.Left), atLeastZero(visible.Top - window.Top),
                   atLeastZero(window.Right - visible.Right), atLeastZero(window.Bottom - visible.Bottom)};
   }
-  SavedRect to{work.Left - border.Left, window.Top, work.Right + border.Right, window.Bottom};
+  rect to{work.Left - border.Left, window.Top, work.Right + border.Right, window.Bottom};
   if (!widthOnly) {
     to.Top = work.Top - border.Top;
     to.Bottom = work.Bottom + border.Bottom;
@@ -34,12 +34,12 @@ SavedRect nativeStageRect(const rect& window, const rect& visible, const rect& w
   return to;
 }
 
-bool meets(const SavedRect& saved, const rect& area) {
+bool meets(const rect& saved, const rect& area) {
   return saved.Left < area.Right && area.Left < saved.Right && saved.Top < area.Bottom && area.Top < saved.Bottom;
 }
 
-SavedRect moveOntoWorkArea(const SavedRect& saved, const rect& work) {
-  SavedRect moved = saved;
+rect moveOntoWorkArea(const rect& saved, const rect& work) {
+  rect moved = saved;
   moveInto(moved.Left, moved.Right, work.Left, work.Right);
   moveInto(moved.Top, moved.Bottom, work.Top, work.Bottom);
   return moved;

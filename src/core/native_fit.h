@@ -15,14 +15,14 @@ namespace vistrel {
 // widthOnly the left and right edges alone: the window keeps its top and
 // height. A visible frame that is not inside the window counts as one with
 // no borders.
-SavedRect nativeStageRect(const rect& window, const rect& visible, const rect& work, bool widthOnly);
+rect nativeStageRect(const rect& window, const rect& visible, const rect& work, bool widthOnly);
 
 // Whether the saved rectangle shares any pixel with the area.
-bool meets(const SavedRect& saved, const rect& area);
+bool meets(const rect& saved, const rect& area);
 
 // A saved rectangle moved onto the work area, keeping its size where it
 // fits (and cut to the work area where it does not), as SetWindowPlacement
 // brings back a window that would be wholly off the screen.
-SavedRect moveOntoWorkArea(const SavedRect& saved, const rect& work);
+rect moveOntoWorkArea(const rect& saved, const rect& work);
 
 }  // namespace vistrel

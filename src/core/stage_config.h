@@ -6,6 +6,7 @@
 #include <string>
 
 #include "src/base/version.h"
+#include "src/base/win_types.h"
 
 namespace vistrel {
 
@@ -35,20 +36,11 @@ struct StageConfig {
   friend bool operator==(const StageConfig&, const StageConfig&) = default;
 };
 
-// A window's rectangle before its first native resize.
-struct SavedRect {
-  std::int32_t Left = 0;
-  std::int32_t Top = 0;
-  std::int32_t Right = 0;
-  std::int32_t Bottom = 0;
-  friend bool operator==(const SavedRect&, const SavedRect&) = default;
-};
-
 // A natively staged window: where it goes back, what the stage made of it,
 // and whose it is.
 struct SavedWindow {
-  SavedRect rect;             // GetWindowRect before the first native stage
-  SavedRect staged;           // the rectangle the latest stage gave it
+  rect original;              // GetWindowRect before the first native stage
+  rect staged;                // the rectangle the latest stage gave it
   bool maximized = false;     // left maximized: nothing was moved, nothing goes back
   std::uint32_t process = 0;  // GetWindowThreadProcessId: the handle names this
   std::uint32_t thread = 0;   // window only while both stay the same

@@ -14,7 +14,7 @@ namespace {
 constexpr std::array<std::string_view, 1> kDocumentKeys = {"windows"};
 constexpr std::array<std::string_view, 6> kEntryKeys = {"window", "process", "thread", "rect", "staged", "maximized"};
 
-void writeRect(JsonWriter& writer, const SavedRect& r) {
+void writeRect(JsonWriter& writer, const rect& r) {
   writer.beginArray();
   for (std::int32_t value : {r.Left, r.Top, r.Right, r.Bottom}) writer.number(value);
   writer.endArray();
@@ -27,7 +27,7 @@ std::optional<double> wholeNumber(const JsonValue& value, double low, double hig
   return value.number;
 }
 
-std::optional<SavedRect> readRect(const JsonValue& value) {
+std::optional<rect> readRect(const JsonValue& value) {
   if (!value.isArray() || value.items.size() != 4) return std::nullopt;
   std::array<std::int32_t, 4> edges{};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -36,13 +36,13 @@ std::optional<SavedRect> readRect(const JsonValue& value) {
     if (!edge) return std::nullopt;
     edges[i] = static_cast<std::int32_t>(*edge);
   }
-  return SavedRect{edges[0], edges[1], edges[2], edges[3]};
+  return rect{edges[0], edges[1], edges[2], edges[3]};
 }
 
 std::optional<std::pair<windowHandle, SavedWindow>> readEntry(const JsonValue& value) {
   if (!value.isObject()) return std::nullopt;
   std::optional<double> window, process, thread;
-  std::optional<SavedRect> saved, staged;
+  std::optional<rect> saved, staged;
   std::optional<bool> maximized;
   constexpr double kMaxHandle = 9007199254740992.0;  // 2^53: every handle a double holds exactly
   constexpr double kMaxId = std::numeric_limits<std::uint32_t>::max();
@@ -78,7 +78,7 @@ std::string encodeStageJournal(const std::map<windowHandle, SavedWindow>& window
     writer.key("thread");
     writer.number(saved.thread);
     writer.key("rect");
-    writeRect(writer, saved.rect);
+    writeRect(writer, saved.original);
     writer.key("staged");
     writeRect(writer, saved.staged);
     writer.key("maximized");

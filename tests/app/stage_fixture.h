@@ -32,7 +32,7 @@ class StageTest : public SimTest {
   void setZoom(double zoom) { app.stage().setZoomForTesting(zoom); }
   double zoom() { return app.stage().live().extraZoom; }
   std::string fitMode() { return app.stage().live().fitMode; }
-  std::map<windowHandle, SavedRect> savedRects() { return app.stage().savedRects(); }
+  std::map<windowHandle, rect> savedRects() { return app.stage().savedRects(); }
   std::vector<SimCall> moves() { return sim.scene.callsNamed("SetWindowPos"); }
   static SimCall move(windowHandle w, int x, int y, int width, int height) {
     return SimCall::of("SetWindowPos", w, 0, x, y, width, height, 0x44);

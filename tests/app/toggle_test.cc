@@ -18,7 +18,7 @@ TEST_F(ToggleTest, NativeStageAndRestoreOfTheSameWindow) {
   app.stage().toggle("fitScreen");
   EXPECT_EQ(moves(), std::vector<SimCall>{move(window, 0, 0, 960, 520)});
   EXPECT_EQ(lastMessage(), "Native instant maximize (fitScreen)");
-  EXPECT_EQ(savedRects().at(window), (SavedRect{100, 100, 700, 400}));
+  EXPECT_EQ(savedRects().at(window), (rect{100, 100, 700, 400}));
   EXPECT_FALSE(magActive());
 
   sim.scene.clearCalls();
@@ -83,7 +83,7 @@ TEST_F(ToggleTest, FullWidthKeepsTopAndHeightAndTheFirstSavedRectangle) {
   app.stage().toggle("fitScreen");
   app.stage().toggle("fitHorizontalWidth");  // another mode: staged again, not restored
   EXPECT_EQ(moves().back(), move(window, 0, 0, 960, 520)) << "the window's top is now the work area's";
-  EXPECT_EQ(savedRects().at(window), (SavedRect{100, 100, 700, 400}));
+  EXPECT_EQ(savedRects().at(window), (rect{100, 100, 700, 400}));
   EXPECT_EQ(lastMessage(), "Native instant maximize (fitHorizontalWidth)");
 
   app.stage().toggle("fitHorizontalWidth");
@@ -354,7 +354,7 @@ TEST_F(ToggleTest, AHandleGivenToAnotherWindowIsNeverMoved) {
   sim.scene.setCursor({400, 100});
   app.stage().toggle("fitScreen");
   EXPECT_EQ(lastMessage(), "Native instant maximize (fitScreen)");
-  EXPECT_EQ(savedRects().at(window), (SavedRect{300, 50, 700, 350}));
+  EXPECT_EQ(savedRects().at(window), (rect{300, 50, 700, 350}));
 }
 
 TEST_F(ToggleTest, ASavedWindowComesBackOnAMonitorThatIsStillThere) {

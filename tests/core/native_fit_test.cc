@@ -20,7 +20,7 @@ TEST(NativeStageRect, TheVisibleFrameLandsOnTheWorkAreasEdges) {
     rect border;  // invisible: left, top, right, bottom
     rect work;
     bool widthOnly;
-    SavedRect expected;
+    rect expected;
   };
   const rect work{0, 0, 1920, 1040};
   const rect window{100, 100, 700, 400};
@@ -43,7 +43,7 @@ TEST(NativeStageRect, TheVisibleFrameLandsOnTheWorkAreasEdges) {
             true,
             {-7, -900, 1927, -600}},
        }) {
-    SavedRect got = nativeStageRect(c.window, inset(c.window, c.border), c.work, c.widthOnly);
+    rect got = nativeStageRect(c.window, inset(c.window, c.border), c.work, c.widthOnly);
     EXPECT_EQ(got, c.expected) << c.name;
     // The visible frame of the window at its new rectangle is the work area
     // (across only, for width only).
@@ -57,15 +57,15 @@ TEST(NativeStageRect, TheVisibleFrameLandsOnTheWorkAreasEdges) {
     }
   }
   // A frame the DWM reports outside the window is taken as no border.
-  EXPECT_EQ(nativeStageRect(window, rect{90, 100, 700, 400}, work, false), (SavedRect{0, 0, 1920, 1040}));
+  EXPECT_EQ(nativeStageRect(window, rect{90, 100, 700, 400}, work, false), (rect{0, 0, 1920, 1040}));
 }
 
 TEST(MoveOntoWorkArea, AWindowOffEveryMonitorComesBackWhole) {
   struct Case {
     const char* name;
-    SavedRect saved;
+    rect saved;
     rect work;
-    SavedRect expected;
+    rect expected;
   };
   const rect work{0, 0, 1920, 1040};
   for (const Case& c : std::vector<Case>{
@@ -76,12 +76,12 @@ TEST(MoveOntoWorkArea, AWindowOffEveryMonitorComesBackWhole) {
            {"a work area left of the primary", {100, 100, 500, 400}, rect{-1280, 0, 0, 984}, {-400, 100, 0, 400}},
        }) {
     EXPECT_FALSE(meets(c.saved, c.work)) << c.name;
-    SavedRect moved = moveOntoWorkArea(c.saved, c.work);
+    rect moved = moveOntoWorkArea(c.saved, c.work);
     EXPECT_EQ(moved, c.expected) << c.name;
     EXPECT_TRUE(meets(moved, c.work)) << c.name;
   }
-  EXPECT_TRUE(meets(SavedRect{1900, 1000, 2500, 1300}, work)) << "one corner on screen is enough";
-  EXPECT_FALSE(meets(SavedRect{1920, 0, 2500, 300}, work)) << "touching the edge is not";
+  EXPECT_TRUE(meets(rect{1900, 1000, 2500, 1300}, work)) << "one corner on screen is enough";
+  EXPECT_FALSE(meets(rect{1920, 0, 2500, 300}, work)) << "touching the edge is not";
 }
 
 }  // namespace
