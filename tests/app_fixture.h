@@ -30,7 +30,7 @@ class RecordingFront final : public Front {
   void openControlPage() override { ++pagesOpened; }
   void quit() override { ++quits; }
 
-  std::atomic<windowHandle> window{0};
+  std::atomic<windowHandle> window{};
   std::atomic<int> stageChanges{0};
   std::atomic<int> keyChanges{0};
   std::atomic<int> pagesOpened{0};

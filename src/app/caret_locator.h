@@ -27,7 +27,7 @@ namespace vistrel {
 class CaretLocator {
  public:
   struct Question {
-    windowHandle window = 0;
+    windowHandle window{};
     std::int32_t idObject = 0;
     std::int32_t idChild = 0;
   };

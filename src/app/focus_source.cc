@@ -56,7 +56,7 @@ std::optional<rect> FocusSource::readFocusArea() {
   guiThreadInfo info;
   info.CbSize = sizeof(guiThreadInfo);
   if (!desktop_.GetGUIThreadInfo(0, &info)) return locator_.current();
-  if (info.HwndCaret) {
+  if (present(info.HwndCaret)) {
     point topLeft{info.RcCaret.Left, info.RcCaret.Top};
     point bottomRight{info.RcCaret.Right, info.RcCaret.Bottom};
     if (desktop_.ClientToScreen(info.HwndCaret, &topLeft) && desktop_.ClientToScreen(info.HwndCaret, &bottomRight)) {
@@ -65,7 +65,7 @@ std::optional<rect> FocusSource::readFocusArea() {
   }
   if (std::optional<rect> drawn = locator_.current()) return drawn;
   rect focused;
-  if (info.HwndFocus && desktop_.GetWindowRect(info.HwndFocus, &focused)) return focused;
+  if (present(info.HwndFocus) && desktop_.GetWindowRect(info.HwndFocus, &focused)) return focused;
   return std::nullopt;
 }
 

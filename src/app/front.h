@@ -33,7 +33,7 @@ class FrontRelay final : public Front {
 
   windowHandle ownWindow() override {
     Front* front = front_.load();
-    return front ? front->ownWindow() : 0;
+    return front ? front->ownWindow() : kNoWindow;
   }
   void opticalStageChanged() override {
     if (Front* front = front_.load()) front->opticalStageChanged();

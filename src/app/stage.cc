@@ -40,7 +40,7 @@ monitorInfo Stage::monitorOf(windowHandle window) {
 }
 
 bool Stage::moveWindow(windowHandle window, const rect& to) {
-  return desktop_.SetWindowPos(window, 0, to.Left, to.Top, difference32(to.Right, to.Left),
+  return desktop_.SetWindowPos(window, kNoWindow, to.Left, to.Top, difference32(to.Right, to.Left),
                                difference32(to.Bottom, to.Top), kMoveFlags);
 }
 
@@ -232,13 +232,13 @@ StageTarget Stage::findTargetWindow() {
   point cursor;
   desktop_.GetCursorPos(&cursor);
   windowHandle window = desktop_.WindowFromPoint(cursor);
-  if (window != 0) {
-    if (windowHandle root = desktop_.GetAncestor(window, GA_ROOT)) window = root;
+  if (present(window)) {
+    if (windowHandle root = desktop_.GetAncestor(window, GA_ROOT); present(root)) window = root;
   }
   // The desktop and the taskbars count as no window: the foreground window
   // is staged instead, and if that is one of them too, nothing is.
   // So does a minimised window (its rectangle is the icon's, far off screen).
-  auto noWindow = [this](windowHandle w) { return w == 0 || isShellWindow(w) || isMinimised(w); };
+  auto noWindow = [this](windowHandle w) { return !present(w) || isShellWindow(w) || isMinimised(w); };
   if (window == front_.ownWindow() || noWindow(window)) window = desktop_.GetForegroundWindow();
   if (noWindow(window)) return target;
   rect bounds;

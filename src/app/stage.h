@@ -23,7 +23,7 @@
 namespace vistrel {
 
 struct StageTarget {
-  windowHandle window = 0;
+  windowHandle window{};
   rect bounds;    // GetWindowRect
   rect visible;   // the visible frame where the compositor gives it, else bounds
   rect workArea;  // of the window's monitor

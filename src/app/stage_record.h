@@ -17,10 +17,10 @@
 namespace vistrel {
 
 struct LiveStage {
-  bool magActive = false;         // an optical stage is on
-  windowHandle targetWindow = 0;  // the optically staged window, which the view follows
-  rect targetRect;                // the staged window, as it was found
-  rect monitorRect;               // its monitor
+  bool magActive = false;       // an optical stage is on
+  windowHandle targetWindow{};  // the optically staged window, which the view follows
+  rect targetRect;              // the staged window, as it was found
+  rect monitorRect;             // its monitor
   double extraZoom = 1.0;
   // The mode of the latest stage (the settings file's FitMode at start):
   // what a double tap or a zoom with no stage on starts.

@@ -332,7 +332,7 @@ MagTransform View::glide(const ViewInputs& stage, bool newStage, const MagTransf
 bool View::followWindow(const ViewInputs& stage, rect* target, rect* monitor) {
   *target = stage.target;
   *monitor = stage.monitor;
-  if (stage.window == 0) return true;
+  if (!present(stage.window)) return true;
   if (followed_.stage != stage.stage) followed_ = FollowedWindow{stage.stage, {}, stage.target, stage.monitor, false};
   if (followed_.lost) return false;
   rect outer;
@@ -348,7 +348,7 @@ bool View::followWindow(const ViewInputs& stage, rect* target, rect* monitor) {
     monitorHandle on = desktop_.MonitorFromWindow(
         stage.window, followed_.displaysChanged ? MONITOR_DEFAULTTONULL : MONITOR_DEFAULTTONEAREST);
     followed_.displaysChanged = false;
-    if (on == 0) {
+    if (!present(on)) {
       loseWindow(stage);
       return false;
     }

@@ -58,7 +58,7 @@ struct ViewInputs {
   bool followCaret = false;
   bool smoothZoom = false;  // a zoom change or a new stage glides
   bool keepPointerInView = false;
-  windowHandle window = 0;  // the staged window, followed; 0: the rectangle alone
+  windowHandle window{};  // the staged window, followed; 0: the rectangle alone
 };
 
 class View {

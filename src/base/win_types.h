@@ -3,16 +3,37 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace vistrel {
 
-// Window, monitor, menu and icon handles travel as pointer-sized integers.
-using windowHandle = std::uintptr_t;
-using monitorHandle = std::uintptr_t;
-using menuHandle = std::uintptr_t;
-using iconHandle = std::uintptr_t;
+// Window, monitor, menu and icon handles travel as pointer-sized integers,
+// each kind a type of its own: a monitor passed where a window is expected
+// does not compile. The zero value ({}) is "no handle", as in Windows.
+enum class windowHandle : std::uintptr_t {};
+enum class monitorHandle : std::uintptr_t {};
+enum class menuHandle : std::uintptr_t {};
+enum class iconHandle : std::uintptr_t {};
 // Kernel objects that can be waited on: events and waitable timers.
-using waitHandle = std::uintptr_t;
+enum class waitHandle : std::uintptr_t {};
+
+inline constexpr windowHandle kNoWindow{};
+
+// The handle's bits, for Windows' own types, a record or a file.
+template <typename Handle>
+constexpr std::uintptr_t handleValue(Handle handle) {
+  return static_cast<std::uintptr_t>(handle);
+}
+// True unless the handle is zero.
+template <typename Handle>
+constexpr bool present(Handle handle) {
+  return handle != Handle{};
+}
+
+static_assert(!std::is_convertible_v<monitorHandle, windowHandle> &&
+                  !std::is_convertible_v<windowHandle, monitorHandle>,
+              "a monitor is never taken for a window");
+static_assert(!std::is_convertible_v<std::uintptr_t, windowHandle>, "a plain integer is never taken for a window");
 
 // hi - lo in signed 32-bit arithmetic, wrapping as Windows code does.
 constexpr std::int32_t difference32(std::int32_t hi, std::int32_t lo) {
@@ -63,17 +84,17 @@ struct wndClassEx {
   std::int32_t CbClsExtra = 0;
   std::int32_t CbWndExtra = 0;
   std::uintptr_t HInstance = 0;
-  iconHandle HIcon = 0;
+  iconHandle HIcon{};
   std::uintptr_t HCursor = 0;
   std::uintptr_t HbrBackground = 0;
   const char16_t* LpszMenuName = nullptr;
   const char16_t* LpszClassName = nullptr;
-  iconHandle HIconSm = 0;
+  iconHandle HIconSm{};
 };
 
 // MSG.
 struct msg {
-  windowHandle Hwnd = 0;
+  windowHandle Hwnd{};
   std::uint32_t Message = 0;
   std::uintptr_t WParam = 0;
   std::uintptr_t LParam = 0;
@@ -85,12 +106,12 @@ struct msg {
 struct guiThreadInfo {
   std::uint32_t CbSize = 0;
   std::uint32_t Flags = 0;
-  windowHandle HwndActive = 0;
-  windowHandle HwndFocus = 0;
-  windowHandle HwndCapture = 0;
-  windowHandle HwndMenuOwner = 0;
-  windowHandle HwndMoveSize = 0;
-  windowHandle HwndCaret = 0;
+  windowHandle HwndActive{};
+  windowHandle HwndFocus{};
+  windowHandle HwndCapture{};
+  windowHandle HwndMenuOwner{};
+  windowHandle HwndMoveSize{};
+  windowHandle HwndCaret{};
   rect RcCaret;  // in HwndCaret's client coordinates
 };
 
@@ -128,11 +149,11 @@ struct guid {
 // NOTIFYICONDATAW (the full, Vista and later, form).
 struct notifyIconData {
   std::uint32_t CbSize = 0;
-  windowHandle HWnd = 0;
+  windowHandle HWnd{};
   std::uint32_t UID = 0;
   std::uint32_t UFlags = 0;
   std::uint32_t UCallbackMessage = 0;
-  iconHandle HIcon = 0;
+  iconHandle HIcon{};
   char16_t SzTip[128] = {};
   std::uint32_t DwState = 0;
   std::uint32_t DwStateMask = 0;
@@ -141,7 +162,7 @@ struct notifyIconData {
   char16_t SzInfoTitle[64] = {};
   std::uint32_t DwInfoFlags = 0;
   guid GuidItem;
-  iconHandle HBalloonIcon = 0;
+  iconHandle HBalloonIcon{};
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu

@@ -14,15 +14,15 @@ TickTimer::TickTimer(Clock& clock, Shell* pump, Kind kind) : clock_(clock), pump
   wakeEvent_ = os.CreateEventW(false, false);  // auto-reset: one wake ends one wait
   if (kind == Kind::kWakeOnly) return;
   timer_ = os.CreateWaitableTimerExW(CREATE_WAITABLE_TIMER_HIGH_RESOLUTION);
-  highResolution_ = timer_ != 0;
+  highResolution_ = present(timer_);
   if (!highResolution_) timer_ = os.CreateWaitableTimerExW(0);
 }
 
 TickTimer::~TickTimer() {
   setTicking(false);
   Clock& os = clock_;
-  if (timer_) os.CloseHandle(timer_);
-  if (wakeEvent_) os.CloseHandle(wakeEvent_);
+  if (present(timer_)) os.CloseHandle(timer_);
+  if (present(wakeEvent_)) os.CloseHandle(wakeEvent_);
 }
 
 void TickTimer::wake() { clock_.SetEvent(wakeEvent_); }
@@ -49,7 +49,7 @@ std::uint32_t TickTimer::wait(const waitHandle* handles, std::uint32_t count) {
     if (result != WAIT_OBJECT_0 + count) return result;
     // Event hooks run inside the retrieval; anything else is dispatched.
     msg message;
-    while (pump_->PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) pump_->DispatchMessageW(message);
+    while (pump_->PeekMessageW(&message, kNoWindow, 0, 0, PM_REMOVE)) pump_->DispatchMessageW(message);
   }
 }
 

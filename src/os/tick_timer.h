@@ -54,8 +54,8 @@ class TickTimer {
 
   Clock& clock_;
   Shell* pump_;
-  waitHandle wakeEvent_ = 0;
-  waitHandle timer_ = 0;
+  waitHandle wakeEvent_{};
+  waitHandle timer_{};
   bool highResolution_ = false;
   bool resolutionRaised_ = false;
   bool pumpMessages_ = false;

@@ -16,8 +16,8 @@ inline constexpr const char16_t* kHiddenWindowClass = u"VistrelHiddenWindow";
 inline constexpr std::uintptr_t kProgramIconId = 1;
 
 struct HiddenWindow {
-  windowHandle window = 0;
-  iconHandle icon = 0;  // the program's own icon, shared with the tray icon
+  windowHandle window{};
+  iconHandle icon{};  // the program's own icon, shared with the tray icon
 };
 
 }  // namespace vistrel

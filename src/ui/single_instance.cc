@@ -10,10 +10,10 @@ namespace vistrel {
 
 InstanceClaim claimSingleInstance(Shell& os) {
   bool alreadyRunning = false;
-  if (!os.CreateMutexW(kSingleInstanceMutex, &alreadyRunning) || !alreadyRunning) return InstanceClaim::kFirst;
+  if (!present(os.CreateMutexW(kSingleInstanceMutex, &alreadyRunning)) || !alreadyRunning) return InstanceClaim::kFirst;
   // The first instance takes the mutex a moment before its window exists.
   for (int attempt = 0; attempt < 40; ++attempt) {
-    if (windowHandle first = os.FindWindowW(kHiddenWindowClass)) {
+    if (windowHandle first = os.FindWindowW(kHiddenWindowClass); present(first)) {
       os.PostMessageW(first, kOpenControlPageMessage, 0, 0);
       return InstanceClaim::kAnotherRuns;
     }

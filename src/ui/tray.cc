@@ -61,7 +61,7 @@ std::u16string Tray::itemLabel(const TrayMenuRow& row) {
 void Tray::showMenu(windowHandle owner) {
   Shell& os = shell_;
   menuHandle menu = os.CreatePopupMenu();
-  if (menu == 0) return;
+  if (!present(menu)) return;
   for (const TrayMenuRow& row : kTrayMenu) {
     std::u16string label = itemLabel(row);
     os.AppendMenuW(menu, row.command ? MF_STRING : MF_SEPARATOR, row.id, row.command ? label.c_str() : nullptr);

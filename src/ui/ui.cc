@@ -67,7 +67,7 @@ void Ui::stopServer() {
 
 iconHandle Ui::loadProgramIcon() {
   iconHandle icon = shell_.LoadIconW(shell_.programInstance(), kProgramIconId);
-  return icon ? icon : shell_.LoadIconW(0, IDI_APPLICATION);  // a build without resources
+  return present(icon) ? icon : shell_.LoadIconW(0, IDI_APPLICATION);  // a build without resources
 }
 
 HiddenWindow Ui::createWindow() {
@@ -80,7 +80,8 @@ HiddenWindow Ui::createWindow() {
   windowClass.HIcon = hidden.icon;
   windowClass.LpszClassName = kHiddenWindowClass;
   shell_.RegisterClassExW(windowClass);
-  hidden.window = shell_.CreateWindowExW(0, kHiddenWindowClass, kHiddenWindowClass, WS_OVERLAPPED, 0, 0, 0, 0, 0);
+  hidden.window =
+      shell_.CreateWindowExW(0, kHiddenWindowClass, kHiddenWindowClass, WS_OVERLAPPED, 0, 0, 0, 0, kNoWindow);
   window_.store(hidden.window);
   std::uint32_t taskbarCreated = shell_.RegisterWindowMessageW(u"TaskbarCreated");
   // Explorer runs at medium integrity; were this program ever elevated,
@@ -116,7 +117,7 @@ void Ui::unregisterHotkeys() { app_.keys().unregisterAll(window_.load()); }
 void Ui::runMessageLoop() {
   msg message;
   for (;;) {
-    std::int32_t result = shell_.GetMessageW(&message, 0, 0, 0);
+    std::int32_t result = shell_.GetMessageW(&message, kNoWindow, 0, 0);
     if (result <= 0) break;  // WM_QUIT, or an error
     shell_.TranslateMessage(message);
     shell_.DispatchMessageW(message);
@@ -185,13 +186,13 @@ void Ui::handleTrayCallback(windowHandle window, std::uintptr_t mouseMessage) {
 
 void Ui::opticalStageChanged() {
   windowHandle window = window_.load();
-  if (window == 0) return;
+  if (!present(window)) return;
   windowThread_.post([this, window] { syncStageHotkeys(window); });
 }
 
 void Ui::keyBindingsChanged() {
   windowHandle window = window_.load();
-  if (window == 0) return;  // no window thread (tests): the states stay pending
+  if (!present(window)) return;  // no window thread (tests): the states stay pending
   if (windowThread_.onWindowThread()) {
     reregisterHotkeys();
     return;

@@ -80,7 +80,7 @@ class Ui final : public Front {
   ControlApi api_;
   std::unique_ptr<ControlServer> server_;
   std::atomic<int> port_{0};
-  std::atomic<windowHandle> window_{0};
+  std::atomic<windowHandle> window_{};
   // Explorer broadcasts this registered message when it starts again after
   // a crash or a restart; every notification-area icon is gone by then and
   // must be added again. 0 until the window exists.

@@ -34,11 +34,11 @@ void WindowThread::runTasks() {
 
 bool WindowThread::onWindowThread() {
   MutexLock lock(mutex_);
-  return window_ != 0 && thread_ == std::this_thread::get_id();
+  return present(window_) && thread_ == std::this_thread::get_id();
 }
 
 void WindowThread::postLocked() {
-  if (window_ == 0 || posted_) return;
+  if (!present(window_) || posted_) return;
   posted_ = shell_.PostMessageW(window_, kRunWindowTasksMessage, 0, 0);
 }
 

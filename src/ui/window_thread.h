@@ -44,7 +44,7 @@ class WindowThread {
   Shell& shell_;
   Mutex mutex_;
   std::deque<WindowTask> tasks_ GUARDED_BY(mutex_);
-  windowHandle window_ GUARDED_BY(mutex_) = 0;
+  windowHandle window_ GUARDED_BY(mutex_){};
   std::thread::id thread_ GUARDED_BY(mutex_);
   bool posted_ GUARDED_BY(mutex_) = false;  // a message is on its way
 };

@@ -42,7 +42,7 @@ class StageTest : public SimTest {
   static constexpr rect kMonitor{0, 0, 960, 540};
   static constexpr rect kWork{0, 0, 960, 520};
   static constexpr rect kWindowRect{100, 100, 700, 400};
-  windowHandle window = 0;
+  windowHandle window{};
 };
 
 }  // namespace vistrel

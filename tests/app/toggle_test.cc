@@ -162,7 +162,7 @@ TEST_F(ToggleTest, NearlyFullScreenWindowGetsZoomTwoOnlyWithFitScreen) {
     windowHandle w = sim.scene.addWindow(c.bounds, WS_THICKFRAME);
     sim.scene.setCursor({c.bounds.Left + 5, c.bounds.Top + 5});
     app.stage().toggle(c.mode);
-    EXPECT_EQ(zoom(), c.expectedZoom) << c.mode << " " << w;
+    EXPECT_EQ(zoom(), c.expectedZoom) << c.mode << " " << handleValue(w);
   }
 }
 
@@ -281,7 +281,7 @@ TEST_F(ToggleTest, TheVisibleFrameFillsTheWorkArea) {
 TEST_F(ToggleTest, AMaximizedWindowStaysMaximizedAndAMinimisedOneIsNoTarget) {
   setConfig("smartHybrid");
   rect maximized{-8, -8, 968, 528};  // its borders hang past the work area
-  sim.desktop.SetWindowPos(window, 0, -8, -8, 976, 536, 0);
+  sim.desktop.SetWindowPos(window, kNoWindow, -8, -8, 976, 536, 0);
   sim.scene.setWindowStyle(window, WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MAXIMIZE);
   sim.scene.clearCalls();
   app.stage().toggle("fitScreen");
@@ -360,12 +360,12 @@ TEST_F(ToggleTest, AHandleGivenToAnotherWindowIsNeverMoved) {
 TEST_F(ToggleTest, ASavedWindowComesBackOnAMonitorThatIsStillThere) {
   setConfig("smartHybrid");
   monitorHandle right = sim.scene.addMonitor(rect{960, 0, 1920, 540}, rect{960, 0, 1920, 500});
-  sim.desktop.SetWindowPos(window, 0, 1200, 100, 600, 300, 0);
+  sim.desktop.SetWindowPos(window, kNoWindow, 1200, 100, 600, 300, 0);
   sim.scene.setCursor({1300, 200});
   app.stage().toggle("fitScreen");
   EXPECT_EQ(sim.scene.windowRect(window), (rect{960, 0, 1920, 500}));
   sim.scene.removeMonitor(right);  // unplugged; Windows moves the window over
-  sim.desktop.SetWindowPos(window, 0, 0, 0, 960, 500, 0);
+  sim.desktop.SetWindowPos(window, kNoWindow, 0, 0, 960, 500, 0);
   app.stage().restore();
   EXPECT_EQ(sim.scene.windowRect(window), (rect{360, 100, 960, 400})) << "its size kept, on the work area";
 }

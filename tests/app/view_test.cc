@@ -117,10 +117,10 @@ TEST_F(ViewTest, TheStageFollowsItsWindowAndEndsWhenItIsGone) {
     startOpticalStage();  // 600 x 300: 1.6, a view of 600 x 337.5 centred down the window
     auto last = [&] { return sim.scene.callsNamed("MagSetFullscreenTransform").back(); };
     EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 1.6f, 100, 81));
-    sim.desktop.SetWindowPos(staged, 0, 200, 150, 600, 300, 0);  // moved
+    sim.desktop.SetWindowPos(staged, kNoWindow, 200, 150, 600, 300, 0);  // moved
     app.view().tickForTesting();
     EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 1.6f, 200, 131));
-    sim.desktop.SetWindowPos(staged, 0, 200, 150, 480, 270, 0);  // and made smaller: it fits at 2
+    sim.desktop.SetWindowPos(staged, kNoWindow, 200, 150, 480, 270, 0);  // and made smaller: it fits at 2
     app.view().tickForTesting();
     EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 2.0f, 200, 150));
 

@@ -41,7 +41,7 @@ TEST_F(WaysOutTest, AStartPutsBackWhatAKilledRunLeftResized) {
   // The run is killed here: nothing puts the windows back. Before the next
   // start one window is moved by hand and another closes, its handle given
   // to a new window.
-  sim.desktop.SetWindowPos(moved, 0, 10, 10, 300, 200, 0);
+  sim.desktop.SetWindowPos(moved, kNoWindow, 10, 10, 300, 200, 0);
   sim.scene.reuseHandle(reused, rect{0, 300, 960, 500}, WS_THICKFRAME);
   {
     App next(os());

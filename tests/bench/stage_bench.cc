@@ -43,7 +43,7 @@ class Bench {
 
   SimOs sim;
   App app{sim.os()};
-  windowHandle window = 0;
+  windowHandle window{};
 };
 
 void BM_ComputeTransform(benchmark::State& state) {

@@ -9,8 +9,8 @@ namespace {
 
 TEST(StageJournalCodec, RoundTripsAndLeavesOutWhatItCannotUse) {
   std::map<windowHandle, SavedWindow> windows{
-      {0x10244, SavedWindow{{100, 100, 700, 400}, {-7, 0, 1927, 1047}, false, 4000, 4004}},
-      {0x2001A, SavedWindow{{-8, -8, 968, 528}, {-8, -8, 968, 528}, true, 5000, 5004}},
+      {windowHandle{0x10244}, SavedWindow{{100, 100, 700, 400}, {-7, 0, 1927, 1047}, false, 4000, 4004}},
+      {windowHandle{0x2001A}, SavedWindow{{-8, -8, 968, 528}, {-8, -8, 968, 528}, true, 5000, 5004}},
   };
   std::string text = encodeStageJournal(windows);
   EXPECT_EQ(text, R"({"windows":[{"window":66116,"process":4000,"thread":4004,"rect":[100,100,700,400],)"
@@ -34,7 +34,7 @@ TEST(StageJournalCodec, RoundTripsAndLeavesOutWhatItCannotUse) {
     auto decoded = decodeStageJournal(std::string(R"({"windows":[)") + good + "," + bad + "]}");
     ASSERT_TRUE(decoded) << bad;
     EXPECT_EQ(decoded->size(), 1u) << bad;
-    EXPECT_EQ(decoded->count(7), 1u) << bad;
+    EXPECT_EQ(decoded->count(windowHandle{7}), 1u) << bad;
   }
   for (const char* unusable : {"", "[]", "{\"windows\":[]", "{} x"}) {
     EXPECT_FALSE(decodeStageJournal(unusable)) << unusable;

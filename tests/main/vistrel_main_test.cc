@@ -57,7 +57,7 @@ class AppTest : public StageTest {
 
   std::thread program;
   int exitCode = -1;
-  windowHandle hidden = 0;
+  windowHandle hidden{};
   int port = 0;
 };
 
@@ -100,7 +100,7 @@ TEST_F(AppTest, ASecondStartOpensTheFirstOnesPageAndLeaves) {
   std::string log = installRecorder("rundll32");
   ASSERT_TRUE(first.startServer());
   msg message;
-  ASSERT_GT(sim.shell.GetMessageW(&message, 0, 0, 0), 0);
+  ASSERT_GT(sim.shell.GetMessageW(&message, kNoWindow, 0, 0), 0);
   sim.shell.DispatchMessageW(message);
   app.waitIdleForTesting();
   waitFor([&] { return recorded(log, "END").size() == 1; });  // the browser is started, not awaited

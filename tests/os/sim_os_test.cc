@@ -22,7 +22,7 @@ TEST(SimOs, WindowsAndMonitorsAnswerLikeWindows) {
   EXPECT_EQ(sim.desktop.WindowFromPoint({100, 100}), back);
   EXPECT_EQ(sim.desktop.WindowFromPoint({460, 360}), child);
   EXPECT_EQ(sim.desktop.GetAncestor(child, GA_ROOT), front);
-  EXPECT_EQ(sim.desktop.WindowFromPoint({5000, 5000}), 0u);
+  EXPECT_EQ(sim.desktop.WindowFromPoint({5000, 5000}), kNoWindow);
   EXPECT_EQ(sim.desktop.GetWindowLongW(back, GWL_STYLE), static_cast<std::int32_t>(WS_THICKFRAME));
 
   EXPECT_EQ(sim.desktop.MonitorFromWindow(back, MONITOR_DEFAULTTONEAREST), primary);
@@ -34,12 +34,12 @@ TEST(SimOs, WindowsAndMonitorsAnswerLikeWindows) {
   ASSERT_TRUE(sim.desktop.GetMonitorInfoW(left, &info));
   EXPECT_EQ(info.RcMonitor, (rect{-1280, 0, 0, 1024}));
 
-  EXPECT_TRUE(sim.desktop.SetWindowPos(back, 0, 10, 20, 300, 200, 0x44));
+  EXPECT_TRUE(sim.desktop.SetWindowPos(back, kNoWindow, 10, 20, 300, 200, 0x44));
   EXPECT_EQ(sim.scene.windowRect(back), (rect{10, 20, 310, 220}));
   sim.scene.closeWindow(back);
   rect bounds;
   EXPECT_FALSE(sim.desktop.GetWindowRect(back, &bounds));
-  EXPECT_FALSE(sim.desktop.SetWindowPos(back, 0, 0, 0, 1, 1, 0x44));
+  EXPECT_FALSE(sim.desktop.SetWindowPos(back, kNoWindow, 0, 0, 1, 1, 0x44));
   EXPECT_EQ(sim.scene.calls().back(), SimCall::of("SetWindowPos", back, 0, 0, 0, 1, 1, 0x44));
 }
 
@@ -54,7 +54,7 @@ TEST(SimOs, HotkeysBelongToOneRegistrationEach) {
   EXPECT_TRUE(sim.shell.pressHotkey(0, VK_F3));
   EXPECT_FALSE(sim.shell.pressHotkey(MOD_SHIFT, VK_F3));
   msg message;
-  ASSERT_EQ(sim.shell.GetMessageW(&message, 0, 0, 0), 1);
+  ASSERT_EQ(sim.shell.GetMessageW(&message, kNoWindow, 0, 0), 1);
   EXPECT_EQ(message.Message, WM_HOTKEY);
   EXPECT_EQ(message.WParam, 2u);
   EXPECT_TRUE(sim.shell.UnregisterHotKey(window, 2));
@@ -65,14 +65,14 @@ TEST(SimOs, QuitComesAfterQueuedMessagesAndWakesTheLoop) {
   SimOs sim;
   windowHandle window = sim.scene.addWindow({0, 0, 0, 0}, 0);
   EXPECT_TRUE(sim.shell.PostMessageW(window, WM_APP, 1, 2));
-  EXPECT_FALSE(sim.shell.PostMessageW(window + 1000, WM_APP, 0, 0)) << "no such window";
+  EXPECT_FALSE(sim.shell.PostMessageW(windowHandle{handleValue(window) + 1000}, WM_APP, 0, 0)) << "no such window";
   sim.shell.PostQuitMessage(0);
   msg message;
-  EXPECT_EQ(sim.shell.GetMessageW(&message, 0, 0, 0), 1);
-  EXPECT_EQ(sim.shell.GetMessageW(&message, 0, 0, 0), 0);
+  EXPECT_EQ(sim.shell.GetMessageW(&message, kNoWindow, 0, 0), 1);
+  EXPECT_EQ(sim.shell.GetMessageW(&message, kNoWindow, 0, 0), 0);
 
   std::thread poster([&] { sim.shell.PostQuitMessage(0); });
-  EXPECT_EQ(sim.shell.GetMessageW(&message, 0, 0, 0), 0) << "a blocked loop wakes for the quit";
+  EXPECT_EQ(sim.shell.GetMessageW(&message, kNoWindow, 0, 0), 0) << "a blocked loop wakes for the quit";
   poster.join();
 }
 

@@ -98,7 +98,7 @@ TEST_F(KeyBindingsTest, RebindingRegistersOnTheWindowThreadAndSavesTheFile) {
   std::string error;
   sim.scene.clearCalls();
   ASSERT_TRUE(set(Command::kToggleFullScreen, {"F9"}, &error)) << error;
-  std::string h = std::to_string(hidden.window);
+  std::string h = std::to_string(handleValue(hidden.window));
   EXPECT_EQ(sim.shell.hotkeys().count(10), 0u) << "F3 is free for other programs again";
   ASSERT_EQ(sim.shell.hotkeys().count(100), 1u);
   EXPECT_EQ(sim.shell.hotkeys()[100].key, 0x78u);

@@ -16,7 +16,7 @@ class UiTest : public StageTest {
   // Handles the queued messages as the loop would, on this thread.
   void pump() {
     msg message;
-    while (sim.shell.pendingMessages() > 0 && sim.shell.GetMessageW(&message, 0, 0, 0) > 0) {
+    while (sim.shell.pendingMessages() > 0 && sim.shell.GetMessageW(&message, kNoWindow, 0, 0) > 0) {
       sim.shell.DispatchMessageW(message);
     }
   }

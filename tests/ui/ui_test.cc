@@ -101,7 +101,7 @@ TEST(Ampersands, EachIsDoubledForAToolTipThatTakesPrefixes) {
 TEST_F(ShellTest, WithoutResourcesTheStockIconServes) {
   sim.shell.setProgramIconAvailable(false);
   HiddenWindow second = ui.createWindow();
-  EXPECT_EQ(second.icon, 0x7F00u);
+  EXPECT_EQ(second.icon, iconHandle{0x7F00});
 }
 
 TEST_F(ShellTest, ExplorerRestartingBringsTheTrayIconBack) {
@@ -131,7 +131,7 @@ TEST_F(ShellTest, TrayIconRecord) {
   EXPECT_EQ(data.UFlags, 7u);
   EXPECT_EQ(data.UCallbackMessage, 1066u);
   EXPECT_EQ(data.HIcon, hidden.icon);
-  EXPECT_EQ(hidden.icon, 0x7E01u) << "the program's own icon";
+  EXPECT_EQ(hidden.icon, iconHandle{0x7E01}) << "the program's own icon";
   EXPECT_EQ(std::u16string(data.SzTip), u"Vistrel - Instant Fullscreen & Accessibility Zoom");
   EXPECT_EQ(data.UVersion, 0u);
   ui.tray().add(hidden.window, hidden.icon);
@@ -250,7 +250,7 @@ TEST_F(ShellTest, EscAndThePanningKeysAreHeldOnlyDuringAnOpticalStage) {
   auto pump = [&] {
     msg message;
     do {
-      while (sim.shell.pendingMessages() > 0 && sim.shell.GetMessageW(&message, 0, 0, 0) > 0)
+      while (sim.shell.pendingMessages() > 0 && sim.shell.GetMessageW(&message, kNoWindow, 0, 0) > 0)
         sim.shell.DispatchMessageW(message);
       app.waitIdleForTesting();
     } while (sim.shell.pendingMessages() > 0);
@@ -341,7 +341,7 @@ TEST_F(ShellTest, DisplayAndSessionChangesRefitAndRecolourTheStage) {
 
 TEST_F(ShellTest, AStageWhoseMonitorIsUnpluggedEndsAsARestore) {
   monitorHandle second = sim.scene.addMonitor(rect{960, 0, 1920, 540}, rect{960, 0, 1920, 520});
-  sim.desktop.SetWindowPos(window, 0, 1060, 100, 600, 300, 0);
+  sim.desktop.SetWindowPos(window, kNoWindow, 1060, 100, 600, 300, 0);
   sim.scene.setCursor({1300, 250});
   setConfig("opticalStage");
   app.stage().toggle("fitScreen");

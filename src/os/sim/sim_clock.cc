@@ -12,7 +12,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 waitHandle SimClock::CreateEventW(bool manualReset, bool initialState) {
   MutexLock lock(s_.mutex);
-  waitHandle handle = s_.nextWaitHandle++;
+  waitHandle handle{s_.nextWaitHandle++};
   s_.logCall("CreateEventW", manualReset, initialState);
   waitObjects_[handle] = WaitObject{false, manualReset, initialState, std::nullopt};
   return handle;
@@ -30,8 +30,8 @@ bool SimClock::SetEvent(waitHandle event) {
 waitHandle SimClock::CreateWaitableTimerExW(std::uint32_t flags) {
   MutexLock lock(s_.mutex);
   s_.logCall("CreateWaitableTimerExW", flags);
-  if ((flags & CREATE_WAITABLE_TIMER_HIGH_RESOLUTION) && !highResolutionTimer_) return 0;
-  waitHandle handle = s_.nextWaitHandle++;
+  if ((flags & CREATE_WAITABLE_TIMER_HIGH_RESOLUTION) && !highResolutionTimer_) return waitHandle{};
+  waitHandle handle{s_.nextWaitHandle++};
   waitObjects_[handle] = WaitObject{true, false, false, std::nullopt};
   return handle;
 }

@@ -39,15 +39,15 @@ windowHandle SimDesktop::WindowFromPoint(point position) {
   for (auto it = s_.zOrder.rbegin(); it != s_.zOrder.rend(); ++it) {
     if (contains(s_.windows[*it].bounds, position)) return *it;
   }
-  return 0;
+  return kNoWindow;
 }
 
 windowHandle SimDesktop::GetAncestor(windowHandle window, std::uint32_t flags) {
   MutexLock lock(s_.mutex);
   s_.logCall("GetAncestor", window, flags);
   auto it = s_.windows.find(window);
-  if (it == s_.windows.end()) return 0;
-  while (it->second.parent != 0) {
+  if (it == s_.windows.end()) return kNoWindow;
+  while (present(it->second.parent)) {
     auto parent = s_.windows.find(it->second.parent);
     if (parent == s_.windows.end()) break;
     window = parent->first;
@@ -137,7 +137,7 @@ monitorHandle SimDesktop::MonitorFromRect(const rect& bounds, std::uint32_t flag
 // intersection; for a rectangle that meets none, the nearest with
 // MONITOR_DEFAULTTONEAREST and none with MONITOR_DEFAULTTONULL.
 monitorHandle SimDesktop::monitorMeeting(const rect& bounds, std::uint32_t flags) {
-  if (s_.monitors.empty()) return 0;
+  if (s_.monitors.empty()) return monitorHandle{};
   const SimScene::Monitor* best = &s_.monitors.front();
   std::int64_t bestArea = -1;
   std::int64_t bestDistance = -1;
@@ -150,7 +150,7 @@ monitorHandle SimDesktop::monitorMeeting(const rect& bounds, std::uint32_t flags
       bestDistance = dist;
     }
   }
-  if (bestArea == 0 && flags == MONITOR_DEFAULTTONULL) return 0;
+  if (bestArea == 0 && flags == MONITOR_DEFAULTTONULL) return monitorHandle{};
   return best->handle;
 }
 
@@ -265,7 +265,7 @@ bool SimDesktop::accessibleLocation(windowHandle window, std::int32_t idObject, 
   MutexLock lock(s_.mutex);
   s_.logCall("accessibleLocation", window, idObject);
   accessibilityAnswers_.wait(s_.mutex, [this]() REQUIRES(s_.mutex) { return !accessibilityHung_; });
-  if (idObject != OBJID_CARET || window == 0 || window != customCaretWindow_) return false;
+  if (idObject != OBJID_CARET || !present(window) || window != customCaretWindow_) return false;
   *bounds = customCaret_;
   return true;
 }
@@ -285,7 +285,7 @@ void SimDesktop::setCaret(windowHandle window, rect screenRect) {
 
 void SimDesktop::setCustomCaret(windowHandle window, rect screenRect) {
   MutexLock lock(s_.mutex);
-  caretWindow_ = 0;
+  caretWindow_ = kNoWindow;
   customCaretWindow_ = window;
   customCaret_ = screenRect;
   s_.fireEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_CARET);

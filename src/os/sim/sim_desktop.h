@@ -59,14 +59,14 @@ class SimDesktop final : public Desktop {
 
  private:
   SimScene& s_;
-  windowHandle caretWindow_ GUARDED_BY(s_.mutex) = 0;
+  windowHandle caretWindow_ GUARDED_BY(s_.mutex){};
   rect caret_ GUARDED_BY(s_.mutex);  // screen coordinates
-  windowHandle customCaretWindow_ GUARDED_BY(s_.mutex) = 0;
+  windowHandle customCaretWindow_ GUARDED_BY(s_.mutex){};
   rect customCaret_ GUARDED_BY(s_.mutex);
   bool accessibilityHung_ GUARDED_BY(s_.mutex) = false;
   CondVar accessibilityAnswers_;
   monitorHandle monitorMeeting(const rect& bounds, std::uint32_t flags) REQUIRES(s_.mutex);
-  windowHandle focus_ GUARDED_BY(s_.mutex) = 0;
+  windowHandle focus_ GUARDED_BY(s_.mutex){};
   std::uintptr_t nextHook_ GUARDED_BY(s_.mutex) = 0x9000;
 };
 

@@ -43,7 +43,7 @@ void SimScene::log(SimCall call) {
 
 monitorHandle SimScene::addMonitor(rect bounds, rect workArea) {
   MutexLock lock(mutex);
-  monitorHandle handle = nextMonitor++;
+  monitorHandle handle{nextMonitor++};
   monitors.push_back({handle, bounds, workArea});
   return handle;
 }
@@ -62,7 +62,7 @@ void SimScene::removeMonitor(monitorHandle monitor) {
 
 windowHandle SimScene::addWindow(rect bounds, std::uint32_t style, windowHandle parent) {
   MutexLock lock(mutex);
-  windowHandle handle = ++nextHandle;
+  windowHandle handle{++nextHandle};
   windows[handle] = newWindow(bounds, style, parent);
   zOrder.push_back(handle);
   return handle;
@@ -78,7 +78,7 @@ SimScene::Window SimScene::newWindow(rect bounds, std::uint32_t style, windowHan
 
 void SimScene::reuseHandle(windowHandle window, rect bounds, std::uint32_t style) {
   MutexLock lock(mutex);
-  windows[window] = newWindow(bounds, style, 0);
+  windows[window] = newWindow(bounds, style, kNoWindow);
   if (std::find(zOrder.begin(), zOrder.end(), window) == zOrder.end()) zOrder.push_back(window);
 }
 
@@ -114,7 +114,7 @@ void SimScene::closeWindow(windowHandle window) {
   MutexLock lock(mutex);
   windows.erase(window);
   zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), window), zOrder.end());
-  if (foreground == window) foreground = 0;
+  if (foreground == window) foreground = kNoWindow;
 }
 
 std::optional<rect> SimScene::windowRect(windowHandle window) {

@@ -32,7 +32,7 @@ class SimScene {
   void changeMonitor(monitorHandle monitor, rect bounds, rect workArea) EXCLUDES(mutex);
   void removeMonitor(monitorHandle monitor) EXCLUDES(mutex);
   // Adds a top-level window above the others (or a child of parent).
-  windowHandle addWindow(rect bounds, std::uint32_t style, windowHandle parent = 0) EXCLUDES(mutex);
+  windowHandle addWindow(rect bounds, std::uint32_t style, windowHandle parent = kNoWindow) EXCLUDES(mutex);
   void closeWindow(windowHandle window) EXCLUDES(mutex);
   // The window is closed and a new one, of another process, is given its
   // handle (handles are reused once their window is destroyed).
@@ -80,7 +80,7 @@ class SimScene {
   struct Window {
     rect bounds;
     std::uint32_t style = 0;
-    windowHandle parent = 0;
+    windowHandle parent{};
     wndProcFn proc = nullptr;
     std::u16string className = u"SimWindow";
     rect invisibleBorders{};  // left, top, right, bottom widths
@@ -135,19 +135,19 @@ class SimScene {
   bool logging GUARDED_BY(mutex) = true;
   std::vector<Monitor> monitors GUARDED_BY(mutex);
   std::map<windowHandle, Window> windows GUARDED_BY(mutex);
-  std::vector<windowHandle> zOrder GUARDED_BY(mutex);  // last is topmost
-  windowHandle nextHandle GUARDED_BY(mutex) = 0x100;
-  monitorHandle nextMonitor GUARDED_BY(mutex) = 0x10000;
+  std::vector<windowHandle> zOrder GUARDED_BY(mutex);   // last is topmost
+  std::uintptr_t nextHandle GUARDED_BY(mutex) = 0x100;  // the values new handles take
+  std::uintptr_t nextMonitor GUARDED_BY(mutex) = 0x10000;
   std::uint32_t nextProcess GUARDED_BY(mutex) = 4000;  // each window a process and thread of its own
   Window newWindow(rect bounds, std::uint32_t style, windowHandle parent) REQUIRES(mutex);
-  windowHandle foreground GUARDED_BY(mutex) = 0;
+  windowHandle foreground GUARDED_BY(mutex){};
   point cursor GUARDED_BY(mutex);
   std::set<std::int32_t> keysDown GUARDED_BY(mutex);
   std::deque<msg> queue GUARDED_BY(mutex);
   bool quitPosted GUARDED_BY(mutex) = false;
   std::map<std::uintptr_t, EventHook> eventHooks GUARDED_BY(mutex);
   std::deque<PendingEvent> pendingEvents GUARDED_BY(mutex);
-  waitHandle nextWaitHandle GUARDED_BY(mutex) = 0x7000;
+  std::uintptr_t nextWaitHandle GUARDED_BY(mutex) = 0x7000;
   std::map<std::uintptr_t, InputHook> inputHooks GUARDED_BY(mutex);  // by handle, newest last
   std::deque<PendingInput> pendingInput GUARDED_BY(mutex);
   std::map<std::uint64_t, bool> inputAnswers GUARDED_BY(mutex);  // by PendingInput id: eaten

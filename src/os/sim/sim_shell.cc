@@ -23,8 +23,8 @@ windowHandle SimShell::CreateWindowExW(std::uint32_t exStyle, const char16_t* cl
   s_.log(SimCall::of("CreateWindowExW", exStyle, utf16ToAscii(className), utf16ToAscii(title), style, x, y, width,
                      height, parent));
   auto cls = classes_.find(className ? std::u16string(className) : std::u16string());
-  if (cls == classes_.end()) return 0;
-  windowHandle handle = ++s_.nextHandle;
+  if (cls == classes_.end()) return kNoWindow;
+  windowHandle handle{++s_.nextHandle};
   s_.windows[handle] = SimScene::Window{rect{x, y, x + width, y + height}, style, parent, cls->second};
   s_.zOrder.insert(s_.zOrder.begin(), handle);  // hidden windows sit at the bottom
   return handle;
@@ -33,8 +33,8 @@ windowHandle SimShell::CreateWindowExW(std::uint32_t exStyle, const char16_t* cl
 iconHandle SimShell::LoadIconW(std::uintptr_t instance, std::uintptr_t name) {
   MutexLock lock(s_.mutex);
   s_.logCall("LoadIconW", instance, name);
-  if (instance == 0) return name == IDI_APPLICATION ? 0x7F00 : 0;
-  return instance == kSimProgramInstance && name == 1 && programIcon_ ? 0x7E01 : 0;
+  if (instance == 0) return iconHandle{name == IDI_APPLICATION ? 0x7F00u : 0u};
+  return iconHandle{instance == kSimProgramInstance && name == 1 && programIcon_ ? 0x7E01u : 0u};
 }
 
 std::uintptr_t SimShell::programInstance() { return kSimProgramInstance; }
@@ -43,11 +43,11 @@ windowHandle SimShell::FindWindowW(const char16_t* className) {
   MutexLock lock(s_.mutex);
   s_.logCall("FindWindowW", utf16ToAscii(className));
   auto cls = classes_.find(className);
-  if (cls == classes_.end()) return 0;
+  if (cls == classes_.end()) return kNoWindow;
   for (const auto& [handle, window] : s_.windows) {
-    if (window.proc == cls->second && window.parent == 0) return handle;
+    if (window.proc == cls->second && !present(window.parent)) return handle;
   }
-  return 0;
+  return kNoWindow;
 }
 
 std::uint32_t SimShell::RegisterWindowMessageW(const char16_t* name) {
@@ -110,7 +110,7 @@ std::int32_t SimShell::GetMessageW(msg* message, windowHandle, std::uint32_t, st
     return 1;
   }
   s_.quitPosted = false;
-  *message = msg{0, WM_QUIT, 0, 0, 0, s_.cursor};
+  *message = msg{kNoWindow, WM_QUIT, 0, 0, 0, s_.cursor};
   return 0;
 }
 
@@ -179,8 +179,9 @@ bool SimShell::PeekMessageW(msg*, windowHandle, std::uint32_t, std::uint32_t, st
 menuHandle SimShell::CreatePopupMenu() {
   MutexLock lock(s_.mutex);
   s_.logCall("CreatePopupMenu");
-  menuHandle handle = 0x20000 + menus_.size() + 1;
-  while (menus_.count(handle)) ++handle;
+  std::uintptr_t value = 0x20000 + menus_.size() + 1;
+  while (menus_.count(menuHandle{value})) ++value;
+  menuHandle handle{value};
   menus_[handle] = {};
   return handle;
 }
@@ -238,7 +239,7 @@ waitHandle SimShell::CreateMutexW(const char16_t* name, bool* alreadyExisted) {
   MutexLock lock(s_.mutex);
   s_.logCall("CreateMutexW", utf16ToAscii(name));
   *alreadyExisted = !namedMutexes_.insert(name).second;
-  return s_.nextWaitHandle++;
+  return waitHandle{s_.nextWaitHandle++};
 }
 
 void SimShell::holdMutexElsewhere(const std::u16string& name) {

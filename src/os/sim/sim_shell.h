@@ -49,7 +49,7 @@ class SimShell final : public Shell {
     std::vector<MenuItem> items;
     std::uint32_t flags = 0;
     point at;
-    windowHandle owner = 0;
+    windowHandle owner{};
     bool destroyed = false;
   };
   std::optional<ShownMenu> lastShownMenu();

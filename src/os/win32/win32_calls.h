@@ -5,17 +5,31 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "src/os/win32/win32_procs.h"
 
 namespace vistrel::win32 {
 
-template <typename T>
-T handleOf(std::uintptr_t value) {
-  return reinterpret_cast<T>(value);
+// Windows' pointer type for one of the program's handles (or for a plain
+// integer Windows passes as a handle).
+template <typename T, typename Handle>
+T handleOf(Handle value) {
+  return reinterpret_cast<T>(static_cast<std::uintptr_t>(value));
 }
 
-inline std::uintptr_t valueOf(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+// A Windows handle's bits, which become the program's handle type it is
+// returned or stored as (or a plain integer): the kind is the declared
+// type's, never guessed.
+struct HandleBits {
+  std::uintptr_t bits;
+  template <typename Handle>
+  requires std::is_enum_v<Handle>
+  constexpr operator Handle() const { return Handle{bits}; }
+  constexpr operator std::uintptr_t() const { return bits; }
+};
+
+inline HandleBits valueOf(const void* handle) { return HandleBits{reinterpret_cast<std::uintptr_t>(handle)}; }
 
 }  // namespace vistrel::win32
 
