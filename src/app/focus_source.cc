@@ -39,15 +39,18 @@ void FocusSource::startEvents() {
   if (!caretHook_ || !focusHook_) moved_ = true;  // nothing was heard before
   t_hooked = this;
   if (!caretHook_) {
-    caretHook_ = desktop_.SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, &onEvent, kFlags);
+    caretHook_ = ScopedWinEventHook(
+        desktop_, desktop_.SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, &onEvent, kFlags));
   }
-  if (!focusHook_) focusHook_ = desktop_.SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, &onEvent, kFlags);
+  if (!focusHook_) {
+    focusHook_ = ScopedWinEventHook(desktop_,
+                                    desktop_.SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, &onEvent, kFlags));
+  }
 }
 
 void FocusSource::stopEvents() {
-  if (caretHook_) desktop_.UnhookWinEvent(caretHook_);
-  if (focusHook_) desktop_.UnhookWinEvent(focusHook_);
-  caretHook_ = focusHook_ = 0;
+  caretHook_.reset();
+  focusHook_.reset();
   locator_.forget();
   if (t_hooked == this) t_hooked = nullptr;
 }

@@ -16,6 +16,7 @@
 #include "src/app/caret_locator.h"
 #include "src/base/win_types.h"
 #include "src/os/desktop.h"
+#include "src/os/scoped.h"
 
 namespace vistrel {
 
@@ -47,8 +48,8 @@ class FocusSource {
                       std::int32_t idChild, std::uint32_t thread, std::uint32_t time);
 
   Desktop& desktop_;
-  std::uintptr_t caretHook_ = 0;
-  std::uintptr_t focusHook_ = 0;
+  ScopedWinEventHook caretHook_;
+  ScopedWinEventHook focusHook_;
   CaretLocator locator_;  // a self-drawn caret, from its last event
   std::uint64_t answersSeen_ = 0;
   bool moved_ = true;

@@ -40,19 +40,32 @@ std::vector<std::string> KeyBindings::keysOf(Command command, bool withFixed) {
   return keys;
 }
 
+std::vector<ScopedHotkey> KeyBindings::registerEach(windowHandle window, std::vector<BoundKey>& keys) {
+  std::vector<ScopedHotkey> registered;
+  for (BoundKey& key : keys) {
+    // Without MOD_NOREPEAT for the panning keys: a held arrow keeps panning.
+    bool accepted = shell_.RegisterHotKey(window, key.id, registrationModifiers(key), key.combo.key);
+    key.state = accepted ? RegistrationState::kRegistered : RegistrationState::kTaken;
+    if (accepted) registered.emplace_back(shell_, window, key.id);
+  }
+  return registered;
+}
+
 void KeyBindings::registerAll(windowHandle window) {
   std::vector<BoundKey> keys = boundKeys();
   std::erase_if(keys, [](const BoundKey& key) { return heldFor(key) != Held::kAlways; });
-  std::vector<std::int32_t> registered;
-  for (BoundKey& key : keys) {
-    bool accepted = shell_.RegisterHotKey(window, key.id, registrationModifiers(key), key.combo.key);
-    key.state = accepted ? RegistrationState::kRegistered : RegistrationState::kTaken;
-    if (accepted) registered.push_back(key.id);
+  std::vector<ScopedHotkey> before;
+  {
+    // What this held before goes first, so no identifier registered again
+    // below is unregistered as its old owner goes.
+    MutexLock lock(mutex_);
+    before = std::exchange(registered_, {});
   }
+  before.clear();
+  std::vector<ScopedHotkey> registered = registerEach(window, keys);
   MutexLock lock(mutex_);
   recordAnswers(keys);
   registered_ = std::move(registered);
-  stageRegistered_.clear();  // a change unregistered them: the stage's next sync registers the new ones
 }
 
 void KeyBindings::recordAnswers(const std::vector<BoundKey>& answered) {
@@ -65,42 +78,37 @@ void KeyBindings::recordAnswers(const std::vector<BoundKey>& answered) {
 }
 
 void KeyBindings::syncStageKeys(windowHandle window, bool opticalStageOn) {
-  std::vector<std::int32_t> registered;
+  std::vector<ScopedHotkey> held;
   std::vector<BoundKey> keys;
   {
     MutexLock lock(mutex_);
-    registered = std::exchange(stageRegistered_, {});
-    if (opticalStageOn && !registered.empty()) {
-      stageRegistered_ = std::move(registered);
-      return;  // already held
-    }
+    if (opticalStageOn && !stageRegistered_.empty()) return;  // already held
+    held = std::exchange(stageRegistered_, {});
     if (opticalStageOn) {
       for (const BoundKey& key : keys_)
         if (heldFor(key) == Held::kDuringOpticalStage) keys.push_back(key);
     }
   }
-  for (std::int32_t id : registered) shell_.UnregisterHotKey(window, id);
-  for (BoundKey& key : keys) {
-    // Without MOD_NOREPEAT for the panning keys: a held arrow keeps panning.
-    bool accepted = shell_.RegisterHotKey(window, key.id, registrationModifiers(key), key.combo.key);
-    key.state = accepted ? RegistrationState::kRegistered : RegistrationState::kTaken;
-    if (accepted) registered.push_back(key.id);
-  }
+  held.clear();  // unregistered here, on the window's thread, outside the lock
+  std::vector<ScopedHotkey> registered = registerEach(window, keys);
   MutexLock lock(mutex_);
   recordAnswers(keys);
-  if (opticalStageOn) stageRegistered_ = std::move(registered);
+  stageRegistered_ = std::move(registered);
 }
 
 void KeyBindings::unregisterAll(windowHandle window) {
-  std::vector<std::int32_t> ids;
+  // Every identifier in use, ascending, registered or not: one a change
+  // left registered outside what is held here goes too.
+  std::map<std::int32_t, ScopedHotkey> byId;
   {
     MutexLock lock(mutex_);
-    ids = registered_;
-    for (const BoundKey& key : keys_) ids.push_back(key.id);
+    for (std::vector<ScopedHotkey>* held : {&registered_, &stageRegistered_}) {
+      for (ScopedHotkey& hotkey : *held) byId.emplace(hotkey.id(), std::move(hotkey));
+      held->clear();
+    }
+    for (const BoundKey& key : keys_) byId.try_emplace(key.id, shell_, window, key.id);
   }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  for (std::int32_t id : ids) shell_.UnregisterHotKey(window, id);
+  for (auto& [id, hotkey] : byId) hotkey.reset();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "src/app/settings_store.h"
 #include "src/base/mutex.h"
 #include "src/core/key_bindings_codec.h"
+#include "src/os/scoped.h"
 #include "src/os/shell.h"
 
 namespace vistrel {
@@ -71,6 +73,9 @@ class KeyBindings {
       EXCLUDES(changeMutex_);
   void registerChange();
   void recordAnswers(const std::vector<BoundKey>& answered) REQUIRES(mutex_);
+  // Window thread: registers each key, recording Windows' answer in it;
+  // the owners of those accepted.
+  std::vector<ScopedHotkey> registerEach(windowHandle window, std::vector<BoundKey>& keys) EXCLUDES(mutex_);
 
   SettingsStore& settings_;
   Shell& shell_;
@@ -80,10 +85,10 @@ class KeyBindings {
   Mutex changeMutex_ ACQUIRED_BEFORE(mutex_);
   Mutex mutex_;
   std::vector<BoundKey> keys_ GUARDED_BY(mutex_) = boundKeysFor(defaultKeyBindings());
-  // Identifiers registered before the last change: unregistering covers them.
-  std::vector<std::int32_t> registered_ GUARDED_BY(mutex_);
-  // The stage's own bindings registered now.
-  std::vector<std::int32_t> stageRegistered_ GUARDED_BY(mutex_);
+  // The bindings held always, registered now.
+  std::vector<ScopedHotkey> registered_ GUARDED_BY(mutex_);
+  // The bindings held during an optical stage, registered now.
+  std::vector<ScopedHotkey> stageRegistered_ GUARDED_BY(mutex_);
 };
 
 }  // namespace vistrel

@@ -45,12 +45,12 @@ void PointerHook::run(std::promise<bool>& installed) {
   // the timer's waits do.
   timer.setPumpMessages(true);
   active_.store(this);
-  std::uintptr_t hook = desktop_.SetWindowsHookExW(WH_MOUSE_LL, &PointerHook::procedure);
+  ScopedWindowsHook hook(desktop_, desktop_.SetWindowsHookExW(WH_MOUSE_LL, &PointerHook::procedure));
   {
     MutexLock lock(mutex_);
     timer_ = &timer;
   }
-  installed.set_value(hook != 0);
+  installed.set_value(static_cast<bool>(hook));
   for (;;) {
     {
       MutexLock lock(mutex_);
@@ -58,7 +58,7 @@ void PointerHook::run(std::promise<bool>& installed) {
     }
     timer.sleepUntilWoken();
   }
-  if (hook) desktop_.UnhookWindowsHookEx(hook);
+  hook.reset();  // on this thread, which set it
   PointerHook* self = this;
   active_.compare_exchange_strong(self, nullptr);
   MutexLock lock(mutex_);

@@ -18,6 +18,7 @@
 #include "src/base/mutex.h"
 #include "src/os/clock.h"
 #include "src/os/desktop.h"
+#include "src/os/scoped.h"
 #include "src/os/shell.h"
 #include "src/os/tick_timer.h"
 

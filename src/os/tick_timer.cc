@@ -11,33 +11,28 @@ constexpr std::uint32_t kRaisedResolutionMs = 1;
 
 TickTimer::TickTimer(Clock& clock, Shell* pump, Kind kind) : clock_(clock), pump_(pump) {
   Clock& os = clock_;
-  wakeEvent_ = os.CreateEventW(false, false);  // auto-reset: one wake ends one wait
+  wakeEvent_ = ScopedWaitHandle(os, os.CreateEventW(false, false));  // auto-reset: one wake ends one wait
   if (kind == Kind::kWakeOnly) return;
-  timer_ = os.CreateWaitableTimerExW(CREATE_WAITABLE_TIMER_HIGH_RESOLUTION);
-  highResolution_ = present(timer_);
-  if (!highResolution_) timer_ = os.CreateWaitableTimerExW(0);
+  timer_ = ScopedWaitHandle(os, os.CreateWaitableTimerExW(CREATE_WAITABLE_TIMER_HIGH_RESOLUTION));
+  highResolution_ = static_cast<bool>(timer_);
+  if (!highResolution_) timer_ = ScopedWaitHandle(os, os.CreateWaitableTimerExW(0));
 }
 
-TickTimer::~TickTimer() {
-  setTicking(false);
-  Clock& os = clock_;
-  if (present(timer_)) os.CloseHandle(timer_);
-  if (present(wakeEvent_)) os.CloseHandle(wakeEvent_);
-}
+TickTimer::~TickTimer() { setTicking(false); }
 
-void TickTimer::wake() { clock_.SetEvent(wakeEvent_); }
+void TickTimer::wake() { clock_.SetEvent(wakeEvent_.get()); }
 
 bool TickTimer::sleepFor(std::chrono::microseconds period) {
   Clock& os = clock_;
   // Relative due times are negative, in 100 ns units. Setting the timer
   // also clears a signal left over from a wait that a wake ended first.
-  os.SetWaitableTimer(timer_, -period.count() * 10);
-  const waitHandle handles[] = {wakeEvent_, timer_};
+  os.SetWaitableTimer(timer_.get(), -period.count() * 10);
+  const waitHandle handles[] = {wakeEvent_.get(), timer_.get()};
   return wait(handles, 2) == WAIT_OBJECT_0;
 }
 
 void TickTimer::sleepUntilWoken() {
-  const waitHandle handles[] = {wakeEvent_};
+  const waitHandle handles[] = {wakeEvent_.get()};
   wait(handles, 1);
 }
 

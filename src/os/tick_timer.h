@@ -17,6 +17,7 @@
 
 #include "src/base/win_types.h"
 #include "src/os/clock.h"
+#include "src/os/scoped.h"
 #include "src/os/shell.h"
 
 namespace vistrel {
@@ -54,8 +55,8 @@ class TickTimer {
 
   Clock& clock_;
   Shell* pump_;
-  waitHandle wakeEvent_{};
-  waitHandle timer_{};
+  ScopedWaitHandle wakeEvent_;
+  ScopedWaitHandle timer_;
   bool highResolution_ = false;
   bool resolutionRaised_ = false;
   bool pumpMessages_ = false;

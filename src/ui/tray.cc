@@ -60,8 +60,9 @@ std::u16string Tray::itemLabel(const TrayMenuRow& row) {
 
 void Tray::showMenu(windowHandle owner) {
   Shell& os = shell_;
-  menuHandle menu = os.CreatePopupMenu();
-  if (!present(menu)) return;
+  ScopedMenu owned(os, os.CreatePopupMenu());
+  if (!owned) return;
+  menuHandle menu = owned.get();
   for (const TrayMenuRow& row : kTrayMenu) {
     std::u16string label = itemLabel(row);
     os.AppendMenuW(menu, row.command ? MF_STRING : MF_SEPARATOR, row.id, row.command ? label.c_str() : nullptr);
@@ -75,7 +76,6 @@ void Tray::showMenu(windowHandle owner) {
   // click's menu can fail to appear or to close (a long-standing quirk of
   // notification-area menus); WM_NULL does nothing else.
   os.PostMessageW(owner, WM_NULL, 0, 0);
-  os.DestroyMenu(menu);
 }
 
 }  // namespace vistrel

@@ -9,6 +9,7 @@
 #include "src/base/win_types.h"
 #include "src/core/command_table.h"
 #include "src/os/desktop.h"
+#include "src/os/scoped.h"
 #include "src/os/shell.h"
 #include "src/ui/window_messages.h"
 

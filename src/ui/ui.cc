@@ -51,7 +51,7 @@ int Ui::run(bool openPage) {
   app_.watcher().stop();
   unregisterHotkeys();
   tray_.remove();
-  shell_.WTSUnRegisterSessionNotification(window_.load());
+  sessionNotification_.reset();  // before the window goes
   return 0;
 }
 
@@ -90,7 +90,9 @@ HiddenWindow Ui::createWindow() {
   taskbarCreatedMessage_.store(taskbarCreated);
   // The unlock is when the secure desktop has left the colour effect as it
   // pleased; the notification is asked for once and undone in run().
-  shell_.WTSRegisterSessionNotification(hidden.window, NOTIFY_FOR_THIS_SESSION);
+  if (shell_.WTSRegisterSessionNotification(hidden.window, NOTIFY_FOR_THIS_SESSION)) {
+    sessionNotification_ = ScopedSessionNotification(shell_, hidden.window);
+  }
   windowThread_.attach(hidden.window);
   return hidden;
 }

@@ -12,6 +12,7 @@
 
 #include "src/app/app.h"
 #include "src/app/front.h"
+#include "src/os/scoped.h"
 #include "src/ui/control/api.h"
 #include "src/ui/control/http_server.h"
 #include "src/ui/hidden_window.h"
@@ -81,6 +82,8 @@ class Ui final : public Front {
   std::unique_ptr<ControlServer> server_;
   std::atomic<int> port_{0};
   std::atomic<windowHandle> window_{};
+  // Lock and unlock notifications to the window: window thread only.
+  ScopedSessionNotification sessionNotification_;
   // Explorer broadcasts this registered message when it starts again after
   // a crash or a restart; every notification-area icon is gone by then and
   // must be added again. 0 until the window exists.

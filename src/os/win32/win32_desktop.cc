@@ -10,6 +10,7 @@
 
 #include "src/os/win32/win32_calls.h"
 #include "src/os/win32/win32_os.h"
+#include "src/os/win32/win32_owners.h"
 
 namespace vistrel {
 namespace {
@@ -140,14 +141,11 @@ class Win32Desktop final : public Desktop {
     VISTREL_PROC(kOleacc, AccessibleObjectFromEvent);
     VISTREL_PROC_AS(variantClear, kOleaut32, VariantClear);
     if (!fn || !variantClear || !comReadyOnThisThread()) return false;
-    IAccessible* object = nullptr;
-    VARIANT child;
-    child.vt = VT_EMPTY;
-    if (FAILED(fn(handleOf<HWND>(window), idObject, idChild, &object, &child)) || !object) return false;
+    win32::ComPtr<IAccessible> object;
+    win32::UniqueVariant child(variantClear);
+    if (FAILED(fn(handleOf<HWND>(window), idObject, idChild, object.put(), child.put())) || !object) return false;
     long left = 0, top = 0, width = 0, height = 0;
-    bool found = SUCCEEDED(object->accLocation(&left, &top, &width, &height, child));
-    object->Release();
-    variantClear(&child);
+    bool found = SUCCEEDED(object->accLocation(&left, &top, &width, &height, child.get()));
     if (found) *bounds = rect{left, top, left + width, top + height};
     return found;
   }

@@ -13,6 +13,7 @@
 #include "src/base/ampersands.h"
 #include "src/os/win32/win32_calls.h"
 #include "src/os/win32/win32_os.h"
+#include "src/os/win32/win32_owners.h"
 
 namespace vistrel {
 namespace {
@@ -159,13 +160,11 @@ class Win32Shell final : public Shell {
   }
 
   static bool makePrivateNamespace() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    win32::UniqueHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
     alignas(TOKEN_USER) BYTE userBuffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     DWORD length = 0;
-    bool haveUser = ::GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &length);
-    ::CloseHandle(token);
-    if (!haveUser) return false;
+    if (!::GetTokenInformation(token.get(), TokenUser, userBuffer, sizeof userBuffer, &length)) return false;
     PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid;
     BYTE medium[SECURITY_MAX_SID_SIZE];
     DWORD mediumSize = sizeof medium;
@@ -173,27 +172,25 @@ class Win32Shell final : public Shell {
     DWORD session = 0;
     ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
     std::wstring boundaryName = L"VistrelBoundary-" + std::to_wstring(session);
-    HANDLE boundary = ::CreateBoundaryDescriptorW(boundaryName.c_str(), 0);
+    win32::UniqueBoundaryDescriptor boundary(::CreateBoundaryDescriptorW(boundaryName.c_str(), 0));
     if (!boundary) return false;
-    bool ok =
-        ::AddSIDToBoundaryDescriptor(&boundary, user) && ::AddIntegrityLabelToBoundaryDescriptor(&boundary, medium);
-    LPWSTR userText = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (ok && ::ConvertSidToStringSidW(user, &userText)) {
-      std::wstring sddl = std::wstring(L"D:P(A;;GA;;;") + userText + L")";
-      ok = ::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
-      ::LocalFree(userText);
+    // The Add procedures take the descriptor's address: they may replace it.
+    bool ok = ::AddSIDToBoundaryDescriptor(boundary.inOut(), user) &&
+              ::AddIntegrityLabelToBoundaryDescriptor(boundary.inOut(), medium);
+    win32::UniqueLocalMemory<wchar_t> userText;
+    win32::UniqueLocalMemory<void> descriptor;
+    if (ok && ::ConvertSidToStringSidW(user, userText.put())) {
+      std::wstring sddl = std::wstring(L"D:P(A;;GA;;;") + userText.get() + L")";
+      ok = ::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor.put(),
+                                                                  nullptr);
     } else {
       ok = false;
     }
-    HANDLE space = nullptr;
-    if (ok) {
-      SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-      space = ::CreatePrivateNamespaceW(&attributes, boundary, L"Vistrel");
-      if (!space && ::GetLastError() == ERROR_ALREADY_EXISTS) space = ::OpenPrivateNamespaceW(boundary, L"Vistrel");
-    }
-    if (descriptor) ::LocalFree(descriptor);
-    ::DeleteBoundaryDescriptor(boundary);
+    if (!ok) return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    // Kept open for the life of the process: closing it would remove it.
+    HANDLE space = ::CreatePrivateNamespaceW(&attributes, boundary.get(), L"Vistrel");
+    if (!space && ::GetLastError() == ERROR_ALREADY_EXISTS) space = ::OpenPrivateNamespaceW(boundary.get(), L"Vistrel");
     return space != nullptr;
   }
 };

@@ -142,7 +142,7 @@ bool createChild(const std::string& programPath, const std::vector<std::string>&
                                   block.data(), nullptr, &startup.StartupInfo, &process);
   ::DeleteProcThreadAttributeList(attributes);
   if (!started) return false;
-  ::CloseHandle(process.hThread);
+  UniqueHandle thread(process.hThread);  // not needed: only the process is waited on
   processOut->reset(process.hProcess);
   return true;
 }

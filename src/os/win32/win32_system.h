@@ -10,37 +10,12 @@
 #include <vector>
 
 #include "src/os/system.h"
+#include "src/os/win32/win32_owners.h"
 
 namespace vistrel::win32 {
 
 std::wstring toWide(const std::string& text);
 std::string toUtf8(const std::wstring& text);
-
-// Closes a kernel handle when it goes out of scope.
-class UniqueHandle {
- public:
-  explicit UniqueHandle(HANDLE handle = nullptr) : handle_(handle) {}
-  ~UniqueHandle() { reset(); }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-    if (this != &other) {
-      reset(other.handle_);
-      other.handle_ = nullptr;
-    }
-    return *this;
-  }
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  void reset(HANDLE handle = nullptr) {
-    if (valid()) ::CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 std::string getEnv(const std::string& name);
 std::vector<std::string> environment();
