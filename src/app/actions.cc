@@ -11,11 +11,11 @@ void Actions::run(const Action& action) {
   if (action.setting) return runSetting(*action.setting, action.value);
   if (!action.command) return;
   switch (*action.command) {
-    case Command::kToggleFullScreen: stage_.toggle(kFitScreen); break;
-    case Command::kToggleFullWidth: stage_.toggle(kFitHorizontalWidth); break;
+    case Command::kToggleFullScreen: stage_.toggle(FitMode::kFitScreen); break;
+    case Command::kToggleFullWidth: stage_.toggle(FitMode::kFitHorizontalWidth); break;
     case Command::kRestore: stage_.restore(); break;
-    case Command::kZoomIn: stage_.adjustZoom(false, settings_.view().zoomStep); break;
-    case Command::kZoomOut: stage_.adjustZoom(false, -settings_.view().zoomStep); break;
+    case Command::kZoomIn: stage_.adjustZoom(false, zoomStepValue(settings_.view().zoomStep)); break;
+    case Command::kZoomOut: stage_.adjustZoom(false, -zoomStepValue(settings_.view().zoomStep)); break;
     case Command::kZoomReset: stage_.adjustZoom(true, 0); break;
     case Command::kCycleFilter: vision_.cycleFilter(); break;
     case Command::kPanLeft: stage_.pan(-1, 0); break;
@@ -48,19 +48,21 @@ void Actions::runSetting(Setting setting, const std::string& value) {
     case Setting::kWelcome: settings_.updateView([&](ViewSettings& v) { v.welcome = isOn(value); }); return;
     case Setting::kZoomStep:
       // Anything but the three steps changes nothing.
-      if (std::optional<double> step = parseZoomStep(value))
+      if (std::optional<ZoomStep> step = parseZoomStep(value))
         settings_.updateView([&](ViewSettings& v) { v.zoomStep = *step; });
       return;
     case Setting::kWheelZoom:
-      if (isWheelZoomChoice(value)) settings_.updateView([&](ViewSettings& v) { v.wheelZoom = value; });
+      if (std::optional<WheelZoomKeys> keys = parseWheelZoom(value)) {
+        settings_.updateView([&](ViewSettings& v) { v.wheelZoom = *keys; });
+      }
       return;
-    case Setting::kEngine: settings_.updateConfig([&](StageConfig& c) { c.EngineMode = value; }); break;
+    case Setting::kEngine: settings_.updateConfig([&](StageConfig& c) { c.engine = value; }); break;
     case Setting::kSpokenCues:
-      settings_.updateConfig([&](StageConfig& c) { c.SpokenCues = isOn(value); });
+      settings_.updateConfig([&](StageConfig& c) { c.spokenCues = isOn(value); });
       if (!isOn(value)) speech_.closeSpeaker();
       break;
     case Setting::kDoubleTapCtrl:
-      settings_.updateConfig([&](StageConfig& c) { c.DoubleTapCtrl = isOn(value); });
+      settings_.updateConfig([&](StageConfig& c) { c.doubleTapCtrl = isOn(value); });
       watcher_.switchChanged();
       break;
   }

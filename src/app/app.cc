@@ -21,7 +21,7 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       feedback_(status_, speech_, settings_),
       stage_(os.desktop, settings_, view_, feedback_, front_, log_),
       watcher_(
-          os.desktop, os.clock, [this] { return settings_.config().DoubleTapCtrl; },
+          os.desktop, os.clock, [this] { return settings_.config().doubleTapCtrl; },
           [this] { stage_.toggle(stage_.live().fitMode); }),
       vision_(settings_, stage_, view_, feedback_, watcher_),
       keys_(settings_, os.shell, front_),
@@ -42,7 +42,7 @@ App::~App() { shutdown(); }
 
 void App::loadSettings() {
   settings_.load();
-  stage_.setFitMode(settings_.config().FitMode);
+  stage_.setFitMode(settings_.config().fitMode);
   keys_.load();
 }
 
@@ -60,7 +60,7 @@ void App::start(Purpose purpose) {
     settings_.updateView([](ViewSettings& v) { v.welcome = true; });
     settings_.saveConfig();
   }
-  if (settings_.config().SpokenCues) speech_.warmUp();
+  if (settings_.config().spokenCues) speech_.warmUp();
   log_.flush();
 }
 

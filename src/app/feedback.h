@@ -28,7 +28,7 @@ class Feedback {
   void show(std::string shown) { status_.say(std::move(shown)); }
   // The cue alone, with spoken cues on.
   void cue(const std::string& spoken) {
-    if (settings_.config().SpokenCues) speech_.speakAsync(spoken);
+    if (settings_.config().spokenCues) speech_.speakAsync(spoken);
   }
   // Spoken whatever the spoken-cue switch says: a profile switch tells what
   // it turned on, spoken cues among them.

@@ -77,12 +77,12 @@ void SettingsStore::loadConfig() {
   std::optional<StageConfig> decoded = decodeStageConfig(text);
   if (!decoded) return;
   MutexLock lock(mutex_);
-  if (!decoded->EngineMode.empty()) config_.EngineMode = decoded->EngineMode;
-  if (!decoded->FitMode.empty()) config_.FitMode = decoded->FitMode;
-  if (!decoded->FilterMode.empty()) config_.FilterMode = decoded->FilterMode;
-  config_.LowVisionProfile = decoded->LowVisionProfile;
-  config_.DoubleTapCtrl = decoded->DoubleTapCtrl;
-  config_.SpokenCues = decoded->SpokenCues;
+  if (!decoded->engine.text().empty()) config_.engine = decoded->engine;
+  if (!decoded->fitMode.text().empty()) config_.fitMode = decoded->fitMode;
+  if (!decoded->filter.text().empty()) config_.filter = decoded->filter;
+  config_.lowVisionProfile = decoded->lowVisionProfile;
+  config_.doubleTapCtrl = decoded->doubleTapCtrl;
+  config_.spokenCues = decoded->spokenCues;
 }
 
 StageConfig SettingsStore::config() {

@@ -19,7 +19,7 @@ constexpr double kNearlyFullScreen = 1.35;
 constexpr double kRaisedZoom = 2.0;
 constexpr std::uint32_t kMoveFlags = SWP_NOZORDER | SWP_SHOWWINDOW;
 
-bool neutral(double zoom, const std::string& filter) { return zoom <= kNeutralZoomLimit && filter == kNormalFilter; }
+bool neutral(double zoom, const FilterChoice& filter) { return zoom <= kNeutralZoomLimit && filter == Filter::kNormal; }
 
 // The zoom with one decimal (2.5), or two where a quarter step needs them
 // (1.25): the text never shows a zoom it does not have.
@@ -84,7 +84,7 @@ bool Stage::moveBack(windowHandle window, const SavedWindow& saved) {
   return moveWindow(window, onAVisibleMonitor(saved.original));
 }
 
-void Stage::setFitMode(const std::string& mode) {
+void Stage::setFitMode(const FitChoice& mode) {
   record_.update([&](LiveStage& live) { live.fitMode = mode; });
 }
 
@@ -105,14 +105,13 @@ ViewInputs Stage::viewInputs() {
 
 // Puts the window back if it is natively staged in this mode and nothing
 // calls for the optical view. Returns true iff it did.
-bool Stage::tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config,
-                             double zoom) {
+bool Stage::tryNativeRestore(const StageTarget& target, const FitChoice& mode, const StageConfig& config, double zoom) {
   WindowClaim claim(record_, target.window);
   std::optional<SavedWindow> saved;
   {
     MutexLock lock(record_.mutex);
     auto entry = record_.savedRects.find(target.window);
-    if (entry == record_.savedRects.end() || record_.live_.fitMode != mode || !neutral(zoom, config.FilterMode)) {
+    if (entry == record_.savedRects.end() || record_.live_.fitMode != mode || !neutral(zoom, config.filter)) {
       return false;
     }
     saved = entry->second;
@@ -128,8 +127,8 @@ bool Stage::tryNativeRestore(const StageTarget& target, const std::string& mode,
   return true;
 }
 
-void Stage::stageNatively(const StageTarget& target, const std::string& mode, const StageConfig& config) {
-  bool widthOnly = mode == kFitHorizontalWidth;
+void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, const StageConfig& config) {
+  bool widthOnly = mode == FitMode::kFitHorizontalWidth;
   bool moved;
   {
     WindowClaim claim(record_, target.window);
@@ -178,24 +177,25 @@ void Stage::stageNatively(const StageTarget& target, const std::string& mode, co
   if (!moved) {
     log_.write("a window could not be resized (SetWindowPos refused): staged with the magnifier instead");
     // The magnifier serves a window that cannot be moved.
-    stageOptically(target, mode, config.FilterMode, kCouldNotResize);
+    stageOptically(target, mode, config.filter, kCouldNotResize);
     return;
   }
-  feedback_.tell("Native instant maximize (" + mode + ")", widthOnly ? "Horizontal width maximized" : "Full screen");
+  feedback_.tell("Native instant maximize (" + std::string(mode.text()) + ")",
+                 widthOnly ? "Horizontal width maximized" : "Full screen");
 }
 
-void Stage::stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
+void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
                            const char* unavailable) {
   if (!view_.magReady()) {
     feedback_.tell(unavailable);
     return;
   }
   rect monitor = monitorOf(target.window).RcMonitor;
-  double fit = fitToMonitor(target.visible, monitor, mode);
+  double fit = fitToMonitor(target.visible, monitor, mode.value());
   {
     MutexLock lock(record_.mutex);
     LiveStage& live = record_.live_;
-    if (mode == kFitScreen && fit < kNearlyFullScreen && live.extraZoom <= kNeutralZoomLimit) {
+    if (mode == FitMode::kFitScreen && fit < kNearlyFullScreen && live.extraZoom <= kNeutralZoomLimit) {
       live.extraZoom = kRaisedZoom;
     }
     live.magActive = true;
@@ -222,9 +222,9 @@ void Stage::stageOptically(const StageTarget& target, const std::string& mode, c
     feedback_.tell(unavailable);
     return;
   }
-  feedback_.show("Optical Stage active (" + mode + ")");
+  feedback_.show("Optical Stage active (" + std::string(mode.text()) + ")");
   front_.opticalStageChanged();
-  feedback_.cue(mode == kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");
+  feedback_.cue(mode == FitMode::kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");
 }
 
 StageTarget Stage::findTargetWindow() {
@@ -264,7 +264,7 @@ bool Stage::isWindowResizable(windowHandle window) {
   return (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
 }
 
-void Stage::toggle(const std::string& mode) {
+void Stage::toggle(const FitChoice& mode) {
   StageConfig config = settings_.config();
   LiveStage live = record_.live();
   if (live.magActive && live.fitMode == mode) {
@@ -277,11 +277,11 @@ void Stage::toggle(const std::string& mode) {
   desktop_.SetForegroundWindow(target.window);
 
   if (tryNativeRestore(target, mode, config, live.extraZoom)) return;
-  if (config.EngineMode != kOpticalStageEngine && isWindowResizable(target.window) &&
-      neutral(live.extraZoom, config.FilterMode)) {
+  if (config.engine != Engine::kOpticalStage && isWindowResizable(target.window) &&
+      neutral(live.extraZoom, config.filter)) {
     stageNatively(target, mode, config);
   } else {
-    stageOptically(target, mode, config.FilterMode);
+    stageOptically(target, mode, config.filter);
   }
 }
 

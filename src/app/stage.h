@@ -44,7 +44,7 @@ class Stage {
   // (the stage journal keeps them on disk); set once before use.
   void setSavedWindowsListener(std::function<void()> changed) { savedChanged_ = std::move(changed); }
 
-  void toggle(const std::string& mode);
+  void toggle(const FitChoice& mode);
   void restore();
   // Adds step to the user zoom within 1 to 12 (or resets it to 1), reports
   // it, and re-renders the optical stage or, raised with none on, starts one.
@@ -71,7 +71,7 @@ class Stage {
   // move. Any thread, no lock held.
   bool putBack(windowHandle window, const SavedWindow& saved);
   // Start-up: the live mode from the settings file.
-  void setFitMode(const std::string& mode);
+  void setFitMode(const FitChoice& mode);
   // What the view ticks on.
   ViewInputs viewInputs();
   // Shutdown: ends the optical stage and puts the screen back to factor 1
@@ -86,10 +86,10 @@ class Stage {
   void setLiveForTesting(const LiveStage& live);
 
  private:
-  bool tryNativeRestore(const StageTarget& target, const std::string& mode, const StageConfig& config, double zoom);
-  void stageNatively(const StageTarget& target, const std::string& mode, const StageConfig& config);
+  bool tryNativeRestore(const StageTarget& target, const FitChoice& mode, const StageConfig& config, double zoom);
+  void stageNatively(const StageTarget& target, const FitChoice& mode, const StageConfig& config);
   // The text said and spoken when there is no magnifier to stage with.
-  void stageOptically(const StageTarget& target, const std::string& mode, const std::string& filter,
+  void stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
                       const char* unavailable = kMagnifierUnavailable);
   monitorInfo monitorOf(windowHandle window);
   bool moveWindow(windowHandle window, const rect& to);

@@ -24,7 +24,7 @@ struct LiveStage {
   double extraZoom = 1.0;
   // The mode of the latest stage (the settings file's FitMode at start):
   // what a double tap or a zoom with no stage on starts.
-  std::string fitMode = kFitScreen;
+  FitChoice fitMode = FitMode::kFitScreen;
   // Counts optical stages started, so the view knows a new one from the last.
   std::uint64_t opticalStages = 0;
 };

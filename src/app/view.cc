@@ -61,7 +61,7 @@ bool View::initializeOnThisThread() {
 }
 
 void View::setColorEffect(const magColorEffect& effect) { submit(Request{false, effect}); }
-void View::showUnmagnified() { submit(Request{true, colorMatrixFor(kNormalFilter)}); }
+void View::showUnmagnified() { submit(Request{true, colorMatrixFor(Filter::kNormal)}); }
 
 void View::submit(const Request& request) {
   MutexLock lock(mutex_);
@@ -380,7 +380,7 @@ bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {
     desktop_.GetCursorPos(&cursor);
   }
   std::optional<MagTransform> mouseView =
-      computeTransform(target, monitor, stage.zoom, stage.fitMode, cursor, stage.keepPointerInView);
+      computeTransform(target, monitor, stage.zoom, stage.fitMode.value(), cursor, stage.keepPointerInView);
   if (!mouseView) return false;  // a window or monitor under 10 pixels
   bool newStage = stage.stage != followedStage_;
   if (newStage) {

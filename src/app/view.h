@@ -53,7 +53,7 @@ struct ViewInputs {
   rect target;
   rect monitor;
   double zoom = 1.0;
-  std::string fitMode;
+  FitChoice fitMode = FitMode::kFitScreen;
   std::uint64_t stage = 0;  // which optical stage this is
   bool followCaret = false;
   bool smoothZoom = false;  // a zoom change or a new stage glides

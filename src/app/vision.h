@@ -25,16 +25,16 @@ class Vision {
   void cycleFilter();
   // Sets the filter by name (any text is stored as it comes), pushes it in
   // every case, as cycling does, and saves.
-  void setFilter(const std::string& name);
+  void setFilter(const FilterChoice& name);
   // Switches to the low-vision comfort profile (on) or the studio profile
   // (off), saves, pushes the profile's filter and speaks the profile's text
   // whatever the spoken-cue switch says.
   void setLowVisionProfile(bool on);
-  void toggleLowVisionProfile() { setLowVisionProfile(!settings_.config().LowVisionProfile); }
+  void toggleLowVisionProfile() { setLowVisionProfile(!settings_.config().lowVisionProfile); }
 
  private:
   // The filter's matrix to the view (when the magnifier is ready).
-  void pushFilter(const std::string& name);
+  void pushFilter(const FilterChoice& filter);
 
   SettingsStore& settings_;
   Stage& stage_;

@@ -10,7 +10,7 @@ bool WheelZoom::modifiersHeld() {
 }
 
 bool WheelZoom::onWheel(std::int32_t delta) {
-  if (settings_.view().wheelZoom != kWheelZoomCtrlAlt || !modifiersHeld()) {
+  if (settings_.view().wheelZoom != WheelZoomKeys::kCtrlAlt || !modifiersHeld()) {
     pending_ = 0;
     return false;
   }

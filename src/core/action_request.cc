@@ -17,7 +17,7 @@ ActionRequest decodeActionRequest(std::string_view body) {
   ActionRequest request;
   std::optional<JsonValue> document = parseFirstJson(body);
   if (!document || !document->isObject()) return request;
-  std::string* members[] = {&request.Action, &request.Value};
+  std::string* members[] = {&request.action, &request.value};
   forEachFieldMember(*document, kActionKeys, [&](std::size_t field, const JsonValue& value) {
     if (value.isString()) *members[field] = value.string;
   });

@@ -8,8 +8,8 @@
 namespace vistrel {
 
 struct ActionRequest {
-  std::string Action;
-  std::string Value;
+  std::string action;
+  std::string value;
 };
 
 // {"ok":true}, with no line feed.

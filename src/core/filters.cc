@@ -15,7 +15,7 @@ magColorEffect fromRows(const Rows& rows) {
 
 }  // namespace
 
-magColorEffect colorMatrixFor(std::string_view name) {
+magColorEffect colorMatrixFor(const FilterChoice& filter) {
   // Rows: red, green, blue, alpha in and a constant 1; columns: red, green,
   // blue, alpha out and the constant.
   static const Rows kSmartInvert = {
@@ -36,18 +36,27 @@ magColorEffect colorMatrixFor(std::string_view name) {
                                   {0, 0, 0, 1, 0},
                                   {0, 0, 0, 0, 1}};
   static const Rows kIdentity = {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 1}};
-  if (name == "smartInvert") return fromRows(kSmartInvert);
-  if (name == "yellowOnBlack") return fromRows(kYellowOnBlack);
-  if (name == "amberNight") return fromRows(kAmberNight);
-  if (name == "grayscale") return fromRows(kGrayscale);
+  switch (filter.value()) {
+    case Filter::kSmartInvert: return fromRows(kSmartInvert);
+    case Filter::kYellowOnBlack: return fromRows(kYellowOnBlack);
+    case Filter::kAmberNight: return fromRows(kAmberNight);
+    case Filter::kGrayscale: return fromRows(kGrayscale);
+    case Filter::kNormal:
+    case Filter::kUnknown: break;
+  }
   return fromRows(kIdentity);
 }
 
-std::string nextFilter(std::string_view current) {
-  for (std::size_t i = 0; i < kFilterCycle.size(); ++i) {
-    if (current == kFilterCycle[i]) return std::string(kFilterCycle[(i + 1) % kFilterCycle.size()]);
+Filter nextFilter(const FilterChoice& current) {
+  switch (current.value()) {
+    case Filter::kNormal: return Filter::kSmartInvert;
+    case Filter::kSmartInvert: return Filter::kYellowOnBlack;
+    case Filter::kYellowOnBlack: return Filter::kAmberNight;
+    case Filter::kAmberNight: return Filter::kGrayscale;
+    case Filter::kGrayscale:
+    case Filter::kUnknown: break;
   }
-  return std::string(kFilterCycle.front());
+  return Filter::kNormal;
 }
 
 }  // namespace vistrel

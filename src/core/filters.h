@@ -6,17 +6,15 @@
 #include <string_view>
 
 #include "src/base/win_types.h"
+#include "src/core/choices.h"
 
 namespace vistrel {
 
-inline constexpr std::array<std::string_view, 5> kFilterCycle = {"normal", "smartInvert", "yellowOnBlack", "amberNight",
-                                                                 "grayscale"};
-
 // The filter's matrix; the identity for "normal" and every unknown name. Pure.
-magColorEffect colorMatrixFor(std::string_view name);
+magColorEffect colorMatrixFor(const FilterChoice& filter);
 
-// The filter after this one in the cycle; "normal" after the last and after
-// any name not in it. Pure.
-std::string nextFilter(std::string_view current);
+// The filter after this one in the cycle (the order of Filter); "normal"
+// after the last and after any name not in it. Pure.
+Filter nextFilter(const FilterChoice& current);
 
 }  // namespace vistrel

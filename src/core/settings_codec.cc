@@ -91,15 +91,18 @@ std::optional<StageConfig> decodeStageConfig(std::string_view text) {
   if (!document->isObject()) return std::nullopt;
 
   bool typeError = false;
-  std::string* strings[] = {&decoded.EngineMode, &decoded.FitMode, &decoded.FilterMode};
-  bool* switches[] = {&decoded.LowVisionProfile, &decoded.DoubleTapCtrl, &decoded.SpokenCues};
+  bool* switches[] = {&decoded.lowVisionProfile, &decoded.doubleTapCtrl, &decoded.spokenCues};
   forEachFieldMember(*document, kKeys, [&](std::size_t field, const JsonValue& value) {
     if (value.isNull()) return;
     if (field < 3) {
-      if (value.isString()) {
-        *strings[field] = value.string;
-      } else {
+      if (!value.isString()) {
         typeError = true;
+      } else if (field == 0) {
+        decoded.engine = value.string;
+      } else if (field == 1) {
+        decoded.fitMode = value.string;
+      } else {
+        decoded.filter = value.string;
       }
     } else if (value.isBool()) {
       *switches[field - 3] = value.boolean;
@@ -114,17 +117,17 @@ std::optional<StageConfig> decodeStageConfig(std::string_view text) {
 void writeStageConfig(JsonWriter& writer, const StageConfig& config) {
   writer.beginObject();
   writer.key(kKeys[0]);
-  writer.string(config.EngineMode);
+  writer.string(config.engine.text());
   writer.key(kKeys[1]);
-  writer.string(config.FitMode);
+  writer.string(config.fitMode.text());
   writer.key(kKeys[2]);
-  writer.string(config.FilterMode);
+  writer.string(config.filter.text());
   writer.key(kKeys[3]);
-  writer.boolean(config.LowVisionProfile);
+  writer.boolean(config.lowVisionProfile);
   writer.key(kKeys[4]);
-  writer.boolean(config.DoubleTapCtrl);
+  writer.boolean(config.doubleTapCtrl);
   writer.key(kKeys[5]);
-  writer.boolean(config.SpokenCues);
+  writer.boolean(config.spokenCues);
   writer.endObject();
 }
 

@@ -7,17 +7,11 @@
 
 #include "src/base/version.h"
 #include "src/base/win_types.h"
+#include "src/core/choices.h"
 
 namespace vistrel {
 
 inline constexpr const char* kVersion = VISTREL_VERSION_TEXT;
-
-// Mode names: plain texts, compared byte for byte and stored as they come.
-inline constexpr const char* kOpticalStageEngine = "opticalStage";
-inline constexpr const char* kSmartHybridEngine = "smartHybrid";
-inline constexpr const char* kFitScreen = "fitScreen";
-inline constexpr const char* kFitHorizontalWidth = "fitHorizontalWidth";
-inline constexpr const char* kNormalFilter = "normal";
 
 // The user zoom: kMinZoom to kMaxZoom in steps of the view's zoom step; at
 // or under kNeutralZoomLimit it counts as no zoom.
@@ -27,12 +21,12 @@ inline constexpr double kNeutralZoomLimit = 1.01;
 
 // The persisted settings, in the order of the settings file.
 struct StageConfig {
-  std::string EngineMode = kOpticalStageEngine;
-  std::string FitMode = kFitScreen;
-  std::string FilterMode = kNormalFilter;
-  bool LowVisionProfile = false;
-  bool DoubleTapCtrl = false;
-  bool SpokenCues = false;
+  EngineChoice engine = Engine::kOpticalStage;
+  FitChoice fitMode = FitMode::kFitScreen;
+  FilterChoice filter = Filter::kNormal;
+  bool lowVisionProfile = false;
+  bool doubleTapCtrl = false;
+  bool spokenCues = false;
   friend bool operator==(const StageConfig&, const StageConfig&) = default;
 };
 

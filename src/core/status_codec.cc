@@ -15,7 +15,7 @@ std::string encodeStatus(const StatusInputs& status) {
   writer.key("extraZoom");
   writer.number(status.extraZoom);
   writer.key("fitMode");
-  writer.string(status.fitMode);
+  writer.string(status.fitMode.text());
   writer.key("lastMessage");
   writer.string(status.lastMessage);
   writer.key("magActive");

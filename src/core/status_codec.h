@@ -12,7 +12,7 @@ namespace vistrel {
 struct StatusInputs {
   StageConfig config;
   double extraZoom = 0;
-  std::string fitMode;
+  FitChoice fitMode = FitMode::kFitScreen;
   std::string lastMessage;
   bool magActive = false;
   bool magReady = false;

@@ -46,15 +46,15 @@ double side(std::int32_t from, std::int32_t to) { return std::max(1.0, static_ca
 
 }  // namespace
 
-double fitToMonitor(const rect& window, const rect& monitor, const std::string& fitMode) {
+double fitToMonitor(const rect& window, const rect& monitor, FitMode fitMode) {
   double fit = side(monitor.Left, monitor.Right) / side(window.Left, window.Right);
-  if (fitMode != kFitHorizontalWidth)
+  if (fitMode != FitMode::kFitHorizontalWidth)
     fit = std::min(fit, side(monitor.Top, monitor.Bottom) / side(window.Top, window.Bottom));
   return fit;
 }
 
-std::optional<MagTransform> computeTransform(const rect& target, const rect& monitor, double extraZoom,
-                                             const std::string& fitMode, point cursor, bool keepPointerInView) {
+std::optional<MagTransform> computeTransform(const rect& target, const rect& monitor, double extraZoom, FitMode fitMode,
+                                             point cursor, bool keepPointerInView) {
   if (!measurable(target, monitor)) return std::nullopt;
   double windowWidth = difference32(target.Right, target.Left);
   double windowHeight = difference32(target.Bottom, target.Top);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "src/base/win_types.h"
+#include "src/core/choices.h"
 #include "src/core/stage_config.h"
 
 namespace vistrel {
@@ -29,7 +30,7 @@ struct MagTransform {
 // How much a window must grow to fill the monitor: the monitor's width over
 // the window's and, in every mode but "fitHorizontalWidth", at most its
 // height over the window's. A side under one pixel counts as one. Pure.
-double fitToMonitor(const rect& window, const rect& monitor, const std::string& fitMode);
+double fitToMonitor(const rect& window, const rect& monitor, FitMode fitMode);
 
 //
 // Two rules keep the view useful on a real desktop: it never shows beyond
@@ -39,8 +40,8 @@ double fitToMonitor(const rect& window, const rect& monitor, const std::string& 
 // inside its edges, moving no further than needed and no further than the
 // window's edge; where the cursor's place already does, the view is the
 // plain fit's.
-std::optional<MagTransform> computeTransform(const rect& target, const rect& monitor, double extraZoom,
-                                             const std::string& fitMode, point cursor, bool keepPointerInView = false);
+std::optional<MagTransform> computeTransform(const rect& target, const rect& monitor, double extraZoom, FitMode fitMode,
+                                             point cursor, bool keepPointerInView = false);
 
 // The view moved by an eighth of its width per step right (dx) and of its
 // height per step down (dy), negative steps the other way, and kept on its

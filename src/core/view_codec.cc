@@ -10,24 +10,27 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kKeys = {"followCaret", "zoomStep",          "wheelZoom",
                                                    "smoothZoom",  "keepPointerInView", "welcome"};
-constexpr std::array<double, 3> kZoomSteps = {0.25, 0.5, 1.0};
+constexpr std::array<ZoomStep, 3> kZoomSteps = {ZoomStep::kQuarter, ZoomStep::kHalf, ZoomStep::kWhole};
 
-bool isZoomStep(double step) {
-  for (double allowed : kZoomSteps)
-    if (step == allowed) return true;
-  return false;
+std::optional<ZoomStep> zoomStepOf(double value) {
+  for (ZoomStep step : kZoomSteps)
+    if (zoomStepValue(step) == value) return step;
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<double> parseZoomStep(std::string_view text) {
+std::optional<ZoomStep> parseZoomStep(std::string_view text) {
   for (std::string_view name : {"0.25", "0.5", "0.50", "1", "1.0"}) {
-    if (text == name) return std::stod(std::string(name));
+    if (text == name) return zoomStepOf(std::stod(std::string(name)));
   }
   return std::nullopt;
 }
 
-bool isWheelZoomChoice(std::string_view text) { return text == kWheelZoomCtrlAlt || text == kWheelZoomOff; }
+std::optional<WheelZoomKeys> parseWheelZoom(std::string_view text) {
+  Choice<WheelZoomKeys> choice(text);
+  return choice.known() ? std::optional(choice.value()) : std::nullopt;
+}
 
 std::optional<ViewSettings> decodeViewSettings(std::string_view text) {
   std::optional<JsonValue> document = parseWholeJson(text);
@@ -38,11 +41,13 @@ std::optional<ViewSettings> decodeViewSettings(std::string_view text) {
     switch (field) {
       case 0: settings.followCaret = value.isBool() ? value.boolean : defaults.followCaret; break;
       case 1:
-        settings.zoomStep =
-            value.kind == JsonValue::Kind::kNumber && isZoomStep(value.number) ? value.number : defaults.zoomStep;
+        settings.zoomStep = value.kind == JsonValue::Kind::kNumber
+                                ? zoomStepOf(value.number).value_or(defaults.zoomStep)
+                                : defaults.zoomStep;
         break;
       case 2:
-        settings.wheelZoom = value.isString() && isWheelZoomChoice(value.string) ? value.string : defaults.wheelZoom;
+        settings.wheelZoom =
+            value.isString() ? parseWheelZoom(value.string).value_or(defaults.wheelZoom) : defaults.wheelZoom;
         break;
       case 3: settings.smoothZoom = value.isBool() ? value.boolean : defaults.smoothZoom; break;
       case 4: settings.keepPointerInView = value.isBool() ? value.boolean : defaults.keepPointerInView; break;
@@ -66,9 +71,9 @@ void writeViewSettingsMembers(JsonWriter& writer, const ViewSettings& settings) 
   writer.key(kKeys[4]);
   writer.boolean(settings.keepPointerInView);
   writer.key(kKeys[1]);
-  writer.number(settings.zoomStep);
+  writer.number(zoomStepValue(settings.zoomStep));
   writer.key(kKeys[2]);
-  writer.string(settings.wheelZoom);
+  writer.string(Choice<WheelZoomKeys>(settings.wheelZoom).text());
   writer.key(kKeys[3]);
   writer.boolean(settings.smoothZoom);
   writer.key(kKeys[5]);

@@ -11,26 +11,25 @@
 #include <string>
 #include <string_view>
 
+#include "src/core/choices.h"
 #include "src/json/json_writer.h"
 
 namespace vistrel {
 
-inline constexpr std::string_view kWheelZoomCtrlAlt = "ctrlAlt";
-inline constexpr std::string_view kWheelZoomOff = "off";
-
 struct ViewSettings {
   bool followCaret = true;
-  bool keepPointerInView = true;             // the pointer over the staged window stays in the view
-  double zoomStep = 0.5;                     // what one zoom command adds: 0.25, 0.5 or 1
-  std::string wheelZoom{kWheelZoomCtrlAlt};  // which keys make the wheel zoom: "ctrlAlt" or "off"
+  bool keepPointerInView = true;                      // the pointer over the staged window stays in the view
+  ZoomStep zoomStep = ZoomStep::kHalf;                // what one zoom command adds: 0.25, 0.5 or 1
+  WheelZoomKeys wheelZoom = WheelZoomKeys::kCtrlAlt;  // which keys make the wheel zoom: "ctrlAlt" or "off"
   bool smoothZoom = true;
   bool welcome = false;  // the control page greets a new user until "Got it"
   friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
 };
 
 // The zoom step a text names ("0.25", "0.5", "1" and the like), or nothing.
-std::optional<double> parseZoomStep(std::string_view text);
-bool isWheelZoomChoice(std::string_view text);
+std::optional<ZoomStep> parseZoomStep(std::string_view text);
+// The wheel's keys a text names ("ctrlAlt", "off"), or nothing.
+std::optional<WheelZoomKeys> parseWheelZoom(std::string_view text);
 
 // The settings from the file's text: nothing when the text is not a JSON
 // object; members by the settings key rules, each one unusable keeping its

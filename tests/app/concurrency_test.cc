@@ -44,7 +44,7 @@ TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
   // so optical stages push a colour that a restore must clear.
   threads.emplace_back([this] {
     for (int i = 0; i < 300; ++i) {
-      setConfig([i](StageConfig& c) { c.FilterMode = (i % 2) ? "grayscale" : "normal"; });
+      setConfig([i](StageConfig& c) { c.filter = (i % 2) ? "grayscale" : "normal"; });
     }
   });
   for (int i = 0; i < 200; ++i) {

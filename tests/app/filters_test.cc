@@ -10,7 +10,7 @@ namespace {
 
 class CycleFilterTest : public SimTest {
  protected:
-  std::string filter() { return config().FilterMode; }
+  std::string filter() { return std::string(config().filter.text()); }
 };
 
 TEST_F(CycleFilterTest, VisitsTheFiveFiltersPushingAndSavingEach) {
@@ -48,14 +48,14 @@ TEST_F(CycleFilterTest, TheFilterIsOnScreenBeforeItIsSaved) {
 }
 
 TEST_F(CycleFilterTest, UnknownFilterCyclesToNormal) {
-  setConfig([](StageConfig& c) { c.FilterMode = "Grayscale"; });
+  setConfig([](StageConfig& c) { c.filter = "Grayscale"; });
   app.vision().cycleFilter();
   EXPECT_EQ(filter(), "normal");
 }
 
 TEST_F(CycleFilterTest, MagnifierNotReadyStillChangesSavesAndSpeaks) {
   std::string log = installRecorder("powershell");
-  setConfig([](StageConfig& c) { c.SpokenCues = true; });
+  setConfig([](StageConfig& c) { c.spokenCues = true; });
   app.vision().cycleFilter();
   EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
   EXPECT_EQ(filter(), "smartInvert");

@@ -43,7 +43,7 @@ TEST_F(ProfileTest, ProfilesDuringAStagePushTheirFilterAtOnce) {
 TEST_F(ProfileTest, StudioProfileKeepsCuesClearsFiltersAndIsSpokenRegardless) {
   std::string log = installRecorder("powershell");
   app.vision().setLowVisionProfile(true);
-  setConfig([](StageConfig& c) { c.FilterMode = "grayscale"; });
+  setConfig([](StageConfig& c) { c.filter = "grayscale"; });
   app.view().setColorEffect(colorMatrixFor("grayscale"));  // a filter on screen with no stage
   app.vision().setLowVisionProfile(false);
   EXPECT_EQ(config(), (StageConfig{"smartHybrid", "fitScreen", "normal", false, false, true}));

@@ -36,7 +36,7 @@ class SettingsTest : public SimTest {
     EXPECT_TRUE(sim.system.readFile(app.settings().configPath(), &text));
     return text;
   }
-  std::string fitMode() { return app.stage().live().fitMode; }
+  std::string fitMode() { return std::string(app.stage().live().fitMode.text()); }
   void loadAfter(const StageConfig& before) {
     setConfig([&](StageConfig& c) { c = before; });
     app.loadSettings();
@@ -44,7 +44,7 @@ class SettingsTest : public SimTest {
   // Back to the settings of a program that has read nothing.
   void resetSettings() {
     setConfig([](StageConfig& c) { c = StageConfig{}; });
-    app.stage().setFitMode(kFitScreen);
+    app.stage().setFitMode(FitMode::kFitScreen);
   }
 };
 
@@ -163,7 +163,7 @@ TEST_F(SettingsTest, OnlyASmallRegularFileIsRead) {
   EXPECT_EQ(config(), before) << "over 1 MiB";
   writeSettings(R"({"filterMode":"grayscale"})" + std::string(1024 * 1024 - 30, ' '));
   loadAfter(before);
-  EXPECT_EQ(config().FilterMode, "grayscale") << "just under 1 MiB";
+  EXPECT_EQ(config().filter, "grayscale") << "just under 1 MiB";
 }
 
 TEST_F(SettingsTest, TemporaryFilesOfInterruptedSavesAreRemoved) {
@@ -229,7 +229,7 @@ TEST_F(SettingsTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced) {
   std::string dir = home + "/.config/vistrel";
   std::ofstream(dir + "/hotkeys.json") << "{\"toggleFull\": \"F3\",}";  // a stray comma
   app.loadSettings();
-  EXPECT_FALSE(config().SpokenCues) << "the defaults, as before";
+  EXPECT_FALSE(config().spokenCues) << "the defaults, as before";
   EXPECT_FALSE(std::filesystem::exists(dir + "/config.json.unreadable")) << "nothing written until a save";
   app.vision().cycleFilter();  // saves config.json
   std::string kept;
@@ -253,12 +253,12 @@ TEST_F(SettingsTest, ReadOnlyFileFailsSilentlyAndStaysUntouched) {
                                std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   app.vision().cycleFilter();
   EXPECT_EQ(settingsFile(), kDefaults);
-  EXPECT_EQ(config().FilterMode, "smartInvert") << "the change holds in memory";
+  EXPECT_EQ(config().filter, "smartInvert") << "the change holds in memory";
 }
 
 TEST_F(SettingsTest, AWriteThatFailsHalfWayLeavesTheOldFile) {
   writeSettings(kDefaults);
-  setConfig([](StageConfig& c) { c.SpokenCues = true; });
+  setConfig([](StageConfig& c) { c.spokenCues = true; });
   system.failNextReplaceAfter(40);
   app.settings().saveConfig();
   EXPECT_EQ(settingsFile(), kDefaults);
@@ -273,7 +273,7 @@ TEST_F(SettingsTest, ConcurrentSavesLeaveOneCompleteRecord) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([this, t] {
       for (int i = 0; i < 25; ++i) {
-        setConfig([t](StageConfig& c) { c.FilterMode = (t % 2) ? "grayscale" : "amberNight"; });
+        setConfig([t](StageConfig& c) { c.filter = (t % 2) ? "grayscale" : "amberNight"; });
         app.settings().saveConfig();
       }
     });
@@ -281,7 +281,7 @@ TEST_F(SettingsTest, ConcurrentSavesLeaveOneCompleteRecord) {
   for (std::thread& t : threads) t.join();
   std::optional<StageConfig> saved = decodeStageConfig(settingsFile());
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(saved->FilterMode, config().FilterMode) << "the last save holds the newest settings";
+  EXPECT_EQ(saved->filter, config().filter) << "the last save holds the newest settings";
 }
 
 }  // namespace

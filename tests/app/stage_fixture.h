@@ -23,15 +23,15 @@ class StageTest : public SimTest {
 
   void setConfig(const std::string& engine, const std::string& filter = "normal", bool cues = false) {
     app.settings().updateConfig([&](StageConfig& c) {
-      c.EngineMode = engine;
-      c.FilterMode = filter;
-      c.SpokenCues = cues;
+      c.engine = engine;
+      c.filter = filter;
+      c.spokenCues = cues;
     });
   }
   using SimTest::setConfig;
   void setZoom(double zoom) { app.stage().setZoomForTesting(zoom); }
   double zoom() { return app.stage().live().extraZoom; }
-  std::string fitMode() { return app.stage().live().fitMode; }
+  std::string fitMode() { return std::string(app.stage().live().fitMode.text()); }
   std::map<windowHandle, rect> savedRects() { return app.stage().savedRects(); }
   std::vector<SimCall> moves() { return sim.scene.callsNamed("SetWindowPos"); }
   static SimCall move(windowHandle w, int x, int y, int width, int height) {

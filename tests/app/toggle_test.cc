@@ -140,7 +140,7 @@ TEST_F(ToggleTest, OpticalStageEndsWhereverTheCursorIs) {
   EXPECT_EQ(view.factor, 1.0f);
   EXPECT_EQ(view.x, 0);
   EXPECT_EQ(view.effect, colorMatrixFor("normal"));
-  EXPECT_EQ(config().FilterMode, "amberNight");
+  EXPECT_EQ(config().filter, "amberNight");
   EXPECT_EQ(fitMode(), "fitScreen");
   EXPECT_EQ(app.stage().live().targetRect, kWindowRect);
 }

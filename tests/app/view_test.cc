@@ -25,7 +25,7 @@ class ViewTest : public StageTest {
   }
 
   void setDoubleTapSwitch(bool on) {
-    setConfig([on](StageConfig& c) { c.DoubleTapCtrl = on; });
+    setConfig([on](StageConfig& c) { c.doubleTapCtrl = on; });
     app.watcher().switchChanged();
   }
 

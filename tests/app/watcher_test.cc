@@ -54,7 +54,7 @@ class WatcherPassTest : public StageTest {
     app.watcher().runPass(detector, [&] { return WatcherClock::time_point{} + std::chrono::milliseconds(ms); });
   }
   void setDoubleTap(bool on) {
-    setConfig([on](StageConfig& c) { c.DoubleTapCtrl = on; });
+    setConfig([on](StageConfig& c) { c.doubleTapCtrl = on; });
   }
   void tap(int ms) {
     sim.scene.setKeyDown(VK_CONTROL, true);

@@ -54,7 +54,7 @@ TEST_F(ZoomTest, TheChosenStepWithinOneToTwelve) {
   app.actions().runNamed("zoomStep", "0.25");
   app.actions().runNamed("zoomOut", "");
   EXPECT_EQ(zoom(), 1.75);
-  EXPECT_EQ(app.settings().view().zoomStep, 0.25);
+  EXPECT_EQ(app.settings().view().zoomStep, ZoomStep::kQuarter);
 }
 
 TEST_F(ZoomTest, CtrlAltWheelZoomsOnlyDuringAnOpticalStage) {

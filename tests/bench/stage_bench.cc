@@ -50,7 +50,7 @@ void BM_ComputeTransform(benchmark::State& state) {
   rect window{200, 150, 1000, 750}, monitor{0, 0, 1920, 1080};
   point cursor{600, 450};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(computeTransform(window, monitor, 2.0, "fitScreen", cursor));
+    benchmark::DoNotOptimize(computeTransform(window, monitor, 2.0, FitMode::kFitScreen, cursor));
     benchmark::ClobberMemory();
   }
 }
@@ -150,7 +150,7 @@ BENCHMARK(BM_WatcherPassIdle);
 void BM_WatcherPassOpticalStage(benchmark::State& state) {
   Bench bench;
   bench.opticalStage(true);
-  bench.app.settings().updateConfig([](StageConfig& c) { c.DoubleTapCtrl = true; });
+  bench.app.settings().updateConfig([](StageConfig& c) { c.doubleTapCtrl = true; });
   DoubleTapDetector detector;
   auto now = [] { return WatcherClock::now(); };
   for (auto _ : state) bench.app.watcher().runPass(detector, now);
@@ -188,7 +188,7 @@ BENCHMARK(BM_ViewTickPeriod)->Iterations(1)->Unit(benchmark::kSecond);
 // A native stage and its restore: two toggles per iteration.
 void BM_ToggleStageNativePair(benchmark::State& state) {
   Bench bench;
-  bench.app.settings().updateConfig([](StageConfig& c) { c.EngineMode = "smartHybrid"; });
+  bench.app.settings().updateConfig([](StageConfig& c) { c.engine = "smartHybrid"; });
   for (auto _ : state) {
     bench.app.stage().toggle("fitScreen");
     bench.app.stage().toggle("fitScreen");

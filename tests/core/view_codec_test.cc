@@ -37,11 +37,11 @@ TEST(ViewSettings, DecodeByTheKeyRules) {
        }) {
     std::optional<ViewSettings> settings = decodeViewSettings(c.text);
     ASSERT_TRUE(settings) << c.text;
-    EXPECT_EQ(settings->zoomStep, c.zoomStep) << c.text;
-    EXPECT_EQ(settings->wheelZoom, c.wheelZoom) << c.text;
+    EXPECT_EQ(zoomStepValue(settings->zoomStep), c.zoomStep) << c.text;
+    EXPECT_EQ(Choice<WheelZoomKeys>(settings->wheelZoom).text(), c.wheelZoom) << c.text;
     EXPECT_EQ(settings->smoothZoom, c.smoothZoom) << c.text;
   }
-  ViewSettings chosen{false, false, 0.25, "off", false};
+  ViewSettings chosen{false, false, ZoomStep::kQuarter, WheelZoomKeys::kOff, false};
   EXPECT_EQ(encodeViewSettings(chosen),
             R"({"followCaret":false,"keepPointerInView":false,"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false,)"
             R"("welcome":false})");

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::optional<vistrel::StageConfig> config = vistrel::decodeStageConfig(text)) {
     std::optional<vistrel::StageConfig> again = vistrel::decodeStageConfig(vistrel::encodeStageConfig(*config));
     // Invalid UTF-8 is written back as U+FFFD, so only the switches must survive as they are.
-    if (!again || again->SpokenCues != config->SpokenCues || again->DoubleTapCtrl != config->DoubleTapCtrl)
+    if (!again || again->spokenCues != config->spokenCues || again->doubleTapCtrl != config->doubleTapCtrl)
       std::abort();
   }
   vistrel::decodeViewSettings(text);

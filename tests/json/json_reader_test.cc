@@ -30,18 +30,18 @@ TEST(JsonReader, TheKeyRulesApplyToTheDocumentAsWritten) {
     std::optional<StageConfig> decoded = decodeStageConfig(c.document);
     ASSERT_EQ(decoded.has_value(), c.filter.has_value()) << c.why;
     if (decoded) {
-      EXPECT_EQ(decoded->FilterMode, *c.filter) << c.why;
+      EXPECT_EQ(decoded->filter, *c.filter) << c.why;
     }
   }
   std::optional<StageConfig> folded = decodeStageConfig(
       "{\"spo\xE2\x84\xAA"
       "enCues\":true,\"\xC5\xBFpokenCues\":true}");
   ASSERT_TRUE(folded);
-  EXPECT_TRUE(folded->SpokenCues) << "Kelvin sign and long s fold to k and s";
+  EXPECT_TRUE(folded->spokenCues) << "Kelvin sign and long s fold to k and s";
   std::optional<StageConfig> overlong = decodeStageConfig("{\"\xC1\xB3pokenCues\":true}");
   ASSERT_TRUE(overlong);
-  EXPECT_FALSE(overlong->SpokenCues) << "an overlong \"s\" is no s";
-  EXPECT_EQ(decodeActionRequest(R"({"action":"zoomIn","Action":"zoomOut","action":"zoomIn"})").Action, "zoomIn");
+  EXPECT_FALSE(overlong->spokenCues) << "an overlong \"s\" is no s";
+  EXPECT_EQ(decodeActionRequest(R"({"action":"zoomIn","Action":"zoomOut","action":"zoomIn"})").action, "zoomIn");
 }
 
 TEST(JsonReader, GrammarAndDepth) {

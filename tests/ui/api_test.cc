@@ -13,7 +13,7 @@ namespace {
 class ApiTest : public StageTest {
  protected:
   std::string statusReplyBody() { return api.statusBody(); }
-  void runAction(const ActionRequest& request) { app.actions().runNamed(request.Action, request.Value); }
+  void runAction(const ActionRequest& request) { app.actions().runNamed(request.action, request.value); }
   ControlApi api{app};
 };
 
@@ -56,8 +56,8 @@ TEST_F(ApiTest, ActionBodyDecoding) {
            {R"(["restore"])", "", ""},
        }) {
     ActionRequest request = decodeActionRequest(c.body);
-    EXPECT_EQ(request.Action, c.action) << c.body;
-    EXPECT_EQ(request.Value, c.value) << c.body;
+    EXPECT_EQ(request.action, c.action) << c.body;
+    EXPECT_EQ(request.value, c.value) << c.body;
   }
 }
 
@@ -82,13 +82,13 @@ TEST_F(ApiTest, StageActions) {
 
 TEST_F(ApiTest, SettingActionsStoreSaveAndStayQuiet) {
   runAction({"spokenCues", "on"});
-  EXPECT_TRUE(config().SpokenCues);
+  EXPECT_TRUE(config().spokenCues);
   runAction({"doubleTapCtrl", "on"});
-  EXPECT_TRUE(config().DoubleTapCtrl);
+  EXPECT_TRUE(config().doubleTapCtrl);
   runAction({"doubleTapCtrl", "ON"});
-  EXPECT_FALSE(config().DoubleTapCtrl);
+  EXPECT_FALSE(config().doubleTapCtrl);
   runAction({"engine", ""});
-  EXPECT_EQ(config().EngineMode, "");
+  EXPECT_EQ(config().engine, "");
   EXPECT_EQ(lastMessage(), "Ready");
   std::string saved;
   ASSERT_TRUE(sim.system.readFile(app.settings().configPath(), &saved));
@@ -101,7 +101,7 @@ TEST_F(ApiTest, FilterActionPushesTheChosenFilter) {
   runAction({"filter", "normal"});  // with no stage too: the screen must match the setting
   EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal"));
   runAction({"filter", "sepia"});
-  EXPECT_EQ(config().FilterMode, "sepia");
+  EXPECT_EQ(config().filter, "sepia");
 }
 
 TEST_F(ApiTest, LowVisionIsOnOnlyForLowerCaseOn) {

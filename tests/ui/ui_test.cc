@@ -23,7 +23,7 @@ class ShellTest : public UiTest {
     ui.windowThread().runTasks();
     return result;
   }
-  bool lowVision() { return config().LowVisionProfile; }
+  bool lowVision() { return config().lowVisionProfile; }
 };
 
 TEST_F(ShellTest, HiddenWindowAndTheTenHotkeysInOrder) {

@@ -62,7 +62,7 @@ HotkeysReply ControlApi::changeHotkeys(std::string_view body) {
 
 void ControlApi::runAction(std::string_view body) {
   ActionRequest request = decodeActionRequest(body);
-  app_.actions().runNamed(request.Action, request.Value);
+  app_.actions().runNamed(request.action, request.value);
 }
 
 }  // namespace vistrel
