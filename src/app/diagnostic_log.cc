@@ -32,23 +32,13 @@ AppendFile* DiagnosticLog::file() {
   return file_.get();
 }
 
-void DiagnosticLog::rotate() {
-  std::string log = path();
-  file_.reset();  // closed before the rename: Windows renames no file open without sharing
-  system_.renameFile(log, log + ".1");
-  file_ = system_.openForAppend(log);
-}
-
 void DiagnosticLog::write(const std::string& event) {
   long long now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   std::string line = utcStamp(now) + event + "\n";
   MutexLock lock(mutex_);
   AppendFile* log = file();
-  if (log && log->size() > 0 && log->size() + line.size() > kMaxBytes) {
-    rotate();
-    log = file_.get();
-  }
+  if (log && log->size() > 0 && log->size() + line.size() > kMaxBytes) log->moveAsideTo(path() + ".1");
   if (log) log->append(line);
 }
 

@@ -31,8 +31,6 @@ class DiagnosticLog {
   // The log open for appending, opened (with its folder made, and the
   // temporaries of older programs' saves removed) at the first write.
   AppendFile* file() REQUIRES(mutex_);
-  // Moves a full log aside to vistrel.log.1 and starts a new one.
-  void rotate() REQUIRES(mutex_);
 
   System& system_;
   SettingsStore& settings_;

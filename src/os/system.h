@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "src/os/append_file.h"
+
 namespace vistrel {
 
 // A child process the program talks to through pipes: it writes the child's
@@ -31,19 +33,6 @@ class ChildProcess {
   virtual std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) = 0;
   // What the child has written to its standard error so far, never waiting.
   virtual std::string errorOutput() = 0;
-};
-
-// A file the program only adds to (its log), open for appending: each
-// append is one write at the file's end, with no flush to disk until
-// flush(). Closed when dropped. One thread at a time.
-class AppendFile {
- public:
-  virtual ~AppendFile() = default;
-  virtual bool append(const std::string& bytes) = 0;
-  // The file's size: what it held when opened and every append since.
-  virtual std::uint64_t size() = 0;
-  // Pushes what was appended to the disk.
-  virtual void flush() = 0;
 };
 
 class System {
@@ -105,8 +94,6 @@ class System {
   // it if missing; nothing for anything else (a pipe, a device, a
   // directory), never waiting on one.
   virtual std::unique_ptr<AppendFile> openForAppend(const std::string& path) = 0;
-  // Renames a file, replacing what is at `to`; false on failure.
-  virtual bool renameFile(const std::string& from, const std::string& to) = 0;
 
   // Calls handler, on the failing thread, when an exception nothing handles
   // is about to end the process (SetUnhandledExceptionFilter); the process

@@ -172,7 +172,6 @@ class SystemWrapper : public System {
     return target_.writeFile(path, contents);
   }
   std::unique_ptr<AppendFile> openForAppend(const std::string& path) override { return target_.openForAppend(path); }
-  bool renameFile(const std::string& from, const std::string& to) override { return target_.renameFile(from, to); }
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override {
     return target_.replaceFileAtomically(path, contents);
   }

@@ -266,42 +266,63 @@ std::atomic<unsigned> g_tempCounter{0};
 
 namespace {
 
+// The open file's descriptor and size, or nothing for anything but a
+// regular file.
+std::optional<std::pair<int, std::uint64_t>> openRegularForAppend(const std::string& path) {
+  // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  ::fcntl(fd, F_SETFL, O_APPEND);
+  return std::pair(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
 class PosixAppendFile final : public AppendFile {
  public:
-  PosixAppendFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  ~PosixAppendFile() override { ::close(fd_); }
+  PosixAppendFile(std::string path, int fd, std::uint64_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
+  ~PosixAppendFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
   PosixAppendFile(const PosixAppendFile&) = delete;
   PosixAppendFile& operator=(const PosixAppendFile&) = delete;
 
   bool append(const std::string& bytes) override {
-    bool ok = writeAll(fd_, bytes, bytes.size());
+    bool ok = fd_ >= 0 && writeAll(fd_, bytes, bytes.size());
     if (ok) size_ += bytes.size();
     return ok;
   }
   std::uint64_t size() override { return size_; }
-  void flush() override { ::fsync(fd_); }
+  void flush() override {
+    if (fd_ >= 0) ::fsync(fd_);
+  }
+  bool moveAsideTo(const std::string& older) override {
+    bool moved = ::rename(path_.c_str(), older.c_str()) == 0;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+    if (std::optional<std::pair<int, std::uint64_t>> opened = openRegularForAppend(path_)) {
+      std::tie(fd_, size_) = *opened;
+    }
+    return moved && fd_ >= 0;
+  }
 
  private:
-  int fd_;
+  std::string path_;
+  int fd_;  // -1 once a new file could not be opened
   std::uint64_t size_;
 };
 
 }  // namespace
 
 std::unique_ptr<AppendFile> openForAppend(const std::string& path) {
-  // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader.
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, O_APPEND);
-  return std::make_unique<PosixAppendFile>(fd, static_cast<std::uint64_t>(info.st_size));
+  std::optional<std::pair<int, std::uint64_t>> opened = openRegularForAppend(path);
+  if (!opened) return nullptr;
+  return std::make_unique<PosixAppendFile>(path, opened->first, opened->second);
 }
-
-bool renameFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
 bool writeFile(const std::string& path, const std::string& contents) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

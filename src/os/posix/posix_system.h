@@ -36,7 +36,6 @@ void createDirectories(const std::string& path);
 bool writeFile(const std::string& path, const std::string& contents);
 
 std::unique_ptr<AppendFile> openForAppend(const std::string& path);
-bool renameFile(const std::string& from, const std::string& to);
 
 // Writes a temporary file beside path, flushes it to disk and renames it over
 // path. failAfterBytes simulates a write that fails part way (tests).

@@ -96,8 +96,6 @@ bool SimSystem::replaceFileAtomically(const std::string& path, const std::string
 
 std::unique_ptr<AppendFile> SimSystem::openForAppend(const std::string& path) { return posix::openForAppend(path); }
 
-bool SimSystem::renameFile(const std::string& from, const std::string& to) { return posix::renameFile(from, to); }
-
 void SimSystem::writeOutput(const std::string& text, OutputStream which) {
   MutexLock lock(s_.mutex);
   bool toStderr = which == OutputStream::kStderr;

@@ -71,7 +71,6 @@ class Win32System final : public System {
     return win32::replaceFileAtomically(path, contents);
   }
   std::unique_ptr<AppendFile> openForAppend(const std::string& path) override { return win32::openForAppend(path); }
-  bool renameFile(const std::string& from, const std::string& to) override { return win32::renameFile(from, to); }
 
   void writeStdout(const std::string& text) override { win32::writeStdHandle(STD_OUTPUT_HANDLE, text); }
 

@@ -363,19 +363,47 @@ bool replaceFileAtomically(const std::string& path, const std::string& contents)
 
 namespace {
 
+// The open disk file and its size; an empty handle for anything else.
+UniqueHandle openDiskFileForAppend(const std::wstring& path, std::uint64_t* size) {
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end
+  // of the file ("File Access Rights Constants"). Shared for reading (the
+  // log is read while the program runs) and for deletion, so the file can
+  // be removed by hand while it is open.
+  UniqueHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER bytes{};
+  if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &bytes)) {
+    return UniqueHandle();
+  }
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return file;
+}
+
 class Win32AppendFile final : public AppendFile {
  public:
-  Win32AppendFile(UniqueHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+  Win32AppendFile(std::wstring path, UniqueHandle file, std::uint64_t size)
+      : path_(std::move(path)), file_(std::move(file)), size_(size) {}
 
   bool append(const std::string& bytes) override {
-    bool ok = writeAll(file_.get(), bytes);
+    bool ok = file_.valid() && writeAll(file_.get(), bytes);
     if (ok) size_ += bytes.size();
     return ok;
   }
   std::uint64_t size() override { return size_; }
-  void flush() override { ::FlushFileBuffers(file_.get()); }
+  void flush() override {
+    if (file_.valid()) ::FlushFileBuffers(file_.get());
+  }
+  bool moveAsideTo(const std::string& older) override {
+    file_.reset();  // closed first: a rename over an open file may be refused
+    bool moved = ::MoveFileExW(path_.c_str(), toWide(older).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    size_ = 0;
+    file_ = openDiskFileForAppend(path_, &size_);
+    return moved && file_.valid();
+  }
 
  private:
+  std::wstring path_;
   UniqueHandle file_;
   std::uint64_t size_;
 };
@@ -383,22 +411,11 @@ class Win32AppendFile final : public AppendFile {
 }  // namespace
 
 std::unique_ptr<AppendFile> openForAppend(const std::string& path) {
-  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end
-  // of the file ("File Access Rights Constants"). Shared for reading (the
-  // log is read while the program runs) and for deletion, so the file can
-  // be renamed aside and removed by hand while it is open.
-  UniqueHandle file(::CreateFileW(toWide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  LARGE_INTEGER size{};
-  if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size)) {
-    return nullptr;
-  }
-  return std::make_unique<Win32AppendFile>(std::move(file), static_cast<std::uint64_t>(size.QuadPart));
-}
-
-bool renameFile(const std::string& from, const std::string& to) {
-  return ::MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  std::wstring wide = toWide(path);
+  std::uint64_t size = 0;
+  UniqueHandle file = openDiskFileForAppend(wide, &size);
+  if (!file.valid()) return nullptr;
+  return std::make_unique<Win32AppendFile>(std::move(wide), std::move(file), size);
 }
 
 void writeStdHandle(DWORD which, const std::string& text) {

@@ -30,7 +30,6 @@ void createDirectories(const std::string& path);
 bool writeFile(const std::string& path, const std::string& contents);
 bool replaceFileAtomically(const std::string& path, const std::string& contents);
 std::unique_ptr<AppendFile> openForAppend(const std::string& path);
-bool renameFile(const std::string& from, const std::string& to);
 void writeStdHandle(DWORD which, const std::string& text);
 
 }  // namespace vistrel::win32
