@@ -96,6 +96,7 @@ bench-idle: build build-win
 	@bash scripts/install-deps.sh e2e
 	@python3 scripts/bench_idle.py
 	@python3 scripts/bench_stage.py
+	@python3 scripts/bench_journal_start.py
 
 bench-http: build
 	@bash scripts/install-deps.sh bench
