@@ -4,29 +4,49 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build build-tsan build-asan build-win build-fuzz fuzz check-locks check-layers check-format format tidy test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
+.PHONY: all deps deps-host deps-win deps-e2e deps-browser deps-bench deps-dist check-deps build build-tsan build-asan build-win build-fuzz fuzz check-locks check-layers check-format format tidy test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
 
 all: build build-win
 
 deps:
 	@bash scripts/install-deps.sh all
 
-build:
+# The package sets, each installed by the targets whose steps use it (the
+# sets are in scripts/install-deps.sh; scripts/check_deps.py proves them).
+deps-host:
+	@bash scripts/install-deps.sh host
+deps-win:
+	@bash scripts/install-deps.sh win
+deps-e2e:
+	@bash scripts/install-deps.sh e2e
+deps-browser:
+	@bash scripts/install-deps.sh browser
+deps-bench:
+	@bash scripts/install-deps.sh bench
+deps-dist:
+	@bash scripts/install-deps.sh dist
+
+# Every public target's commands, headers and modules come from the sets it
+# installs: a package dropped from a set fails here, not on a fresh machine.
+check-deps:
+	@python3 scripts/check_deps.py
+
+build: deps-host
 	@cmake -S . -B build $(CMAKE_FLAGS) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 	@cmake --build build -j $(JOBS)
 
-build-tsan:
+build-tsan: deps-host
 	@cmake -S . -B build-tsan $(CMAKE_FLAGS) -DVISTREL_TSAN=ON >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target vistrel_tests
 
-build-asan:
+build-asan: deps-host
 	@cmake -S . -B build-asan $(CMAKE_FLAGS) -DVISTREL_ASAN=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS) --target vistrel_tests
 
 # The fuzz targets, each for FUZZ_SECONDS from the seed corpus in the tree
 # (copied, so the tree stays as it is). make test runs them for 20 s each.
 FUZZ_SECONDS ?= 300
-build-fuzz:
+build-fuzz: deps-host
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVISTREL_FUZZ=ON -DVISTREL_TESTS=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_settings fuzz_action fuzz_request fuzz_command_line fuzz_number
 
@@ -35,27 +55,27 @@ fuzz: build-fuzz
 
 # Compiles every portable source and the simulated desktop with clang's
 # thread-safety analysis: a lock annotation that does not hold fails the build.
-check-locks:
+check-locks: deps-host
 	@cmake -S . -B build-locks -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVISTREL_THREAD_SAFETY=ON -DVISTREL_TESTS=OFF >/dev/null
 	@cmake --build build-locks -j $(JOBS) --target vistrel_lib
 
 # Includes run one way: main -> ui -> app -> core, os (base and json under all).
-check-layers:
+check-layers: deps-host
 	@python3 scripts/check_layers.py
 
 # The project's own sources in the style of .clang-format; `make format` applies it.
 SOURCES = $$(git ls-files 'src/*.h' 'src/*.cc' 'tests/*.h' 'tests/*.cc')
-check-format:
+check-format: deps-host
 	@clang-format --dry-run --Werror $(SOURCES) && echo "clang-format: clean"
 
-format:
+format: deps-host
 	@clang-format -i $(SOURCES)
 
 # clang-tidy with .clang-tidy over the host build's compile database.
 tidy: build
 	@bash scripts/tidy.sh build
 
-build-win:
+build-win: deps-win
 	@cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-posix.cmake >/dev/null
 	@cmake --build build-win -j $(JOBS)
 
@@ -68,13 +88,14 @@ test-tsan: build-tsan
 test-asan: build-asan
 	@cd build-asan && UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" ctest --output-on-failure -j $(JOBS)
 
-test-wine: build-win
+test-wine: build-win deps-e2e deps-dist
 	@bash tests/wine/run.sh
 
-test-browser: build
+test-browser: build deps-browser
 	@bash tests/browser/run.sh
 
 test: deps
+	@$(MAKE) --no-print-directory check-deps
 	@$(MAKE) --no-print-directory check-layers
 	@$(MAKE) --no-print-directory check-format
 	@$(MAKE) --no-print-directory check-locks
@@ -92,24 +113,20 @@ bench: build
 # CPU time and memory of the idle program, on the host and under Wine, and
 # the size of the Windows program; then an optical stage under Wine: its
 # view clock, pointer-to-view latency and CPU beside a cursor-only loop.
-bench-idle: build build-win
-	@bash scripts/install-deps.sh e2e
+bench-idle: build build-win deps-e2e
 	@python3 scripts/bench_idle.py
 	@python3 scripts/bench_stage.py
 	@python3 scripts/bench_journal_start.py
 
-bench-http: build
-	@bash scripts/install-deps.sh bench
+bench-http: build deps-bench
 	@python3 scripts/bench_http.py
 
-dist: build-win
-	@bash scripts/install-deps.sh dist
+dist: build-win deps-dist
 	@bash scripts/dist.sh
 
 run:
-	@echo "Installing what is missing (Debian packages: the cross compiler, Wine, Xvfb)..."
-	@bash scripts/install-deps.sh win
-	@bash scripts/install-deps.sh e2e
+	@echo "Installing what is missing (Debian packages: the cross compiler, Boost's headers, Wine, Xvfb)..."
+	@bash scripts/install-deps.sh win e2e
 	@echo "Building the Windows program..."
 	@$(MAKE) --no-print-directory build-win >/dev/null
 	@bash scripts/run.sh

@@ -18,6 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+command -v wine >/dev/null 2>&1 || { echo "Wine is not installed (make run installs it: run it as root)" >&2; exit 1; }
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "Using your display $DISPLAY."
 else
@@ -26,14 +27,23 @@ else
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
   done
   [ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-  echo "No display: starting a virtual one ($display)."
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "The display $DISPLAY does not answer: starting a virtual one ($display) instead."
+  else
+    echo "No display: starting a virtual one ($display)."
+  fi
   Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+  [ -e "/tmp/.X11-unix/X${display#:}" ] || { echo "the virtual display (Xvfb $display) did not start" >&2; exit 1; }
   export DISPLAY=$display
 fi
 
 [ -d "$WINEPREFIX" ] || echo "Preparing a Wine prefix in $WINEPREFIX (the first time takes a minute or two)..."
-wineboot -i >/dev/null 2>&1
+if ! boot=$(wineboot -i 2>&1); then
+  # One line: Wine's last word on why it could not start.
+  echo "Wine could not start: $(printf '%s\n' "$boot" | grep -v '^[[:space:]]*$' | tail -n 1)" >&2
+  exit 1
+fi
 
 # A recording rundll32 first on the program's PATH captures the address that
 # -gui opens, so it can be printed whatever browser this machine has.

@@ -1,5 +1,7 @@
 // The host program's entry point: the whole program on the simulated desktop.
+#include <pwd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -20,12 +22,25 @@ void raiseHandleLimit() {
   }
 }
 
+// The settings live under the home directory, which the program takes from
+// USERPROFILE as Windows sets it. Started on Linux, where only HOME is set,
+// it takes HOME (or the account's home), never the current folder.
+void takeHomeFromPosix(vistrel::SimSystem& system) {
+  if (!system.getEnv("USERPROFILE").empty()) return;
+  std::string home = system.getEnv("HOME");
+  if (home.empty()) {
+    if (const passwd* account = getpwuid(getuid()); account && account->pw_dir) home = account->pw_dir;
+  }
+  if (!home.empty()) system.setEnv("USERPROFILE", home);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   raiseHandleLimit();
   static vistrel::SimOs sim;  // outlives every thread of the program
   vistrel::setUpDefaultScene(sim.scene);
+  takeHomeFromPosix(sim.system);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return vistrel::vistrelMain(sim.os(), argv[0], args);
+  return vistrel::vistrelMain(sim.os(), argv[0], args, /*printAddress=*/true);
 }

@@ -31,7 +31,8 @@ int runReport(const Os& os, App& app, const CommandLine& options) {
 
 }  // namespace
 
-int vistrelMain(const Os& os, const std::string& programPath, const std::vector<std::string>& args) {
+int vistrelMain(const Os& os, const std::string& programPath, const std::vector<std::string>& args,
+                bool printAddress) {
   ParseResult parsed = parseCommandLine(args);
   const CommandLine& options = parsed.options;
   bool reportMode = options.selfTest || options.status;
@@ -67,7 +68,7 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
   }
   installCrashHandlers(app, os.system);
   Ui ui(app);
-  int status = ui.run(options.gui || app.firstRun());
+  int status = ui.run(options.gui || app.firstRun(), printAddress);
   // While the Ui still stands: work under way may still call on it.
   app.shutdown();
   removeCrashHandlers();

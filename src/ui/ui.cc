@@ -33,9 +33,11 @@ Ui::~Ui() {
   g_windowOwner.compare_exchange_strong(self, nullptr);
 }
 
-int Ui::run(bool openPage) {
+int Ui::run(bool openPage, bool printAddress) {
   if (startServer()) {
-    app_.log().write("control page: http://127.0.0.1:" + std::to_string(port_.load()) + "/");
+    std::string address = "http://127.0.0.1:" + std::to_string(port_.load()) + "/";
+    app_.log().write("control page: " + address);
+    if (printAddress) app_.os().system.writeStdout("Vistrel is running. Control page: " + address + "\n");
   } else {
     app_.log().write("control page: the server could not start");
   }

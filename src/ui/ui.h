@@ -30,8 +30,10 @@ class Ui final : public Front {
 
   // Run mode: the server, the window, the tray icon, the hotkeys and the
   // double-tap watcher; the message loop until quit; then each taken down
-  // again, in the reverse order. Returns the exit status.
-  int run(bool openPage);
+  // again, in the reverse order. With printAddress, the control page's
+  // address goes to standard output too (the host program, run from a
+  // terminal). Returns the exit status.
+  int run(bool openPage, bool printAddress = false);
 
   // The pieces of run(), for tests.
   bool startServer(const ControlServerLimits& limits = {});

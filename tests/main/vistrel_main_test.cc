@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "src/core/filters.h"
@@ -242,6 +246,32 @@ TEST_F(AppTest, WindowDestroyedDuringAnOpticalStageLeavesTheScreenUnmagnified) {
   EXPECT_EQ(std::get<std::string>(magnifierCalls[magnifierCalls.size() - 2].args.at(0)).rfind("1 0 0 0 0 0 1", 0), 0u);
   EXPECT_EQ(magnifierCalls.back(), SimCall::of("MagUninitialize"));
   EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal"));
+}
+
+// The host program started from a Linux shell, where only HOME is set:
+// its settings go under HOME (never the current folder) and it prints where
+// its control page is.
+TEST(HostProgram, KeepsItsSettingsUnderHomeAndPrintsItsAddress) {
+  char pattern[] = "/tmp/vistrel-host-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string start = "cd '" + dir + "' && env -u USERPROFILE HOME='" + dir + "/home' '" VISTREL_BINARY
+                            "' -background >out.txt 2>&1 & echo $! >'" + dir + "/pid'";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (out.find("Control page: http://127.0.0.1:") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream file(dir + "/out.txt");
+    out.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  std::string stop = "kill $(cat '" + dir + "/pid') 2>/dev/null; true";
+  EXPECT_EQ(std::system(stop.c_str()), 0);
+  EXPECT_EQ(out.rfind("Vistrel is running. Control page: http://127.0.0.1:", 0), 0u) << out;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/home/.config/vistrel/config.json"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/.config")) << "nothing in the current folder";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
