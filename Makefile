@@ -30,6 +30,7 @@ deps-dist:
 # installs: a package dropped from a set fails here, not on a fresh machine.
 check-deps:
 	@python3 scripts/check_deps.py
+	@python3 scripts/check_deps.py --self-test
 
 build: deps-host
 	@cmake -S . -B build $(CMAKE_FLAGS) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
