@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "src/core/speech_text.h"
+#include "src/core/trim.h"
 
 namespace vistrel {
 
@@ -83,8 +84,8 @@ ChildProcess* Speech::speaker() {
       MutexLock lock(mutex_);
       if (stopping_ || std::chrono::steady_clock::now() >= deadline) break;
     }
-    std::string errors = speaker_->errorOutput();
-    std::string first = errors.substr(0, errors.find_first_of("\r\n"));
+    // Another program's words: one short line of them, whatever it wrote.
+    std::string first = logExcerpt(speaker_->errorOutput());
     reason = first.empty() ? "the speaker was not ready in time" : first;
     speaker_.reset();
   }

@@ -1,5 +1,7 @@
 #include "src/core/trim.h"
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace vistrel {
@@ -48,6 +50,24 @@ std::string trimWhiteSpace(std::string_view text) {
     end = start;
   }
   return std::string(text.substr(begin, end - begin));
+}
+
+std::string logExcerpt(std::string_view text, std::size_t maxCharacters) {
+  std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+  std::string kept;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < line.size() && characters < maxCharacters;) {
+    auto byte = static_cast<unsigned char>(line[i]);
+    // A UTF-8 character's length from its first byte; a stray byte is one.
+    std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    length = std::min(length, line.size() - i);
+    if (byte >= 0x20 && byte != 0x7F) {
+      kept.append(line.substr(i, length));
+      ++characters;
+    }
+    i += length;
+  }
+  return trimWhiteSpace(kept);
 }
 
 }  // namespace vistrel

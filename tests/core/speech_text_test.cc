@@ -35,6 +35,23 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
   EXPECT_EQ(trimWhiteSpace("\xFF "), "\xFF");
 }
 
+TEST(LogExcerpt, KeepsOneShortPrintableLine) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Add-Type : Cannot add type.\r\nAt line:1 char:1", "Add-Type : Cannot add type."},
+           {"\n second line only", ""},
+           {"tab\there\x1B[31m red\x7F", "tabhere[31m red"},
+           {std::string(61561, 'x'), std::string(200, 'x')},
+           {std::string(199, 'a') + "\xC3\xA9\xC3\xA9", std::string(199, 'a') + "\xC3\xA9"},
+           {"  padded  ", "padded"},
+       }) {
+    EXPECT_EQ(logExcerpt(c.text), c.expected) << c.text.substr(0, 40);
+  }
+}
+
 TEST(SpeechEnvironment, AppendsTheTextAndReplacesAnInheritedVariable) {
   EXPECT_EQ(speechEnvironment({"PATH=/bin", "vl_say=old", "VL_SAYX=keep", "Vl_Say=old"}, "Hi"),
             (std::vector<std::string>{"PATH=/bin", "VL_SAYX=keep", "VL_SAY=Hi"}));
