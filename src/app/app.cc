@@ -3,6 +3,8 @@
 #include <memory>
 #include <thread>
 
+#include "src/core/native_fit.h"
+
 namespace vistrel {
 namespace {
 
@@ -33,7 +35,8 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
   settings_.setNoteListener([this](const std::string& line) { log_.write(line); });
   // Written before a resize and after every change: a crash or a kill never
   // leaves a resized window that the next start does not know of.
-  stage_.setSavedWindowsListener([this] { settings_.saveStageJournal([this] { return stage_.savedWindows(); }); });
+  stage_.setSavedWindowsListener(
+      [this] { return settings_.saveStageJournal([this] { return stage_.savedWindows(); }); });
   view_.setTargetLostListener(
       [this](std::uint64_t stage) { (void)actions_.inBackground([this, stage] { stage_.endLostStage(stage); }); });
 }
@@ -68,10 +71,18 @@ void App::putBackJournaledWindows() {
   std::optional<std::map<windowHandle, SavedWindow>> journal = settings_.readStageJournal();
   if (!journal) return;
   for (const auto& [window, saved] : *journal) {
-    // Only a window still as its stage left it: one moved since, closed, or
+    // A rectangle no window can have (written by hand, or by something
+    // else) is never handed to SetWindowPos.
+    if (!plausibleWindowRect(saved.original)) {
+      log_.write("a window in stage.json was left as it is (its saved rectangle is not a window's)");
+      continue;
+    }
+    // Only a window still as its stage left it (or as the stage before, for
+    // a run killed while a new stage moved it): one moved since, closed, or
     // whose handle now names another window stays where it is.
     rect now;
-    bool asStaged = os_.desktop.GetWindowRect(window, &now) && now == saved.staged;
+    bool asStaged = os_.desktop.GetWindowRect(window, &now) &&
+                    (now == saved.staged || (saved.stagedBefore && now == *saved.stagedBefore));
     if (asStaged && stage_.putBack(window, saved)) {
       log_.write("a window a run before left resized was put back (from stage.json)");
     } else {

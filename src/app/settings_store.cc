@@ -133,9 +133,9 @@ bool SettingsStore::setKeyBindings(const KeyBindingMap& bindings) {
   return replaceFile(pathBesideConfig(kKeysFile), encodeKeyBindings(bindings));
 }
 
-void SettingsStore::saveStageJournal(const std::function<std::map<windowHandle, SavedWindow>()>& current) {
+bool SettingsStore::saveStageJournal(const std::function<std::map<windowHandle, SavedWindow>()>& current) {
   MutexLock save(saveMutex_);
-  replaceFile(pathBesideConfig(kJournalFile), encodeStageJournal(current()));
+  return replaceFile(pathBesideConfig(kJournalFile), encodeStageJournal(current()));
 }
 
 std::optional<std::map<windowHandle, SavedWindow>> SettingsStore::readStageJournal() {

@@ -77,8 +77,8 @@ class SettingsStore {
 
   // stage.json (src/core/stage_journal_codec.h): what current() returns,
   // taken inside the save lock, so the save that comes last holds the
-  // newest windows.
-  void saveStageJournal(const std::function<std::map<windowHandle, SavedWindow>()>& current) EXCLUDES(saveMutex_);
+  // newest windows. False when the file could not be written.
+  bool saveStageJournal(const std::function<std::map<windowHandle, SavedWindow>()>& current) EXCLUDES(saveMutex_);
   // The journal on disk; nothing when there is none or it is unusable.
   std::optional<std::map<windowHandle, SavedWindow>> readStageJournal();
 

@@ -104,7 +104,9 @@ ViewInputs Stage::viewInputs() {
 }
 
 // Puts the window back if it is natively staged in this mode and nothing
-// calls for the optical view. Returns true iff it did.
+// calls for the optical view. Returns true iff it did. The entry stays in
+// the journal until the move back has returned: a kill during the move
+// leaves a journal the next start puts the window back from.
 bool Stage::tryNativeRestore(const StageTarget& target, const FitChoice& mode, const StageConfig& config, double zoom) {
   WindowClaim claim(record_, target.window);
   std::optional<SavedWindow> saved;
@@ -115,21 +117,62 @@ bool Stage::tryNativeRestore(const StageTarget& target, const FitChoice& mode, c
       return false;
     }
     saved = entry->second;
-    record_.savedRects.erase(entry);
   }
-  savedWindowsChanged();
   // An entry for a window that has since closed, its handle given to
   // another: dropped, and the window now there is staged afresh.
-  if (!sameWindow(target.window, *saved)) return false;
-  feedback_.show("Restored native window");
-  moveBack(target.window, *saved);
-  feedback_.cue("Restored");
-  return true;
+  bool same = sameWindow(target.window, *saved);
+  if (same) {
+    feedback_.show("Restored native window");
+    moveBack(target.window, *saved);
+  }
+  {
+    MutexLock lock(record_.mutex);
+    record_.savedRects.erase(target.window);
+  }
+  savedWindowsChanged();
+  if (same) feedback_.cue("Restored");
+  return same;
+}
+
+Stage::NativeOutcome Stage::moveJournaled(windowHandle window, const SavedWindow& entry) {
+  bool added;
+  {
+    MutexLock lock(record_.mutex);
+    // An existing entry keeps the rectangle from before the first resize,
+    // and the one it has now until the move below has returned.
+    auto [it, isNew] = record_.savedRects.try_emplace(window, entry);
+    added = isNew;
+    if (!added) {
+      it->second.stagedBefore = it->second.staged;
+      it->second.staged = entry.staged;
+    }
+  }
+  // On disk before the window moves: a kill right after the move leaves a
+  // journal the next start puts the window back from. One that cannot be
+  // written (a full disk, a read-only folder) leaves the window unmoved.
+  bool journaled = savedWindowsChanged();
+  // Refused (the window of an elevated program, under User Interface
+  // Privilege Isolation): nothing was resized, nothing is to go back.
+  bool moved = journaled && (entry.maximized || moveWindow(window, entry.staged));
+  {
+    MutexLock lock(record_.mutex);
+    auto it = record_.savedRects.find(window);
+    if (it != record_.savedRects.end() && !moved && added) {
+      record_.savedRects.erase(it);
+    } else if (it != record_.savedRects.end()) {
+      if (!moved) it->second.staged = it->second.stagedBefore.value_or(it->second.staged);
+      it->second.stagedBefore.reset();
+    }
+  }
+  // The move's outcome on disk, where it changed the entry.
+  if (journaled && !(moved && added)) savedWindowsChanged();
+  if (!journaled) return NativeOutcome::kNotJournaled;
+  return moved ? NativeOutcome::kMoved : NativeOutcome::kRefused;
 }
 
 void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, const StageConfig& config) {
   bool widthOnly = mode == FitMode::kFitHorizontalWidth;
-  bool moved;
+  NativeOutcome outcome;
   {
     WindowClaim claim(record_, target.window);
     // Read again under the claim: a restore on another thread may have
@@ -148,35 +191,20 @@ void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, cons
     entry.maximized =
         (static_cast<std::uint32_t>(desktop_.GetWindowLongW(target.window, GWL_STYLE)) & WS_MAXIMIZE) != 0;
     entry.staged = entry.maximized ? entry.original : nativeStageRect(window, visible, target.workArea, widthOnly);
-    bool added;
-    {
-      MutexLock lock(record_.mutex);
-      // An existing entry keeps the rectangle from before the first resize.
-      auto [it, isNew] = record_.savedRects.try_emplace(target.window, entry);
-      added = isNew;
-      if (!added) it->second.staged = entry.staged;
-    }
-    // On disk before the window moves: a kill right after the move leaves
-    // a journal the next start puts the window back from.
-    savedWindowsChanged();
-    moved = entry.maximized || moveWindow(target.window, entry.staged);
-    if (!moved && added) {
-      // Refused (the window of an elevated program, under User Interface
-      // Privilege Isolation): nothing was resized, nothing is to go back.
-      {
-        MutexLock lock(record_.mutex);
-        record_.savedRects.erase(target.window);
-      }
-      savedWindowsChanged();
-    }
-    if (moved) {
+    outcome = moveJournaled(target.window, entry);
+    if (outcome == NativeOutcome::kMoved) {
       MutexLock lock(record_.mutex);
       record_.live_.fitMode = mode;
     }
   }
-  if (!moved) {
+  // The magnifier serves a window that was not moved.
+  if (outcome == NativeOutcome::kNotJournaled) {
+    log_.write("the stage journal could not be written (stage.json): the window was left as it is");
+    stageOptically(target, mode, config.filter, kCouldNotSave);
+    return;
+  }
+  if (outcome == NativeOutcome::kRefused) {
     log_.write("a window could not be resized (SetWindowPos refused): staged with the magnifier instead");
-    // The magnifier serves a window that cannot be moved.
     stageOptically(target, mode, config.filter, kCouldNotResize);
     return;
   }

@@ -34,6 +34,7 @@ class Stage {
  public:
   static constexpr const char* kMagnifierUnavailable = "Magnifier unavailable";
   static constexpr const char* kCouldNotResize = "Could not resize this window";
+  static constexpr const char* kCouldNotSave = "Could not save the stage, so the window was left as it is";
   // How long a new optical stage waits for its first view to be on screen.
   static constexpr std::chrono::seconds kFirstViewWait{1};
 
@@ -41,8 +42,9 @@ class Stage {
       : desktop_(desktop), settings_(settings), view_(view), feedback_(feedback), front_(front), log_(log) {}
 
   // Told, with no lock held, whenever the natively staged windows changed
-  // (the stage journal keeps them on disk); set once before use.
-  void setSavedWindowsListener(std::function<void()> changed) { savedChanged_ = std::move(changed); }
+  // (the stage journal keeps them on disk); answers whether they are on
+  // disk now. Set once before use.
+  void setSavedWindowsListener(std::function<bool()> changed) { savedChanged_ = std::move(changed); }
 
   void toggle(const FitChoice& mode);
   void restore();
@@ -88,6 +90,10 @@ class Stage {
  private:
   bool tryNativeRestore(const StageTarget& target, const FitChoice& mode, const StageConfig& config, double zoom);
   void stageNatively(const StageTarget& target, const FitChoice& mode, const StageConfig& config);
+  // Records the window's entry, journals it and only then moves the window
+  // to its staged rectangle; an entry whose move did not happen is undone.
+  enum class NativeOutcome { kMoved, kRefused, kNotJournaled };
+  NativeOutcome moveJournaled(windowHandle window, const SavedWindow& entry);
   // The text said and spoken when there is no magnifier to stage with.
   void stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
                       const char* unavailable = kMagnifierUnavailable);
@@ -100,9 +106,7 @@ class Stage {
   // The saved rectangle, moved onto the nearest monitor's work area when it
   // meets none (a monitor unplugged, a resolution lowered since).
   rect onAVisibleMonitor(const rect& saved);
-  void savedWindowsChanged() {
-    if (savedChanged_) savedChanged_();
-  }
+  bool savedWindowsChanged() { return !savedChanged_ || savedChanged_(); }
 
   Desktop& desktop_;
   SettingsStore& settings_;
@@ -110,7 +114,7 @@ class Stage {
   Feedback& feedback_;
   Front& front_;
   DiagnosticLog& log_;
-  std::function<void()> savedChanged_;
+  std::function<bool()> savedChanged_;
   StageRecord record_;
 };
 

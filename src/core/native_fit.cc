@@ -45,4 +45,11 @@ rect moveOntoWorkArea(const rect& saved, const rect& work) {
   return moved;
 }
 
+bool plausibleWindowRect(const rect& bounds) {
+  constexpr std::int64_t kMaxSide = 32767;
+  std::int64_t width = std::int64_t{bounds.Right} - bounds.Left;
+  std::int64_t height = std::int64_t{bounds.Bottom} - bounds.Top;
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide;
+}
+
 }  // namespace vistrel

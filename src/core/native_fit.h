@@ -23,6 +23,10 @@ bool meets(const rect& saved, const rect& area);
 // A saved rectangle moved onto the work area, keeping its size where it
 // fits (and cut to the work area where it does not), as SetWindowPlacement
 // brings back a window that would be wholly off the screen.
+// Whether a rectangle can be a window's: not empty, and at most 32,767 pixels
+// a side (the most a window's width or height can be).
+bool plausibleWindowRect(const rect& bounds);
+
 rect moveOntoWorkArea(const rect& saved, const rect& work);
 
 }  // namespace vistrel

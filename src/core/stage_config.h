@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "src/base/version.h"
@@ -38,6 +39,9 @@ struct SavedWindow {
   bool maximized = false;     // left maximized: nothing was moved, nothing goes back
   std::uint32_t process = 0;  // GetWindowThreadProcessId: the handle names this
   std::uint32_t thread = 0;   // window only while both stay the same
+  // While a new stage moves the window from one staged rectangle to
+  // another: the one it had, where a kill during the move leaves it.
+  std::optional<rect> stagedBefore{};
   friend bool operator==(const SavedWindow&, const SavedWindow&) = default;
 };
 

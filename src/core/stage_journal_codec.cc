@@ -12,7 +12,8 @@ namespace vistrel {
 namespace {
 
 constexpr std::array<std::string_view, 1> kDocumentKeys = {"windows"};
-constexpr std::array<std::string_view, 6> kEntryKeys = {"window", "process", "thread", "rect", "staged", "maximized"};
+constexpr std::array<std::string_view, 7> kEntryKeys = {"window", "process",   "thread",      "rect",
+                                                        "staged", "maximized", "stagedBefore"};
 
 void writeRect(JsonWriter& writer, const rect& r) {
   writer.beginArray();
@@ -42,7 +43,7 @@ std::optional<rect> readRect(const JsonValue& value) {
 std::optional<std::pair<windowHandle, SavedWindow>> readEntry(const JsonValue& value) {
   if (!value.isObject()) return std::nullopt;
   std::optional<double> window, process, thread;
-  std::optional<rect> saved, staged;
+  std::optional<rect> saved, staged, stagedBefore;
   std::optional<bool> maximized;
   constexpr double kMaxHandle = 9007199254740992.0;  // 2^53: every handle a double holds exactly
   constexpr double kMaxId = std::numeric_limits<std::uint32_t>::max();
@@ -54,11 +55,13 @@ std::optional<std::pair<windowHandle, SavedWindow>> readEntry(const JsonValue& v
       case 3: saved = readRect(member); break;
       case 4: staged = readRect(member); break;
       case 5: maximized = member.isBool() ? std::optional<bool>(member.boolean) : std::nullopt; break;
+      case 6: stagedBefore = readRect(member); break;
     }
   });
   if (!window || !process || !thread || !saved || !staged || !maximized) return std::nullopt;
-  SavedWindow entry{*saved, *staged, *maximized, static_cast<std::uint32_t>(*process),
-                    static_cast<std::uint32_t>(*thread)};
+  SavedWindow entry{
+      *saved,      *staged, *maximized, static_cast<std::uint32_t>(*process), static_cast<std::uint32_t>(*thread),
+      stagedBefore};
   return std::make_pair(static_cast<windowHandle>(*window), entry);
 }
 
@@ -83,6 +86,10 @@ std::string encodeStageJournal(const std::map<windowHandle, SavedWindow>& window
     writeRect(writer, saved.staged);
     writer.key("maximized");
     writer.boolean(saved.maximized);
+    if (saved.stagedBefore) {
+      writer.key("stagedBefore");
+      writeRect(writer, *saved.stagedBefore);
+    }
     writer.endObject();
   }
   writer.endArray();

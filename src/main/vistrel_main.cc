@@ -31,8 +31,7 @@ int runReport(const Os& os, App& app, const CommandLine& options) {
 
 }  // namespace
 
-int vistrelMain(const Os& os, const std::string& programPath, const std::vector<std::string>& args,
-                bool printAddress) {
+int vistrelMain(const Os& os, const std::string& programPath, const std::vector<std::string>& args, bool printAddress) {
   ParseResult parsed = parseCommandLine(args);
   const CommandLine& options = parsed.options;
   bool reportMode = options.selfTest || options.status;

@@ -72,6 +72,92 @@ TEST_F(WaysOutTest, AWindowIsJournaledBeforeItIsMoved) {
   EXPECT_EQ(sim.scene.windowRect(window), (rect{0, 0, 960, 520}));
 }
 
+// A kill can come during any move: the journal the run leaves, whatever
+// the moment, puts the window back at the next start. Each case holds one
+// move, takes the journal as it is then, and plays the kill: the window
+// still where it was, that journal on disk, a new start.
+TEST_F(WaysOutTest, AKillDuringAnyMoveLeavesAJournalThatPutsTheWindowBack) {
+  setConfig("smartHybrid");
+  struct Case {
+    const char* why;
+    const char* before;  // the stage made before the held move, if any
+    const char* held;    // the toggle whose move is held
+  };
+  for (const Case& c :
+       {Case{"the first stage", nullptr, "fitScreen"}, Case{"a native restore", "fitScreen", "fitScreen"},
+        Case{"a stage in the other mode", "fitScreen", "fitHorizontalWidth"}}) {
+    SCOPED_TRACE(c.why);
+    sim.desktop.SetWindowPos(window, kNoWindow, 100, 100, 600, 300, 0);
+    app.stage().restore();
+    if (c.before) app.stage().toggle(c.before);
+    rect atKill = *sim.scene.windowRect(window);
+    desktop.hangWindow(window);
+    std::thread staging([&] { app.stage().toggle(c.held); });
+    waitFor([&] { return desktop.blockedWindowMoves() == 1; });
+    std::string journal = read("stage.json");
+    desktop.releaseHungWindow(window);
+    staging.join();
+
+    sim.desktop.SetWindowPos(window, kNoWindow, atKill.Left, atKill.Top, atKill.Right - atKill.Left,
+                             atKill.Bottom - atKill.Top, 0);
+    std::ofstream(home + "/.config/vistrel/stage.json") << journal;
+    App next(os());
+    next.start();
+    EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << journal;
+    next.shutdown();
+    app.stage().restore();
+  }
+}
+
+// A journal that cannot be written leaves the window where it is: the
+// magnifier stages it instead, and with none the person is told.
+TEST_F(WaysOutTest, AStageThatCannotBeJournaledLeavesTheWindowAlone) {
+  setConfig("smartHybrid");
+  std::filesystem::create_directories(home + "/.config/vistrel/stage.json");  // no file can be written there
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
+  EXPECT_TRUE(savedRects().empty());
+  EXPECT_TRUE(magActive()) << "the magnifier serves instead";
+  app.stage().restore();
+
+  sim.magnifier.setMagnifierAvailable(false);
+  App next(os());
+  next.startWithoutViewThread();
+  next.settings().updateConfig([](StageConfig& c) { c.engine = "smartHybrid"; });
+  next.stage().toggle("fitScreen");
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
+  EXPECT_EQ(next.status().lastMessage(), "Could not save the stage, so the window was left as it is");
+  next.shutdown();
+  EXPECT_NE(read("vistrel.log").find("the stage journal could not be written"), std::string::npos);
+}
+
+// Rectangles no window can have are never handed to SetWindowPos.
+TEST_F(WaysOutTest, AJournalRectangleNoWindowCanHaveIsDropped) {
+  windowHandle other = sim.scene.addWindow(rect{0, 0, 960, 520}, WS_THICKFRAME);
+  windowHandle third = sim.scene.addWindow(rect{0, 0, 960, 520}, WS_THICKFRAME);
+  auto entry = [&](windowHandle w, const char* original) {
+    std::uint32_t process = 0;
+    std::uint32_t thread = sim.desktop.GetWindowThreadProcessId(w, &process);
+    return "{\"window\":" + std::to_string(handleValue(w)) + ",\"process\":" + std::to_string(process) +
+           ",\"thread\":" + std::to_string(thread) + ",\"rect\":" + original +
+           ",\"staged\":[0,0,960,520],\"maximized\":false}";
+  };
+  sim.desktop.SetWindowPos(window, kNoWindow, 0, 0, 960, 520, 0);
+  std::filesystem::create_directories(home + "/.config/vistrel");
+  std::ofstream(home + "/.config/vistrel/stage.json")
+      << "{\"windows\":[" << entry(window, "[5000,5000,-5000,-5000]") << ","
+      << entry(other, "[-2147483648,-2147483648,2147483647,2147483647]") << "," << entry(third, "[10,10,10,400]")
+      << "]}";
+  sim.scene.clearCalls();
+  App next(os());
+  next.start();
+  next.shutdown();
+  EXPECT_TRUE(sim.scene.callsNamed("SetWindowPos").empty());
+  for (windowHandle w : {window, other, third}) EXPECT_EQ(sim.scene.windowRect(w), (rect{0, 0, 960, 520}));
+  std::string log = read("vistrel.log");
+  EXPECT_NE(log.find("its saved rectangle is not a window's"), std::string::npos) << log;
+}
+
 TEST_F(WaysOutTest, ARunStartsAndEndsOnANeutralScreenAndAReportTouchesNothing) {
   App next(os());
   next.start();

@@ -255,8 +255,8 @@ TEST(HostProgram, KeepsItsSettingsUnderHomeAndPrintsItsAddress) {
   char pattern[] = "/tmp/vistrel-host-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::string dir = pattern;
-  const std::string start = "cd '" + dir + "' && env -u USERPROFILE HOME='" + dir + "/home' '" VISTREL_BINARY
-                            "' -background >out.txt 2>&1 & echo $! >'" + dir + "/pid'";
+  const std::string start = "cd '" + dir + "' && env -u USERPROFILE HOME='" + dir +
+                            "/home' '" VISTREL_BINARY "' -background >out.txt 2>&1 & echo $! >'" + dir + "/pid'";
   ASSERT_EQ(std::system(start.c_str()), 0);
   std::string out;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
