@@ -19,6 +19,15 @@ TEST(StageJournalCodec, RoundTripsAndLeavesOutWhatItCannotUse) {
   EXPECT_EQ(decodeStageJournal(text), windows);
   EXPECT_EQ(decodeStageJournal(encodeStageJournal({})), (std::map<windowHandle, SavedWindow>{}));
 
+  // During a re-stage's move the rectangle it had is journaled too, and
+  // only then.
+  std::map<windowHandle, SavedWindow> moving{
+      {windowHandle{0x10244},
+       SavedWindow{{100, 100, 700, 400}, {0, 100, 960, 400}, false, 4000, 4004, rect{0, 0, 960, 520}}}};
+  std::string movingText = encodeStageJournal(moving);
+  EXPECT_NE(movingText.find(R"("maximized":false,"stagedBefore":[0,0,960,520]})"), std::string::npos) << movingText;
+  EXPECT_EQ(decodeStageJournal(movingText), moving);
+
   const std::string good =
       R"({"window":7,"process":1,"thread":2,"rect":[1,2,3,4],"staged":[5,6,7,8],"maximized":false})";
   for (const char* bad : {
