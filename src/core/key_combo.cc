@@ -23,13 +23,14 @@ struct NamedKey {
   std::uint32_t key;
 };
 // Keys with names of their own; letters, digits and F1-F24 are computed.
-constexpr std::array<NamedKey, 30> kNamedKeys = {
+constexpr std::array<NamedKey, 32> kNamedKeys = {
     {{"`", VK_OEM_3},    {"=", VK_OEM_PLUS},    {"-", VK_OEM_MINUS}, {"[", 0xDB},          {"]", 0xDD},
      {"\\", 0xDC},       {";", 0xBA},           {"'", 0xDE},         {",", 0xBC},          {".", 0xBE},
      {"/", 0xBF},        {"Space", 0x20},       {"Tab", 0x09},       {"Enter", 0x0D},      {"Backspace", 0x08},
      {"Insert", 0x2D},   {"Delete", 0x2E},      {"Home", 0x24},      {"End", 0x23},        {"PageUp", 0x21},
      {"PageDown", 0x22}, {"Up", 0x26},          {"Down", 0x28},      {"Left", 0x25},       {"Right", 0x27},
-     {"Pause", 0x13},    {"PrintScreen", 0x2C}, {"NumLock", 0x90},   {"ScrollLock", 0x91}, {"Apps", 0x5D}}};
+     {"Pause", 0x13},    {"PrintScreen", 0x2C}, {"NumLock", 0x90},   {"ScrollLock", 0x91}, {"Apps", 0x5D},
+     {"Esc", 0x1B},      {"CapsLock", 0x14}}};
 
 std::optional<std::uint32_t> keyFromName(std::string_view name) {
   for (const NamedKey& named : kNamedKeys) {
@@ -55,9 +56,6 @@ std::optional<std::uint32_t> keyFromName(std::string_view name) {
 }
 
 std::string nameOfKey(std::uint32_t key) {
-  // Esc is named only to be shown (the fixed restore key): no binding
-  // people make may hold it, so it is not among the names read.
-  if (key == VK_ESCAPE) return "Esc";
   for (const NamedKey& named : kNamedKeys) {
     if (named.key == key) return std::string(named.name);
   }
@@ -89,7 +87,7 @@ std::optional<KeyCombo> parseKeyCombo(std::string_view text) {
     modifiers = plus == std::string_view::npos ? std::string_view() : modifiers.substr(plus + 1);
   }
   std::optional<std::uint32_t> key = keyFromName(keyName);
-  if (!key || *key == VK_ESCAPE) return std::nullopt;
+  if (!key) return std::nullopt;
   combo.key = *key;
   return combo;
 }

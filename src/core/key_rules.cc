@@ -28,7 +28,7 @@ struct Use {
   std::string_view use;
 };
 // Shortcuts that applications commonly give a meaning of their own.
-constexpr std::array<Use, 43> kCommonShortcuts = {{
+constexpr std::array<Use, 52> kCommonShortcuts = {{
     {"Ctrl+=", "zoom in (browsers, Office)"},
     {"Ctrl+-", "zoom out (browsers, Office)"},
     {"Ctrl+0", "reset the zoom (browsers)"},
@@ -63,6 +63,15 @@ constexpr std::array<Use, 43> kCommonShortcuts = {{
     {"Ctrl+Shift+N", "new folder, or a private window"},
     {"Ctrl+Home", "go to the start"},
     {"Ctrl+End", "go to the end"},
+    {"Ctrl+Left", "the word before (text fields)"},
+    {"Ctrl+Right", "the word after (text fields)"},
+    {"Ctrl+Up", "the paragraph before (editors)"},
+    {"Ctrl+Down", "the paragraph after (editors)"},
+    {"Ctrl+Backspace", "delete the word before"},
+    {"Ctrl+Delete", "delete the word after"},
+    {"Ctrl+Enter", "send, or a page break"},
+    {"Ctrl+Space", "suggestions (code editors), or the input language"},
+    {"Win+Space", "the next keyboard layout"},
     {"Alt+F4", "close the window"},
     {"F1", "help"},
     {"F2", "rename"},
@@ -75,9 +84,27 @@ constexpr std::array<Use, 43> kCommonShortcuts = {{
 }};
 
 // Combinations Windows keeps for itself: the secure attention sequence,
-// locking, the task switcher and the Start menu.
-constexpr std::array<std::string_view, 7> kReservedByWindows = {
-    "Ctrl+Alt+Delete", "Win+L", "Alt+Tab", "Alt+Shift+Tab", "Ctrl+Alt+Tab", "Win+Tab", "Ctrl+Shift+Alt+Delete"};
+// locking, the task switcher, the Start menu, the window menu, closing a
+// window, a window's properties or full screen, the Task Manager, and
+// closing the Magnifier.
+constexpr std::array<std::string_view, 15> kReservedByWindows = {
+    "Ctrl+Alt+Delete",       "Win+L",          "Alt+Tab",   "Alt+Shift+Tab", "Ctrl+Alt+Tab", "Win+Tab",
+    "Ctrl+Shift+Alt+Delete", "Alt+Space",      "Alt+Enter", "Alt+F4",        "Ctrl+Esc",     "Alt+Esc",
+    "Alt+Shift+Esc",         "Ctrl+Shift+Esc", "Win+Esc"};
+
+struct LoneKey {
+  std::uint32_t key;
+  std::string_view does;
+};
+// Keys that already do something of their own when pressed alone.
+constexpr std::array<LoneKey, 6> kLoneKeysWithAJob = {{
+    {0x2C, "takes a screenshot"},
+    {0x90, "switches the number pad between digits and arrows"},
+    {0x91, "switches scroll lock"},
+    {0x14, "switches capital letters on and off"},
+    {0x2D, "switches between inserting and overwriting text"},
+    {0x5D, "opens the context menu"},
+}};
 
 struct Alternative {
   Command command;
@@ -110,6 +137,11 @@ std::optional<std::string> hotkeyRefusal(const KeyCombo& combo) {
   bool strong = (combo.modifiers & (MOD_CONTROL | MOD_ALT | kModWin)) != 0;
   if (!strong) {
     if (isFunctionKey(combo.key) || combo.key == kVkPause) return std::nullopt;
+    for (const LoneKey& lone : kLoneKeysWithAJob) {
+      if (lone.key == combo.key) {
+        return name + " already " + std::string(lone.does) + " in Windows: a hotkey on it needs Ctrl, Alt or Win";
+      }
+    }
     return name +
            " is typed in every program and would stop working there: a hotkey needs Ctrl, Alt or Win "
            "(F1 to F24 and Pause may stand alone or with Shift)";
@@ -119,6 +151,12 @@ std::optional<std::string> hotkeyRefusal(const KeyCombo& combo) {
     return name +
            " is what AltGr types on many keyboards (such as @, €, { or \\ on German or French ones); "
            "taking it would take those characters from every program";
+  }
+  bool altAlone = (combo.modifiers & MOD_ALT) && !(combo.modifiers & (MOD_CONTROL | kModWin));
+  if (altAlone && isLetterOrDigit(combo.key)) {
+    return name +
+           " opens menus in programs (Alt with a letter or digit is a menu's access key); "
+           "a hotkey on it would take that from every program";
   }
   return std::nullopt;
 }

@@ -35,8 +35,14 @@ TEST(HotkeyRefusal, OnlyRealShortcutsMayBeHotkeys) {
            {"Ctrl+Alt+F3", ""},
            {"Ctrl+Alt+Left", ""},
            {"Ctrl+Win+Z", ""},
-           {"Alt+Z", ""},
            {"Ctrl+Z", ""},
+           {"Alt+F5", ""},
+           {"Ctrl+Alt+Esc", ""},
+           {"Ctrl+PrintScreen", ""},
+           // menu access keys
+           {"Alt+Z", "menu"},
+           {"Alt+7", "menu"},
+           {"Alt+Shift+F", "menu"},
            // typed in every program
            {"A", "typed"},
            {"5", "typed"},
@@ -61,6 +67,22 @@ TEST(HotkeyRefusal, OnlyRealShortcutsMayBeHotkeys) {
            {"Ctrl+Alt+Delete", "Windows"},
            {"Win+L", "Windows"},
            {"Alt+Tab", "Windows"},
+           {"Alt+Space", "Windows"},
+           {"Alt+Enter", "Windows"},
+           {"Alt+F4", "Windows"},
+           {"Ctrl+Esc", "Windows"},
+           {"Alt+Esc", "Windows"},
+           {"Ctrl+Shift+Esc", "Windows"},
+           {"Win+Esc", "Windows"},
+           // keys with a job of their own
+           {"Esc", "typed"},
+           {"PrintScreen", "screenshot"},
+           {"NumLock", "number pad"},
+           {"ScrollLock", "scroll lock"},
+           {"CapsLock", "capital"},
+           {"Insert", "overwriting"},
+           {"Apps", "context menu"},
+           {"Shift+Insert", "overwriting"},
            {"F12", "debuggers"},
            {"Ctrl+F12", "debuggers"},
        }) {
@@ -75,8 +97,10 @@ TEST(HotkeyRefusal, OnlyRealShortcutsMayBeHotkeys) {
 }
 
 TEST(CommonShortcuts, TheDefaultsThatApplicationsUseAreMarked) {
-  for (const char* common : {"Ctrl+=", "Ctrl+-", "Ctrl+0", "F3", "Ctrl+Shift+S", "Ctrl+Shift+I", "Ctrl+`", "Ctrl+C",
-                             "Ctrl+V", "Alt+F4", "F1", "F5"}) {
+  for (const char* common :
+       {"Ctrl+=",  "Ctrl+-",    "Ctrl+0",    "F3",       "Ctrl+Shift+S",   "Ctrl+Shift+I", "Ctrl+`",    "Ctrl+C",
+        "Ctrl+V",  "Alt+F4",    "F1",        "F5",       "Ctrl+Backspace", "Ctrl+Delete",  "Ctrl+Left", "Ctrl+Right",
+        "Ctrl+Up", "Ctrl+Down", "Ctrl+Home", "Ctrl+End", "Ctrl+Enter",     "Ctrl+Space",   "Win+Space"}) {
     EXPECT_TRUE(commonShortcutUse(combo(common))) << common;
   }
   EXPECT_EQ(commonShortcutUse(combo("Ctrl+=")), "zoom in (browsers, Office)");

@@ -34,7 +34,7 @@ TEST(KeyCombo, ReadsAndWritesTheReadableForm) {
       {"Ctrl+Alt+PageDown", KeyCombo{MOD_CONTROL | MOD_ALT, 0x22}, "Ctrl+Alt+PageDown"},
       {"Ctrl+Ctrl+A", std::nullopt, ""},
       {"Hyper+A", std::nullopt, ""},
-      {"Esc", std::nullopt, ""},
+      {"Esc", KeyCombo{0, VK_ESCAPE}, "Esc"},  // read, and refused as a hotkey (key_rules_test.cc)
       {"Ctrl+", std::nullopt, ""},
       {"", std::nullopt, ""},
       {"F25", std::nullopt, ""},
