@@ -25,14 +25,31 @@ void Speech::runPowershell(const std::string& script, const std::vector<std::str
 }
 
 void Speech::serveByItself(const Request& request) {
+  MutexLock lock(mutex_);
+  if (stopping_) return;
+  waiting_ = request;  // the newest is what matters
+  if (serving_) return;
   // A cue that finds no thread is not spoken; nothing else waits on it.
-  (void)workers_.post([this, request] {
-    if (request.underCursor) {
-      runPowershell(underCursorScript(request.at.X, request.at.Y), system_.environment());
-    } else {
-      runPowershell(cueScript(), speechEnvironment(system_.environment(), request.text));
+  serving_ = workers_.post([this] { serveWaiting(); });
+}
+
+void Speech::serveWaiting() {
+  for (;;) {
+    std::optional<Request> request;
+    {
+      MutexLock lock(mutex_);
+      request = std::exchange(waiting_, std::nullopt);
+      if (!request || stopping_) {
+        serving_ = false;
+        return;
+      }
     }
-  });
+    if (request->underCursor) {
+      runPowershell(underCursorScript(request->at.X, request->at.Y), system_.environment());
+    } else {
+      runPowershell(cueScript(), speechEnvironment(system_.environment(), request->text));
+    }
+  }
 }
 
 void Speech::speakAsync(const std::string& text) {
@@ -50,21 +67,23 @@ void Speech::speakUnderCursor() {
 void Speech::warmUp() { submit(std::nullopt); }
 
 void Speech::submit(std::optional<Request> request) {
-  MutexLock lock(mutex_);
-  if (stopping_) return;
-  if (!resident_) {
-    if (request) serveByItself(*request);
-    return;
+  {
+    MutexLock lock(mutex_);
+    if (stopping_) return;
+    if (resident_) {
+      if (request) pending_ = std::move(request);  // the newest is what matters
+      closeRequested_ = false;
+      if (!threadRunning_) {
+        if (thread_.joinable()) thread_.join();  // it has ended
+        threadRunning_ = true;
+        busy_ = true;  // until its first pass, which starts the speaker
+        thread_ = std::thread([this] { speakerLoop(); });
+      }
+      changed_.signalAll();
+      return;
+    }
   }
-  if (request) pending_ = std::move(request);  // the newest is what matters
-  closeRequested_ = false;
-  if (!threadRunning_) {
-    if (thread_.joinable()) thread_.join();  // it has ended
-    threadRunning_ = true;
-    busy_ = true;  // until its first pass, which starts the speaker
-    thread_ = std::thread([this] { speakerLoop(); });
-  }
-  changed_.signalAll();
+  if (request) serveByItself(*request);
 }
 
 ChildProcess* Speech::speaker() {
@@ -131,19 +150,36 @@ void Speech::speakerLoop() {
     if (request) {
       std::string line =
           request->underCursor ? speakerCursorRequest(request->at.X, request->at.Y) : speakerCueRequest(request->text);
-      bool written = child && child->write(line);
-      if (child && !written) {
-        speaker_.reset();  // it died: a new one takes the request
-        child = speaker();
-        written = child && child->write(line);
-      }
-      if (!written) serveByItself(*request);
+      if (!(child && writeToSpeaker(line))) serveByItself(*request);
     }
     MutexLock lock(mutex_);
     busy_ = false;
     changed_.signalAll();
   }
   speaker_.reset();  // closes its input: it ends once it has finished speaking
+}
+
+bool Speech::writeToSpeaker(const std::string& line) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ChildProcess* child = speaker();
+    if (!child) return false;
+    {
+      MutexLock lock(mutex_);
+      if (stopping_) return false;
+      writing_ = child;
+    }
+    bool written = child->write(line, kWriteLimit);
+    {
+      MutexLock lock(mutex_);
+      writing_ = nullptr;
+      if (written || stopping_) return written;
+    }
+    // It died, or stopped reading: it is ended, and a new one takes the
+    // request, once.
+    child->terminate();
+    speaker_.reset();
+  }
+  return false;
 }
 
 void Speech::closeSpeaker() {
@@ -158,6 +194,10 @@ bool Speech::stop(std::chrono::milliseconds limit) {
     MutexLock lock(mutex_);
     stopping_ = true;
     pending_.reset();
+    waiting_.reset();
+    // A speaker that does not read would hold its writer: it is ended, and
+    // the write fails at once. The thread then ends within one wait slice.
+    if (writing_) writing_->terminate();
     changed_.signalAll();
     thread = std::move(thread_);
   }

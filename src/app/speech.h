@@ -12,10 +12,15 @@
 // when spoken cues are switched off, and when the program ends (which never
 // waits for it).
 //
+// A write to the speaker never waits more than kWriteLimit: a speaker that
+// stops reading is ended and started again once, and shutdown ends one that
+// is being written to, so nothing waits on the pipe.
+//
 // Where the speaker cannot start or is not ready within kSpeakerReadyLimit,
-// each request is served as before by a PowerShell of its own, started and
-// awaited on a speech worker, the text only in its VL_SAY environment
-// variable; the reason is logged once.
+// each request is served by a PowerShell of its own, the text only in its
+// VL_SAY environment variable, one at a time: while one speaks, only the
+// newest request waits, and none starts after shutdown. The reason is
+// logged once.
 #pragma once
 
 #include <chrono>
@@ -36,6 +41,7 @@ class Speech {
  public:
   static constexpr std::chrono::minutes kSpeakerIdleLimit{5};
   static constexpr std::chrono::seconds kSpeakerReadyLimit{10};
+  static constexpr std::chrono::seconds kWriteLimit{1};
 
   // log receives one line about the speaker, at most once a run. The
   // variable VISTREL_SPEAKER_IDLE_SECONDS, when set, shortens the idle limit
@@ -78,17 +84,26 @@ class Speech {
   void speakerLoop() EXCLUDES(mutex_);
   // Speaker thread: the speaker, started if need be; nullptr when it cannot be had.
   ChildProcess* speaker();
-  void serveByItself(const Request& request);
+  // Writes the request, starting the speaker again once if it does not
+  // take it; false when no speaker took it.
+  bool writeToSpeaker(const std::string& line);
+  void serveByItself(const Request& request) EXCLUDES(mutex_);
+  // A worker: the waiting request, one after another, until none waits.
+  void serveWaiting() EXCLUDES(mutex_);
   void runPowershell(const std::string& script, const std::vector<std::string>& environment);
 
   System& system_;
   Desktop& desktop_;
   std::function<void(const std::string&)> log_;
-  // Each per-request cue waits for its PowerShell to end; a few may speak side by side.
-  OnDemandPool workers_{4, std::chrono::seconds(2)};
-  std::unique_ptr<ChildProcess> speaker_;  // the speaker thread's alone
+  // The per-request cue waits for its PowerShell to end, one at a time.
+  OnDemandPool workers_{1, std::chrono::seconds(2)};
+  std::unique_ptr<ChildProcess> speaker_;  // the speaker thread's alone, but for writing_
 
   Mutex mutex_;
+  // The speaker while a request is written to it: shutdown ends it there.
+  ChildProcess* writing_ GUARDED_BY(mutex_) = nullptr;
+  std::optional<Request> waiting_ GUARDED_BY(mutex_);  // the newest request for a PowerShell of its own
+  bool serving_ GUARDED_BY(mutex_) = false;            // a worker serves waiting_
   CondVar changed_;
   std::optional<Request> pending_ GUARDED_BY(mutex_);  // the newest request not yet written
   bool busy_ GUARDED_BY(mutex_) = false;               // a request is being written

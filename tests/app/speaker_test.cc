@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/app/speech.h"
@@ -152,6 +154,44 @@ TEST_F(SpeakerTest, WhereNoSpeakerStartsEachCueIsItsOwnPowerShellAsBefore) {
   EXPECT_NE(diagnostic.find("Add-Type : Cannot add type."), std::string::npos) << diagnostic;
   EXPECT_EQ(diagnostic.find("At line:1"), std::string::npos) << "the first line only";
   EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1) << "logged once";
+}
+
+// A speaker that says it is ready and never reads: once its pipe is full a
+// write gives up after a second, the speaker is ended and started once more,
+// and the program stops at once whatever it is doing.
+TEST_F(SpeakerTest, ASpeakerThatStopsReadingHoldsNothingUp) {
+  installSpeaker("echo \"start $$\" >&9\necho ready\nexec /bin/sleep 600\n");
+  const std::string cue(2000, 'x');  // about 2.7 KB a line: the pipe fills within a few dozen
+  for (int i = 0; i < 200 && linesStarting("start").size() < 2; ++i) {
+    speech().speakAsync(cue + std::to_string(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // pace, so the lines are written one by one
+  }
+  waitFor([&] { return linesStarting("start").size() >= 2; });  // the first was ended and another started
+  std::atomic<bool> stopped{false};
+  std::thread stopping([&] {
+    app.shutdown();
+    stopped = true;
+  });
+  waitFor([&] { return stopped.load(); });
+  stopping.join();
+}
+
+// Where every cue is a PowerShell of its own and PowerShell hangs: one runs
+// at a time, only the newest waits, and none starts after the program stops.
+TEST_F(SpeakerTest, CuesOfTheirOwnRunOneAtATimeAndNoneAfterStop) {
+  installSpeaker("printf 'VL_SAY=%s\\n' \"$VL_SAY\" >&9\nexec /bin/sleep 2\n");
+  speech().useResidentSpeakerForTesting(false);
+  speech().speakAsync("first");
+  waitFor([&] { return linesStarting("VL_SAY=").size() == 1; });  // it speaks (for two seconds)
+  for (int i = 0; i < 500; ++i) speech().speakAsync("cue " + std::to_string(i));
+  waitFor([&] { return linesStarting("VL_SAY=").size() >= 2; });
+  EXPECT_EQ(linesStarting("VL_SAY="), (std::vector<std::string>{"VL_SAY=first", "VL_SAY=cue 499"}))
+      << "then only the newest of those that waited";
+  speech().speakAsync("after");
+  EXPECT_FALSE(speech().stop(std::chrono::milliseconds(10))) << "the running one is left to end by itself";
+  speech().speakAsync("too late");
+  speech().waitIdleForTesting();  // the running one has ended
+  EXPECT_EQ(linesStarting("VL_SAY=").size(), 2u) << "nothing started after stop";
 }
 
 }  // namespace

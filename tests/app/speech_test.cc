@@ -17,6 +17,7 @@ TEST_F(SpeakTest, SpeaksTheTrimmedTextThroughTheEnvironmentOnly) {
   std::string log = installRecorder("powershell");
   sim.system.setEnv("vl_say", "inherited");
   app.speech().speakAsync("  Full screen\n");
+  app.waitIdleForTesting();  // one cue at a time: the next waits its turn
   std::string hostile = "\"; Remove-Item -Recurse C:\\ ; echo \"";
   app.speech().speakAsync(hostile);
   app.waitIdleForTesting();

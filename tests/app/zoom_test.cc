@@ -99,9 +99,11 @@ TEST_F(ZoomTest, RaisingWithNoStageStartsAnOpticalStageAndSpeaksAfterIt) {
   EXPECT_EQ(zoom(), 1.5);
   EXPECT_EQ(lastMessage(), "Optical Stage active (fitScreen)");
   std::vector<std::string> spoken = recorded(log, "VL_SAY=");
-  ASSERT_EQ(spoken.size(), 2u);
-  // Both are started in order; they may finish in either order.
-  EXPECT_THAT(spoken, ::testing::UnorderedElementsAre("Optical full screen stage", "1.5 x"));
+  // One cue at a time, the newest waiting: the zoom is spoken last (the
+  // stage's cue, if it had started by then, first).
+  ASSERT_FALSE(spoken.empty());
+  EXPECT_EQ(spoken.back(), "1.5 x");
+  EXPECT_LE(spoken.size(), 2u);
 }
 
 TEST_F(ZoomTest, LoweringWithNoStageOnlyReports) {

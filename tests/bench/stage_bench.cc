@@ -108,10 +108,11 @@ class InstantSpeakerSystem : public SystemWrapper {
   class Child : public ChildProcess {
    public:
     explicit Child(std::atomic<int>& requests) : requests_(requests) {}
-    bool write(const std::string&) override {
+    bool write(const std::string&, std::chrono::milliseconds) override {
       requests_.fetch_add(1, std::memory_order_release);
       return true;
     }
+    void terminate() override {}
     std::optional<std::string> readLine(std::chrono::milliseconds, bool*) override { return "ready"; }
     std::string errorOutput() override { return {}; }
 

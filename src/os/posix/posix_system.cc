@@ -105,16 +105,28 @@ class PosixChild final : public ChildProcess {
         .detach();
   }
 
-  bool write(const std::string& bytes) override {
+  // The input is non-blocking: a full pipe is waited on with poll, never
+  // longer than the limit.
+  bool write(const std::string& bytes, std::chrono::milliseconds limit) override {
+    auto deadline = std::chrono::steady_clock::now() + limit;
     std::size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = ::write(input_, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready{input_, POLLOUT, 0};
+        ::poll(&ready, 1, static_cast<int>(left.count()));
+        continue;
+      }
       if (n <= 0) return false;  // EPIPE: SIGPIPE is ignored, see startPipedProcess
       done += static_cast<std::size_t>(n);
     }
     return true;
   }
+
+  void terminate() override { ::kill(pid_, SIGKILL); }
 
   std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) override {
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -187,6 +199,7 @@ std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, 
     for (int fd : {input[1], output[0], error[0]}) ::close(fd);
     return nullptr;
   }
+  ::fcntl(input[1], F_SETFL, ::fcntl(input[1], F_GETFL) | O_NONBLOCK);  // writes wait only as long as asked
   return std::make_unique<PosixChild>(pid, input[1], output[0], error[0]);
 }
 

@@ -160,21 +160,32 @@ bool createPipe(bool childReads, UniqueHandle* childEnd, UniqueHandle* ourEnd) {
 
 class Win32Child final : public ChildProcess {
  public:
-  Win32Child(UniqueHandle input, UniqueHandle output, UniqueHandle error)
-      : input_(std::move(input)), output_(std::move(output)), error_(std::move(error)) {}
+  Win32Child(UniqueHandle process, UniqueHandle input, UniqueHandle output, UniqueHandle error)
+      : process_(std::move(process)), input_(std::move(input)), output_(std::move(output)), error_(std::move(error)) {}
 
-  bool write(const std::string& bytes) override {
+  // The input is in nonblocking-wait mode ("Named Pipe Type, Read, and Wait
+  // Modes": a WriteFile on a byte pipe whose buffer is full returns at once
+  // with what fit, perhaps nothing; anonymous pipes are named pipes), so a
+  // child that does not read is waited on in short sleeps, never longer
+  // than the limit.
+  bool write(const std::string& bytes, std::chrono::milliseconds limit) override {
+    auto deadline = std::chrono::steady_clock::now() + limit;
     std::size_t done = 0;
     while (done < bytes.size()) {
       DWORD written = 0;
-      if (!::WriteFile(input_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr) ||
-          written == 0) {
+      if (!::WriteFile(input_.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr)) {
         return false;  // ERROR_NO_DATA: the child closed its end
       }
       done += written;
+      if (written == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::Sleep(5);
+      }
     }
     return true;
   }
+
+  void terminate() override { ::TerminateProcess(process_.get(), 1); }
 
   // Anonymous pipes have no overlapped reads: the wait peeks at the pipe.
   // Only the speaker's start waits here, once.
@@ -215,7 +226,7 @@ class Win32Child final : public ChildProcess {
     return true;
   }
 
-  UniqueHandle input_, output_, error_;
+  UniqueHandle process_, input_, output_, error_;
   std::string buffered_;
 };
 
@@ -246,9 +257,11 @@ std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, 
   if (!createChild(programPath, args, environment, childIn.get(), childOut.get(), childErr.get(), &process)) {
     return nullptr;
   }
+  DWORD noWait = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  ::SetNamedPipeHandleState(ourIn.get(), &noWait, nullptr, nullptr);
   // The child's ends close here: when the child ends, our reads find the
   // pipe broken, and when we close our input end, the child reads its end.
-  return std::make_unique<Win32Child>(std::move(ourIn), std::move(ourOut), std::move(ourErr));
+  return std::make_unique<Win32Child>(std::move(process), std::move(ourIn), std::move(ourOut), std::move(ourErr));
 }
 
 bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes) {
