@@ -172,6 +172,9 @@ class SystemWrapper : public System {
     return target_.writeFile(path, contents);
   }
   std::unique_ptr<AppendFile> openForAppend(const std::string& path) override { return target_.openForAppend(path); }
+  std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) override {
+    return target_.loopbackClientIsThisUser(serverPort, clientPort);
+  }
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override {
     return target_.replaceFileAtomically(path, contents);
   }
@@ -183,11 +186,29 @@ class SystemWrapper : public System {
   System& target_;
 };
 
-// Saves that fail part way, as on a full disk or a pulled drive; and a
-// hook at the start of every save, to see what was done before it.
+// Saves that fail part way, as on a full disk or a pulled drive; a hook at
+// the start of every save, to see what was done before it; and a client of
+// the control server whose user is another, or cannot be told.
 class FaultySystem : public SystemWrapper {
  public:
   using SystemWrapper::SystemWrapper;
+
+  enum class ClientUser { kReal, kOther, kUnknown };
+  void setClientUser(ClientUser user) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    clientUser_ = user;
+  }
+  std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) override
+      EXCLUDES(mutex_) {
+    ClientUser user;
+    {
+      MutexLock lock(mutex_);
+      user = clientUser_;
+    }
+    if (user == ClientUser::kOther) return false;
+    if (user == ClientUser::kUnknown) return std::nullopt;
+    return SystemWrapper::loopbackClientIsThisUser(serverPort, clientPort);
+  }
 
   // Runs hook (with no lock held) at the start of every replaceFileAtomically.
   void setSaveHook(std::function<void(const std::string& path)> hook) EXCLUDES(mutex_) {
@@ -221,6 +242,7 @@ class FaultySystem : public SystemWrapper {
   Mutex mutex_;
   std::size_t failAfter_ GUARDED_BY(mutex_) = kNever;
   std::function<void(const std::string&)> saveHook_ GUARDED_BY(mutex_);
+  ClientUser clientUser_ GUARDED_BY(mutex_) = ClientUser::kReal;
 };
 
 }  // namespace vistrel

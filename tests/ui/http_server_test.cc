@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -63,6 +65,45 @@ TEST_F(HttpServerTest, RoutesByPathForAnyMethod) {
     EXPECT_EQ(reply.body, embeddedUiHtml()) << page;
     EXPECT_TRUE(reply.nosniff);
   }
+}
+
+// Only the user who runs the program is served: another account of the
+// computer, or a client whose user cannot be told, gets 403 and nothing
+// else, and nothing it asks for runs.
+TEST_F(HttpServerTest, OnlyThisProgramsUserIsServed) {
+  for (auto user : {FaultySystem::ClientUser::kOther, FaultySystem::ClientUser::kUnknown}) {
+    system.setClientUser(user);
+    testing::Reply refused = request(port, "POST", "/api/action", R"({"action":"toggleFull","value":""})");
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.body, "Forbidden\n");
+    EXPECT_EQ(request(port, "GET", "/api/view").status, 403);
+  }
+  app.waitIdleForTesting();
+  EXPECT_FALSE(magActive()) << "nothing ran";
+  system.setClientUser(FaultySystem::ClientUser::kReal);
+  EXPECT_EQ(request(port, "GET", "/api/status").status, 200) << "this user, as the kernel's tables tell";
+  std::string log;
+  ASSERT_TRUE(sim.system.readFile(app.log().path(), &log));
+  EXPECT_NE(log.find("another user of this computer was refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("whose user could not be told was refused"), std::string::npos) << log;
+}
+
+// The same with a real second account: a client run as "nobody".
+TEST_F(HttpServerTest, AClientOfAnotherAccountIsRefused) {
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  std::string command =
+      "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '"
+      "import urllib.request, urllib.error\n"
+      "try: print(urllib.request.urlopen(\"http://127.0.0.1:" +
+      std::to_string(port) +
+      "/api/view\", timeout=10).status)\n"
+      "except urllib.error.HTTPError as e: print(e.code)' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256] = {};
+  std::string out = std::fgets(line, sizeof line, pipe) ? line : "";
+  ::pclose(pipe);
+  EXPECT_EQ(out, "403\n");
 }
 
 TEST_F(HttpServerTest, ActionsAnswerTheSameElevenBytesAfterRunning) {

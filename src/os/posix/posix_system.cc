@@ -11,9 +11,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "src/base/line_buffer.h"
 
@@ -335,6 +342,15 @@ std::unique_ptr<AppendFile> openForAppend(const std::string& path) {
   std::optional<std::pair<int, std::uint64_t>> opened = openRegularForAppend(path);
   if (!opened) return nullptr;
   return std::make_unique<PosixAppendFile>(path, opened->first, opened->second);
+}
+
+std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) {
+  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream file(path);
+    std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (std::optional<unsigned> uid = loopbackClientUid(table, serverPort, clientPort)) return *uid == ::getuid();
+  }
+  return std::nullopt;
 }
 
 bool writeFile(const std::string& path, const std::string& contents) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "src/os/system.h"
+#include "src/os/tcp_table_text.h"
 
 namespace vistrel::posix {
 
@@ -36,6 +37,11 @@ void createDirectories(const std::string& path);
 bool writeFile(const std::string& path, const std::string& contents);
 
 std::unique_ptr<AppendFile> openForAppend(const std::string& path);
+
+// The owner of the client's socket from the kernel's TCP tables
+// (/proc/net/tcp and tcp6: local and remote address:port in hex, then the
+// owner's uid), compared with this process's user.
+std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort);
 
 // Writes a temporary file beside path, flushes it to disk and renames it over
 // path. failAfterBytes simulates a write that fails part way (tests).

@@ -46,6 +46,7 @@ class SimSystem final : public System {
   bool writeFile(const std::string& path, const std::string& contents) override;
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override;
   std::unique_ptr<AppendFile> openForAppend(const std::string& path) override;
+  std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) override;
   void writeStdout(const std::string& text) override;
   void writeStderr(const std::string& text) override;
   // Records the handler; crashHandler() gives it back for a test to call.

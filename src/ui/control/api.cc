@@ -60,6 +60,17 @@ HotkeysReply ControlApi::changeHotkeys(std::string_view body) {
   return afterChange(saveError);
 }
 
+bool ControlApi::mayServe(std::uint16_t serverPort, std::uint16_t clientPort) {
+  std::optional<bool> sameUser = app_.os().system.loopbackClientIsThisUser(serverPort, clientPort);
+  if (sameUser == true) return true;
+  if (!sameUser && !loggedUnknownClient_.exchange(true)) {
+    app_.log().write("control page: a connection whose user could not be told was refused");
+  } else if (sameUser == false && !loggedOtherUser_.exchange(true)) {
+    app_.log().write("control page: a connection from another user of this computer was refused");
+  }
+  return false;
+}
+
 void ControlApi::runAction(std::string_view body) {
   ActionRequest request = decodeActionRequest(body);
   app_.actions().runNamed(request.action, request.value);

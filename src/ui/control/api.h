@@ -3,6 +3,8 @@
 // change of keys) run on the App's background workers.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,11 @@ class ControlApi {
   // Runs the body's action; unknown names run nothing.
   void runAction(std::string_view body);
 
+  // Whether a new connection may be served: only this program's user is
+  // (on a shared computer every account reaches 127.0.0.1). One whose user
+  // cannot be told is refused too, and the log says so once. I/O thread.
+  bool mayServe(std::uint16_t serverPort, std::uint16_t clientPort);
+
   // Runs work that may wait on a background worker; false when none could
   // be had.
   [[nodiscard]] bool inBackground(std::function<void()> work) { return app_.actions().inBackground(std::move(work)); }
@@ -40,6 +47,8 @@ class ControlApi {
  private:
   HotkeysReply afterChange(const std::string& saveError);
   App& app_;
+  std::atomic<bool> loggedUnknownClient_{false};
+  std::atomic<bool> loggedOtherUser_{false};
 };
 
 // The control page's bytes, embedded at build time; empty if missing.

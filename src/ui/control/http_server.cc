@@ -104,6 +104,12 @@ class Session : public std::enable_shared_from_this<Session> {
     socket_.non_blocking(true, error);
     if (error) return close();
     beginRequest();
+    // Only this program's user is served; anyone else gets 403 and nothing
+    // else, whatever they send.
+    tcp::endpoint client = socket_.remote_endpoint(error);
+    if (error || !shared_->api.mayServe(static_cast<std::uint16_t>(shared_->port), client.port())) {
+      return replyAndClose(http::status::forbidden, "Forbidden\n");
+    }
     readMore();
   }
 
