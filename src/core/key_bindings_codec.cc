@@ -33,10 +33,53 @@ KeyBindingMap defaultKeyBindings() {
   return map;
 }
 
+namespace {
+
+// The file's entries as the API would have taken them: an entry holding a
+// key that another command holds (one keeping its defaults, or an entry
+// earlier in the file) is left out, its command back to its defaults. A
+// default brought back may clash with an entry kept before it, so the
+// passes go on until none is left out; defaults never clash, so they end.
+void leaveOutClashes(KeyBindingMap& map, const std::vector<Command>& fromFile, std::vector<std::string>* refused) {
+  const KeyBindingMap defaults = defaultKeyBindings();
+  std::vector<Command> kept = fromFile;
+  auto clashFor = [&](std::size_t index) -> std::optional<std::pair<Command, KeyCombo>> {
+    Command command = kept[index];
+    for (const auto& [other, otherCombos] : map) {
+      auto position = std::find(kept.begin(), kept.end(), other);
+      bool heldBefore = position == kept.end() || position < kept.begin() + static_cast<std::ptrdiff_t>(index);
+      if (other == command || !heldBefore) continue;
+      for (const KeyCombo& combo : map[command]) {
+        if (std::find(otherCombos.begin(), otherCombos.end(), combo) != otherCombos.end()) {
+          return std::pair(other, combo);
+        }
+      }
+    }
+    return std::nullopt;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < kept.size() && !changed; ++i) {
+      std::optional<std::pair<Command, KeyCombo>> clash = clashFor(i);
+      if (!clash) continue;
+      if (refused) {
+        refused->push_back(std::string(commandRow(kept[i]).name) + ": " + formatKeyCombo(clash->second) +
+                           " is already bound to \"" + std::string(commandRow(clash->first).label) + "\"");
+      }
+      map[kept[i]] = defaults.at(kept[i]);
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+      changed = true;
+    }
+  }
+}
+
+}  // namespace
+
 KeyBindingMap decodeKeyBindings(std::string_view text, std::vector<std::string>* refused) {
   KeyBindingMap map = defaultKeyBindings();
   std::optional<JsonValue> document = parseWholeJson(text);
   if (!document || !document->isObject()) return map;
+  std::vector<Command> fromFile;
   for (const auto& [name, value] : document->members) {
     std::optional<Command> command = commandNamed(name);
     if (!command || !value.isArray()) continue;
@@ -57,8 +100,13 @@ KeyBindingMap decodeKeyBindings(std::string_view text, std::vector<std::string>*
       }
       if (std::find(combos.begin(), combos.end(), *combo) == combos.end()) combos.push_back(*combo);
     }
-    if (wellFormed) map[*command] = combos;
+    if (wellFormed) {
+      map[*command] = combos;
+      std::erase(fromFile, *command);  // a later entry for the same command counts
+      fromFile.push_back(*command);
+    }
   }
+  leaveOutClashes(map, fromFile, refused);
   return map;
 }
 

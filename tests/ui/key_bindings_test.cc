@@ -75,6 +75,32 @@ TEST(KeyBindingsFile, MalformedEntriesKeepTheirDefaultsAndTheRestIsKept) {
   EXPECT_NE(text.find("\"restore\": [],"), std::string::npos);
 }
 
+// The file obeys the API's rules: no key held by two commands. The entry
+// that would take a key another command holds is left out, with its reason.
+TEST(KeyBindingsFile, AKeyHeldTwiceIsLeftOutWithItsReason) {
+  KeyBindingMap defaults = defaultKeyBindings();
+  struct Case {
+    const char* file;
+    std::vector<Command> leftOut;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"zoomIn":["F9"],"zoomOut":["F9"],"quit":["F9"]})", {Command::kZoomOut, Command::kQuit}},
+           {R"({"zoomIn":["Ctrl+Alt+Left"]})", {Command::kZoomIn}},     // Pan Left's default
+           {R"({"toggleFullScreen":["Ctrl+="],"zoomIn":["F3"]})", {}},  // a swap holds
+           {R"({"zoomOut":["Ctrl+="],"zoomIn":["F3"]})", {Command::kZoomOut, Command::kZoomIn}},
+       }) {
+    std::vector<std::string> refused;
+    KeyBindingMap decoded = decodeKeyBindings(c.file, &refused);
+    EXPECT_EQ(refused.size(), c.leftOut.size()) << c.file;
+    for (Command command : c.leftOut) EXPECT_EQ(decoded[command], defaults[command]) << c.file;
+    for (const std::string& why : refused) EXPECT_NE(why.find("is already bound to"), std::string::npos) << why;
+    std::map<std::string, int> holders;
+    for (const auto& [command, combos] : decoded)
+      for (const KeyCombo& combo : combos) ++holders[formatKeyCombo(combo)];
+    for (const auto& [combo, count] : holders) EXPECT_EQ(count, 1) << c.file << " " << combo;
+  }
+}
+
 class KeyBindingsTest : public UiTest {
  protected:
   KeyBindingsTest() { ui.registerHotkeys(); }
