@@ -113,7 +113,8 @@ bool Stage::tryNativeRestore(const StageTarget& target, const FitChoice& mode, c
   {
     MutexLock lock(record_.mutex);
     auto entry = record_.savedRects.find(target.window);
-    if (entry == record_.savedRects.end() || record_.live_.fitMode != mode || !neutral(zoom, config.filter)) {
+    // Each window by its own mode: whatever else is staged, and however.
+    if (entry == record_.savedRects.end() || entry->second.mode != mode || !neutral(zoom, config.filter)) {
       return false;
     }
     saved = entry->second;
@@ -161,6 +162,7 @@ Stage::NativeOutcome Stage::moveJournaled(windowHandle window, const SavedWindow
       record_.savedRects.erase(it);
     } else if (it != record_.savedRects.end()) {
       if (!moved) it->second.staged = it->second.stagedBefore.value_or(it->second.staged);
+      if (moved) it->second.mode = entry.mode;
       it->second.stagedBefore.reset();
     }
   }
@@ -191,6 +193,7 @@ void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, cons
     entry.maximized =
         (static_cast<std::uint32_t>(desktop_.GetWindowLongW(target.window, GWL_STYLE)) & WS_MAXIMIZE) != 0;
     entry.staged = entry.maximized ? entry.original : nativeStageRect(window, visible, target.workArea, widthOnly);
+    entry.mode = mode;
     outcome = moveJournaled(target.window, entry);
     if (outcome == NativeOutcome::kMoved) {
       MutexLock lock(record_.mutex);

@@ -42,6 +42,10 @@ struct SavedWindow {
   // While a new stage moves the window from one staged rectangle to
   // another: the one it had, where a kill during the move leaves it.
   std::optional<rect> stagedBefore{};
+  // The mode it is staged in now: a toggle in that mode puts it back, one in
+  // the other mode stages it again. Not journaled (a journaled window is put
+  // back at the next start).
+  FitChoice mode = FitMode::kFitScreen;
   friend bool operator==(const SavedWindow&, const SavedWindow&) = default;
 };
 

@@ -91,6 +91,24 @@ TEST_F(ToggleTest, FullWidthKeepsTopAndHeightAndTheFirstSavedRectangle) {
   EXPECT_TRUE(savedRects().empty());
 }
 
+// Each window keeps its own mode: a toggle over a staged window puts it
+// back in the mode it was staged in, whatever the other windows are.
+TEST_F(ToggleTest, EachWindowTogglesByItsOwnMode) {
+  setConfig("smartHybrid");
+  windowHandle other = sim.scene.addWindow(rect{300, 420, 500, 500}, WS_THICKFRAME);
+  app.stage().toggle("fitScreen");  // the first window, full screen
+  sim.scene.setCursor({400, 460});
+  sim.scene.setForeground(other);
+  app.stage().toggle("fitHorizontalWidth");  // the other, full width
+  EXPECT_EQ(sim.scene.windowRect(other), (rect{0, 420, 960, 500}));
+
+  sim.scene.setCursor({50, 50});  // over the first window, now full screen
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "put back, though the latest stage was full width";
+  EXPECT_EQ(lastMessage(), "Restored native window");
+  EXPECT_EQ(sim.scene.windowRect(other), (rect{0, 420, 960, 500})) << "the other stays";
+}
+
 TEST_F(ToggleTest, FullWidthFromTheOriginalRectangle) {
   setConfig("smartHybrid");
   app.stage().toggle("fitHorizontalWidth");
