@@ -147,8 +147,16 @@ std::optional<std::map<windowHandle, SavedWindow>> SettingsStore::readStageJourn
 bool SettingsStore::replaceFile(const std::string& path, const std::string& text) {
   system_.createDirectories(parentDirectory(path, system_.pathSeparator()));
   if (auto kept = unreadable_.find(path); kept != unreadable_.end()) {
-    // Kept whole, once: the next saves replace only the file itself.
-    system_.replaceFileAtomically(path + ".unreadable", kept->second);
+    // Kept whole, once: the next saves replace only the file itself. The
+    // copies of earlier runs move up a number (.unreadable.1 to .4), so a
+    // second broken file never replaces the first one's copy.
+    std::string base = path + ".unreadable";
+    for (int n = kKeptUnreadableCopies - 1; n >= 1; --n) {
+      std::string older;
+      std::string from = n == 1 ? base : base + "." + std::to_string(n - 1);
+      if (system_.readFile(from, &older)) system_.replaceFileAtomically(base + "." + std::to_string(n), older);
+    }
+    system_.replaceFileAtomically(base, kept->second);
     unreadable_.erase(kept);
   }
   // A temporary file renamed over the old one: a crash, a full disk or a

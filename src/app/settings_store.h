@@ -26,6 +26,8 @@ namespace vistrel {
 
 class SettingsStore {
  public:
+  // Copies of unreadable files kept: "<name>.unreadable" and four older.
+  static constexpr int kKeptUnreadableCopies = 5;
   explicit SettingsStore(System& system) : system_(system) {}
 
   // Told of what is worth a line in the diagnostic log (a file kept aside);

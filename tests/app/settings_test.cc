@@ -247,6 +247,26 @@ TEST_F(SettingsTest, AnUnreadableFileIsKeptAsideBeforeItIsReplaced) {
   EXPECT_EQ(log.find(home), std::string::npos) << "no paths in the log";
 }
 
+// Each run that finds the file broken keeps its copy; the newest five stay.
+TEST_F(SettingsTest, EveryUnreadableCopyIsKeptTheNewestFive) {
+  std::string dir = home + "/.config/vistrel";
+  for (int run = 0; run < 7; ++run) {
+    writeSettings("{broken " + std::to_string(run));
+    App next(Os{desktop, sim.shell, sim.magnifier, sim.clock, system});
+    next.loadSettings();
+    next.vision().cycleFilter();  // a save
+    next.shutdown();
+  }
+  auto read = [&](const std::string& name) {
+    std::string text;
+    return sim.system.readFile(dir + "/" + name, &text) ? text : std::string("(none)");
+  };
+  EXPECT_EQ(read("config.json.unreadable"), "{broken 6");
+  EXPECT_EQ(read("config.json.unreadable.1"), "{broken 5");
+  EXPECT_EQ(read("config.json.unreadable.4"), "{broken 2");
+  EXPECT_EQ(read("config.json.unreadable.5"), "(none)");
+}
+
 TEST_F(SettingsTest, ReadOnlyFileFailsSilentlyAndStaysUntouched) {
   writeSettings(kDefaults);
   std::filesystem::permissions(app.settings().configPath(),
