@@ -4,27 +4,18 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps deps-host deps-win deps-e2e deps-browser deps-bench deps-dist check-deps build build-tsan build-asan build-win build-fuzz fuzz check-locks check-layers check-format format tidy test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
+.PHONY: all deps check-deps build build-tsan build-asan build-win build-fuzz fuzz check-locks check-layers check-format format tidy test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
 
 all: build build-win
 
 deps:
 	@bash scripts/install-deps.sh all
 
-# The package sets, each installed by the targets whose steps use it (the
-# sets are in scripts/install-deps.sh; scripts/check_deps.py proves them).
-deps-host:
-	@bash scripts/install-deps.sh host
-deps-win:
-	@bash scripts/install-deps.sh win
-deps-e2e:
-	@bash scripts/install-deps.sh e2e
-deps-browser:
-	@bash scripts/install-deps.sh browser
-deps-bench:
-	@bash scripts/install-deps.sh bench
-deps-dist:
-	@bash scripts/install-deps.sh dist
+# The package sets, each installed by the targets whose steps use it
+# (deps-host, deps-win, ...: the sets are in scripts/install-deps.sh;
+# scripts/check_deps.py proves them).
+deps-%:
+	@bash scripts/install-deps.sh $*
 
 # Every public target's commands, headers and modules come from the sets it
 # installs: a package dropped from a set fails here, not on a fresh machine.

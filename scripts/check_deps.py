@@ -99,10 +99,13 @@ def parse_makefile(text):
 
 
 def closure(rules, target, seen=None):
+    """The target and every target it makes, named or by a pattern rule."""
     seen = set() if seen is None else seen
-    if target in seen or target not in rules:
+    if target in seen:
         return seen
     seen.add(target)
+    if target not in rules:
+        return seen
     for prerequisite in rules[target][0]:
         closure(rules, prerequisite, seen)
     for line in rules[target][1]:
@@ -118,7 +121,7 @@ def target_sets(rules, targets):
             sets.add("all")
         elif target.startswith("deps-"):
             sets.add(target[len("deps-"):])
-        for line in rules[target][1]:
+        for line in rules.get(target, ((), []))[1]:
             for args in re.findall(r"install-deps\.sh((?:\s+[a-z0-9]+)+)", line):
                 sets.update(args.split())
     return sets
@@ -164,7 +167,7 @@ def needs_of(rules, targets):
     host_headers, win_headers = system_headers()
     needs = set()
     for target in targets:
-        for line in rules[target][1]:
+        for line in rules.get(target, ((), []))[1]:
             for command in commands_of(line):
                 needs.add(f"cmd:{command}")
             for script in re.findall(r"(?:bash|python3)\s+((?:scripts|tests)/[\w/.-]+)", line):
