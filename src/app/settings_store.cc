@@ -31,6 +31,10 @@ std::string SettingsStore::pathBesideConfig(std::string_view fileName) {
 }
 
 void SettingsStore::load() {
+  {
+    MutexLock save(saveMutex_);
+    leftAlone_.clear();  // each load decides afresh
+  }
   for (const char* name : {"config.json", kViewFile, kKeysFile, kJournalFile}) {
     system_.removeStaleTemporaries(pathBesideConfig(name));
   }
@@ -52,7 +56,22 @@ void SettingsStore::load() {
 }
 
 bool SettingsStore::readKnownFile(const std::string& path, std::string* text) {
-  return system_.readFile(path, text) && usableOrKeptAside(path, *text);
+  if (!system_.readFile(path, text)) {
+    leaveAloneIfThere(path);
+    return false;
+  }
+  return usableOrKeptAside(path, *text);
+}
+
+bool SettingsStore::leaveAloneIfThere(const std::string& path) {
+  if (!system_.pathExists(path)) return false;
+  // It is there but cannot be read (this user may not, or it is over
+  // 1 MiB): what it holds is nobody's to replace, so it is not saved over.
+  note("settings: " + fileNameOf(path, system_.pathSeparator()) +
+       " is there but could not be read (no permission, or over 1 MiB): it is left as it is and not saved over");
+  MutexLock save(saveMutex_);
+  leftAlone_.insert(path);
+  return true;
 }
 
 bool SettingsStore::usableOrKeptAside(const std::string& path, const std::string& text) {
@@ -68,12 +87,14 @@ bool SettingsStore::usableOrKeptAside(const std::string& path, const std::string
 
 void SettingsStore::loadConfig() {
   std::string text;
-  bool found = system_.readFile(configPath(), &text);
+  bool read = system_.readFile(configPath(), &text);
+  // A file there that cannot be read is no first start either.
+  bool found = read || leaveAloneIfThere(configPath());
   {
     MutexLock lock(mutex_);
     configFound_ = found;
   }
-  if (!found || !usableOrKeptAside(configPath(), text)) return;
+  if (!read || !usableOrKeptAside(configPath(), text)) return;
   std::optional<StageConfig> decoded = decodeStageConfig(text);
   if (!decoded) return;
   MutexLock lock(mutex_);
@@ -145,6 +166,7 @@ std::optional<std::map<windowHandle, SavedWindow>> SettingsStore::readStageJourn
 }
 
 bool SettingsStore::replaceFile(const std::string& path, const std::string& text) {
+  if (leftAlone_.count(path)) return false;
   system_.createDirectories(parentDirectory(path, system_.pathSeparator()));
   if (auto kept = unreadable_.find(path); kept != unreadable_.end()) {
     // Kept whole, once: the next saves replace only the file itself. The

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,9 @@ class SettingsStore {
   void loadConfig() EXCLUDES(mutex_);
   // Reads a file; one that is there but unusable is noted to be kept aside.
   bool readKnownFile(const std::string& path, std::string* text) EXCLUDES(saveMutex_);
+  // After a read that failed: whether something is there all the same (not
+  // readable by this user, or too large), which is then never saved over.
+  bool leaveAloneIfThere(const std::string& path) EXCLUDES(saveMutex_);
   // Whether a file's text is a JSON object; if not, it is noted to be kept
   // aside before the file's next save.
   bool usableOrKeptAside(const std::string& path, const std::string& text) EXCLUDES(saveMutex_);
@@ -108,6 +112,8 @@ class SettingsStore {
   // Files found unusable at load, with what they held: kept aside before
   // their first save.
   std::map<std::string, std::string> unreadable_ GUARDED_BY(saveMutex_);
+  // Files there that could not be read at load: never saved over this run.
+  std::set<std::string> leftAlone_ GUARDED_BY(saveMutex_);
   Mutex mutex_;
   StageConfig config_ GUARDED_BY(mutex_);
   bool configFound_ GUARDED_BY(mutex_) = false;

@@ -82,6 +82,9 @@ class System {
   // Removes the temporary files that replaceFileAtomically left beside path
   // when a process died during a save ("<name>.tmp-*").
   virtual void removeStaleTemporaries(const std::string& path) = 0;
+  // Whether anything (a file, a directory, a link, a device) is at path,
+  // readable or not.
+  virtual bool pathExists(const std::string& path) = 0;
   // Creates the directory and its missing parents; failures are ignored.
   virtual void createDirectories(const std::string& path) = 0;
   // Creates or truncates the file and writes contents.

@@ -166,6 +166,27 @@ TEST_F(SettingsTest, OnlyASmallRegularFileIsRead) {
   EXPECT_EQ(config().filter, "grayscale") << "just under 1 MiB";
 }
 
+// A settings file that is there but cannot be read (over 1 MiB, or not a
+// file at all) is no first start, and no save replaces it.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAsItIs) {
+  const std::string large = R"({"filterMode":"grayscale"})" + std::string(1024 * 1024, ' ');
+  writeSettings(large);
+  std::string dir = home + "/.config/vistrel";
+  std::filesystem::create_directories(dir + "/view.json");  // a folder where a file should be
+  App next(Os{desktop, sim.shell, sim.magnifier, sim.clock, system});
+  next.start();
+  EXPECT_FALSE(next.firstRun()) << "a settings file is there";
+  next.vision().cycleFilter();
+  next.settings().setFollowCaret(false);
+  next.shutdown();
+  EXPECT_EQ(std::filesystem::file_size(app.settings().configPath()), large.size()) << "not saved over";
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/view.json"));
+  std::string log;
+  ASSERT_TRUE(sim.system.readFile(dir + "/vistrel.log", &log));
+  EXPECT_NE(log.find("config.json is there but could not be read"), std::string::npos) << log;
+  EXPECT_NE(log.find("view.json is there but could not be read"), std::string::npos) << log;
+}
+
 TEST_F(SettingsTest, TemporaryFilesOfInterruptedSavesAreRemoved) {
   writeSettings(kDefaults);
   std::string dir = home + "/.config/vistrel";

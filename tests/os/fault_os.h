@@ -167,6 +167,7 @@ class SystemWrapper : public System {
   char pathSeparator() override { return target_.pathSeparator(); }
   bool readFile(const std::string& path, std::string* contents) override { return target_.readFile(path, contents); }
   void removeStaleTemporaries(const std::string& path) override { target_.removeStaleTemporaries(path); }
+  bool pathExists(const std::string& path) override { return target_.pathExists(path); }
   void createDirectories(const std::string& path) override { target_.createDirectories(path); }
   bool writeFile(const std::string& path, const std::string& contents) override {
     return target_.writeFile(path, contents);

@@ -254,6 +254,11 @@ void removeStaleTemporaries(const std::string& path) {
   ::closedir(dir);
 }
 
+bool pathExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
 void createDirectories(const std::string& path) {
   for (std::size_t i = 1; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {

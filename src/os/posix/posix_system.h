@@ -33,6 +33,7 @@ std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, 
 
 bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes);
 void removeStaleTemporaries(const std::string& path);
+bool pathExists(const std::string& path);
 void createDirectories(const std::string& path);
 bool writeFile(const std::string& path, const std::string& contents);
 

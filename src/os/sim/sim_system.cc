@@ -84,6 +84,8 @@ bool SimSystem::readFile(const std::string& path, std::string* contents) {
 
 void SimSystem::removeStaleTemporaries(const std::string& path) { posix::removeStaleTemporaries(path); }
 
+bool SimSystem::pathExists(const std::string& path) { return posix::pathExists(path); }
+
 void SimSystem::createDirectories(const std::string& path) { posix::createDirectories(path); }
 
 bool SimSystem::writeFile(const std::string& path, const std::string& contents) {

@@ -42,6 +42,7 @@ class SimSystem final : public System {
   char pathSeparator() override;
   bool readFile(const std::string& path, std::string* contents) override;
   void removeStaleTemporaries(const std::string& path) override;
+  bool pathExists(const std::string& path) override;
   void createDirectories(const std::string& path) override;
   bool writeFile(const std::string& path, const std::string& contents) override;
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override;

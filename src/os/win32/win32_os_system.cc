@@ -60,6 +60,7 @@ class Win32System final : public System {
   }
 
   void removeStaleTemporaries(const std::string& path) override { win32::removeStaleTemporaries(path); }
+  bool pathExists(const std::string& path) override { return win32::pathExists(path); }
 
   void createDirectories(const std::string& path) override { win32::createDirectories(path); }
 

@@ -300,6 +300,14 @@ void removeStaleTemporaries(const std::string& path) {
   ::FindClose(search);
 }
 
+bool pathExists(const std::string& path) {
+  // A file this user may not read still has attributes; only "no such file
+  // or path" means nothing is there.
+  if (::GetFileAttributesW(toWide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD error = ::GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 void createDirectories(const std::string& path) {
   std::wstring wide = toWide(path);
   for (std::size_t i = 1; i <= wide.size(); ++i) {

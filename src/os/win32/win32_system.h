@@ -26,6 +26,7 @@ std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, 
                                                 const std::vector<std::string>& environment);
 bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes);
 void removeStaleTemporaries(const std::string& path);
+bool pathExists(const std::string& path);
 void createDirectories(const std::string& path);
 bool writeFile(const std::string& path, const std::string& contents);
 bool replaceFileAtomically(const std::string& path, const std::string& contents);
