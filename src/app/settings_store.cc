@@ -97,13 +97,48 @@ void SettingsStore::loadConfig() {
   if (!read || !usableOrKeptAside(configPath(), text)) return;
   std::optional<StageConfig> decoded = decodeStageConfig(text);
   if (!decoded) return;
+  MutexLock save(saveMutex_);
   MutexLock lock(mutex_);
-  if (!decoded->engine.text().empty()) config_.engine = decoded->engine;
-  if (!decoded->fitMode.text().empty()) config_.fitMode = decoded->fitMode;
-  if (!decoded->filter.text().empty()) config_.filter = decoded->filter;
-  config_.lowVisionProfile = decoded->lowVisionProfile;
-  config_.doubleTapCtrl = decoded->doubleTapCtrl;
-  config_.spokenCues = decoded->spokenCues;
+  config_ = applyLoaded(config_, *decoded);
+  configOnDisk_ = ConfigOnDisk{text, config_};
+}
+
+StageConfig SettingsStore::applyLoaded(StageConfig onto, const StageConfig& decoded) {
+  // An empty name keeps what was there; the switches are taken as they are.
+  if (!decoded.engine.text().empty()) onto.engine = decoded.engine;
+  if (!decoded.fitMode.text().empty()) onto.fitMode = decoded.fitMode;
+  if (!decoded.filter.text().empty()) onto.filter = decoded.filter;
+  onto.lowVisionProfile = decoded.lowVisionProfile;
+  onto.doubleTapCtrl = decoded.doubleTapCtrl;
+  onto.spokenCues = decoded.spokenCues;
+  return onto;
+}
+
+namespace {
+
+// A field this run did not change since the file was read takes the file's
+// value now: a hand edit made while the program runs is kept.
+template <typename Field>
+void keepTheirs(Field& ours, const Field& base, const Field& theirs) {
+  if (ours == base) ours = theirs;
+}
+
+}  // namespace
+
+void SettingsStore::mergeEditsOnDisk() {
+  std::string text;
+  if (!configOnDisk_ || !system_.readFile(configPath(), &text) || text == configOnDisk_->text) return;
+  std::optional<StageConfig> decoded = decodeStageConfig(text);
+  if (!decoded) return;  // a broken edit: kept aside as any unreadable file is at the next start
+  const StageConfig& base = configOnDisk_->config;
+  StageConfig theirs = applyLoaded(base, *decoded);
+  MutexLock lock(mutex_);
+  keepTheirs(config_.engine, base.engine, theirs.engine);
+  keepTheirs(config_.fitMode, base.fitMode, theirs.fitMode);
+  keepTheirs(config_.filter, base.filter, theirs.filter);
+  keepTheirs(config_.lowVisionProfile, base.lowVisionProfile, theirs.lowVisionProfile);
+  keepTheirs(config_.doubleTapCtrl, base.doubleTapCtrl, theirs.doubleTapCtrl);
+  keepTheirs(config_.spokenCues, base.spokenCues, theirs.spokenCues);
 }
 
 StageConfig SettingsStore::config() {
@@ -121,7 +156,10 @@ void SettingsStore::saveConfig() {
   // The copy is taken inside the save lock, so the save that writes last
   // also holds the newest settings.
   MutexLock save(saveMutex_);
-  replaceFile(configPath(), encodeStageConfig(config()));
+  mergeEditsOnDisk();
+  StageConfig saved = config();
+  std::string text = encodeStageConfig(saved);
+  if (replaceFile(configPath(), text)) configOnDisk_ = ConfigOnDisk{text, saved};
 }
 
 ViewSettings SettingsStore::view() {

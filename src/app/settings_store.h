@@ -93,7 +93,12 @@ class SettingsStore {
   // at once (a crash leaves the old or the new text, never half). A failed
   // save leaves no temporary file behind.
   bool replaceFile(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
-  void loadConfig() EXCLUDES(mutex_);
+  void loadConfig() EXCLUDES(saveMutex_, mutex_);
+  // The loaded file's settings over what is there: an empty name keeps it.
+  static StageConfig applyLoaded(StageConfig onto, const StageConfig& decoded);
+  // Before a save: settings changed by hand in the file since it was read
+  // or written, and not by this run since, are taken from the file.
+  void mergeEditsOnDisk() REQUIRES(saveMutex_) EXCLUDES(mutex_);
   // Reads a file; one that is there but unusable is noted to be kept aside.
   bool readKnownFile(const std::string& path, std::string* text) EXCLUDES(saveMutex_);
   // After a read that failed: whether something is there all the same (not
@@ -114,6 +119,12 @@ class SettingsStore {
   std::map<std::string, std::string> unreadable_ GUARDED_BY(saveMutex_);
   // Files there that could not be read at load: never saved over this run.
   std::set<std::string> leftAlone_ GUARDED_BY(saveMutex_);
+  // config.json as last read or written, and the settings it then held.
+  struct ConfigOnDisk {
+    std::string text;
+    StageConfig config;
+  };
+  std::optional<ConfigOnDisk> configOnDisk_ GUARDED_BY(saveMutex_);
   Mutex mutex_;
   StageConfig config_ GUARDED_BY(mutex_);
   bool configFound_ GUARDED_BY(mutex_) = false;

@@ -187,6 +187,25 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAsItIs) {
   EXPECT_NE(log.find("view.json is there but could not be read"), std::string::npos) << log;
 }
 
+// A hand edit made while the program runs is kept: the next save takes
+// what the file says now for every setting this run did not change.
+TEST_F(SettingsTest, AHandEditWhileRunningSurvivesTheNextSave) {
+  writeSettings(kDefaults);
+  app.loadSettings();
+  writeSettings(R"({"engineMode":"smartHybrid","fitMode":"fitScreen","filterMode":"normal","spokenCues":true})");
+  app.vision().cycleFilter();  // this run changes the filter, and saves
+  std::optional<StageConfig> saved = decodeStageConfig(settingsFile());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->filter, Filter::kSmartInvert) << "this run's change";
+  EXPECT_EQ(saved->engine, Engine::kSmartHybrid) << "the hand edit";
+  EXPECT_TRUE(saved->spokenCues) << "the hand edit";
+  EXPECT_EQ(config(), *saved) << "and the program now holds the same";
+
+  writeSettings(R"({"filterMode":"grayscale"})");  // both changed the filter: this run's save wins
+  app.vision().setFilter("amberNight");
+  EXPECT_EQ(decodeStageConfig(settingsFile())->filter, Filter::kAmberNight);
+}
+
 TEST_F(SettingsTest, TemporaryFilesOfInterruptedSavesAreRemoved) {
   writeSettings(kDefaults);
   std::string dir = home + "/.config/vistrel";
