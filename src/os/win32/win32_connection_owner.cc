@@ -58,12 +58,17 @@ std::optional<DWORD> clientProcess(std::uint16_t serverPort, std::uint16_t clien
   return std::nullopt;
 }
 
-// Under Wine the clients are often Linux programs (a browser, curl), which
-// no Windows table names: there, Linux's own tables tell their user, the
-// same way the host program tells it, through Wine's Z: drive.
-std::optional<bool> linuxClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) {
+bool underWine() {
   static const bool wine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  if (!wine) return std::nullopt;
+  return wine;
+}
+
+// Under Wine every client is a Linux process (a browser or curl as much as
+// a Windows program), and Wine builds its TCP table's owners by searching
+// every process's descriptors, which takes long: there, Linux's own tables
+// tell the client's user, the same way the host program tells it, through
+// Wine's Z: drive.
+std::optional<bool> linuxClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) {
   // procfs files report no size: they are read as they come, not through
   // readFile, which wants a disk file of a known size.
   auto readProc = [](const wchar_t* path) {
@@ -89,8 +94,9 @@ std::optional<bool> linuxClientIsThisUser(std::uint16_t serverPort, std::uint16_
 }  // namespace
 
 std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) {
+  if (underWine()) return linuxClientIsThisUser(serverPort, clientPort);
   std::optional<DWORD> pid = clientProcess(serverPort, clientPort);
-  if (!pid || *pid == 0) return linuxClientIsThisUser(serverPort, clientPort);
+  if (!pid) return std::nullopt;
   if (*pid == ::GetCurrentProcessId()) return true;
   std::vector<BYTE> ours, theirs;
   PSID self = userOf(::GetCurrentProcess(), &ours);
