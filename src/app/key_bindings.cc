@@ -119,12 +119,12 @@ constexpr const char* kNotSaved =
 
 }  // namespace
 
-bool KeyBindings::apply(const KeyBindingMap& bindings) {
-  {
-    MutexLock lock(mutex_);
-    keys_ = boundKeysFor(bindings);
-  }
-  return settings_.setKeyBindings(bindings);
+bool KeyBindings::apply(KeyBindingMap bindings) {
+  // Saved first: a hand edit of the file the save takes is in force too.
+  bool saved = settings_.setKeyBindings(&bindings);
+  MutexLock lock(mutex_);
+  keys_ = boundKeysFor(bindings);
+  return saved;
 }
 
 // Outside the change lock: the window thread registers the newest bindings,

@@ -66,7 +66,7 @@ class KeyBindings {
  private:
   // Stores and saves the bindings (under changeMutex_), then has them
   // registered; false when the save failed.
-  bool apply(const KeyBindingMap& bindings) REQUIRES(changeMutex_) EXCLUDES(mutex_);
+  bool apply(KeyBindingMap bindings) REQUIRES(changeMutex_) EXCLUDES(mutex_);
   // One change: edit the bindings in force (nothing: refused, *error says
   // why), store and save them under changeMutex_, then register them.
   bool change(const std::function<std::optional<KeyBindingMap>(KeyBindingMap, std::string*)>& edit, std::string* error)

@@ -1,7 +1,9 @@
 #include "src/app/settings_store.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "src/core/command_table.h"
 #include "src/core/settings_codec.h"
 #include "src/core/stage_journal_codec.h"
 #include "src/core/view_codec.h"
@@ -42,15 +44,19 @@ void SettingsStore::load() {
   std::string text;
   if (readKnownFile(pathBesideConfig(kViewFile), &text)) {
     if (std::optional<ViewSettings> view = decodeViewSettings(text)) {
+      MutexLock save(saveMutex_);
       MutexLock lock(mutex_);
       view_ = *view;
+      viewOnDisk_ = OnDisk<ViewSettings>{text, *view};
     }
   }
   std::vector<std::string> refused;
-  KeyBindingMap bindings =
-      readKnownFile(pathBesideConfig(kKeysFile), &text) ? decodeKeyBindings(text, &refused) : defaultKeyBindings();
+  bool keysRead = readKnownFile(pathBesideConfig(kKeysFile), &text);
+  KeyBindingMap bindings = keysRead ? decodeKeyBindings(text, &refused) : defaultKeyBindings();
   for (const std::string& why : refused)
     note("hotkeys.json: an entry left out, its command keeps its default keys: " + why);
+  MutexLock save(saveMutex_);
+  if (keysRead) keysOnDisk_ = OnDisk<KeyBindingMap>{text, bindings};
   MutexLock lock(mutex_);
   keyBindings_ = std::move(bindings);
 }
@@ -100,7 +106,7 @@ void SettingsStore::loadConfig() {
   MutexLock save(saveMutex_);
   MutexLock lock(mutex_);
   config_ = applyLoaded(config_, *decoded);
-  configOnDisk_ = ConfigOnDisk{text, config_};
+  configOnDisk_ = OnDisk<StageConfig>{text, config_};
 }
 
 StageConfig SettingsStore::applyLoaded(StageConfig onto, const StageConfig& decoded) {
@@ -125,12 +131,22 @@ void keepTheirs(Field& ours, const Field& base, const Field& theirs) {
 
 }  // namespace
 
+std::optional<std::string> SettingsStore::editedOnDisk(const std::string& path, const std::string& text) {
+  std::string now;
+  if (!system_.readFile(path, &now) || now == text) return std::nullopt;
+  // A broken edit is left to the next start, which keeps it aside as any
+  // unreadable file.
+  std::optional<JsonValue> document = parseWholeJson(now);
+  if (!document || !document->isObject()) return std::nullopt;
+  return now;
+}
+
 void SettingsStore::mergeEditsOnDisk() {
-  std::string text;
-  if (!configOnDisk_ || !system_.readFile(configPath(), &text) || text == configOnDisk_->text) return;
-  std::optional<StageConfig> decoded = decodeStageConfig(text);
-  if (!decoded) return;  // a broken edit: kept aside as any unreadable file is at the next start
-  const StageConfig& base = configOnDisk_->config;
+  if (!configOnDisk_) return;
+  std::optional<std::string> text = editedOnDisk(configPath(), configOnDisk_->text);
+  std::optional<StageConfig> decoded = text ? decodeStageConfig(*text) : std::nullopt;
+  if (!decoded) return;
+  const StageConfig& base = configOnDisk_->value;
   StageConfig theirs = applyLoaded(base, *decoded);
   MutexLock lock(mutex_);
   keepTheirs(config_.engine, base.engine, theirs.engine);
@@ -139,6 +155,64 @@ void SettingsStore::mergeEditsOnDisk() {
   keepTheirs(config_.lowVisionProfile, base.lowVisionProfile, theirs.lowVisionProfile);
   keepTheirs(config_.doubleTapCtrl, base.doubleTapCtrl, theirs.doubleTapCtrl);
   keepTheirs(config_.spokenCues, base.spokenCues, theirs.spokenCues);
+}
+
+void SettingsStore::mergeViewEditsOnDisk() {
+  if (!viewOnDisk_) return;
+  std::optional<std::string> text = editedOnDisk(pathBesideConfig(kViewFile), viewOnDisk_->text);
+  std::optional<ViewSettings> theirs = text ? decodeViewSettings(*text) : std::nullopt;
+  if (!theirs) return;
+  const ViewSettings& base = viewOnDisk_->value;
+  MutexLock lock(mutex_);
+  keepTheirs(view_.followCaret, base.followCaret, theirs->followCaret);
+  keepTheirs(view_.keepPointerInView, base.keepPointerInView, theirs->keepPointerInView);
+  keepTheirs(view_.zoomStep, base.zoomStep, theirs->zoomStep);
+  keepTheirs(view_.wheelZoom, base.wheelZoom, theirs->wheelZoom);
+  keepTheirs(view_.smoothZoom, base.smoothZoom, theirs->smoothZoom);
+  keepTheirs(view_.welcome, base.welcome, theirs->welcome);
+}
+
+namespace {
+
+// Whether any of the command's keys is bound to another command too.
+bool clashesWithAnother(const KeyBindingMap& bindings, Command command) {
+  for (const auto& [other, combos] : bindings) {
+    if (other == command) continue;
+    for (const KeyCombo& combo : bindings.at(command)) {
+      if (std::find(combos.begin(), combos.end(), combo) != combos.end()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void SettingsStore::mergeKeyEditsOnDisk(KeyBindingMap* bindings) {
+  if (!keysOnDisk_) return;
+  std::optional<std::string> text = editedOnDisk(pathBesideConfig(kKeysFile), keysOnDisk_->text);
+  if (!text) return;
+  std::vector<std::string> refused;
+  KeyBindingMap theirs = decodeKeyBindings(*text, &refused);
+  for (const std::string& why : refused)
+    note("hotkeys.json: an entry of a hand edit left out, its command keeps its default keys: " + why);
+  const KeyBindingMap& base = keysOnDisk_->value;
+  std::vector<Command> taken;
+  for (auto& [command, combos] : *bindings) {
+    auto before = base.find(command);
+    auto edited = theirs.find(command);
+    if (before == base.end() || edited == theirs.end() || combos != before->second) continue;
+    if (edited->second == combos) continue;
+    combos = edited->second;
+    taken.push_back(command);
+  }
+  // A hand edit that takes a key this run gave another command yields: the
+  // keys in force are never bound twice.
+  for (Command command : taken) {
+    if (!clashesWithAnother(*bindings, command)) continue;
+    (*bindings)[command] = base.at(command);
+    note("hotkeys.json: a hand edit of " + std::string(commandRow(command).name) +
+         " was not taken, its keys are bound to another command");
+  }
 }
 
 StageConfig SettingsStore::config() {
@@ -159,7 +233,7 @@ void SettingsStore::saveConfig() {
   mergeEditsOnDisk();
   StageConfig saved = config();
   std::string text = encodeStageConfig(saved);
-  if (replaceFile(configPath(), text)) configOnDisk_ = ConfigOnDisk{text, saved};
+  if (replaceFile(configPath(), text)) configOnDisk_ = OnDisk<StageConfig>{text, saved};
 }
 
 ViewSettings SettingsStore::view() {
@@ -169,13 +243,15 @@ ViewSettings SettingsStore::view() {
 
 void SettingsStore::updateView(const std::function<void(ViewSettings&)>& change) {
   MutexLock save(saveMutex_);
+  mergeViewEditsOnDisk();
   ViewSettings view;
   {
     MutexLock lock(mutex_);
     change(view_);
     view = view_;
   }
-  replaceFile(pathBesideConfig(kViewFile), encodeViewSettings(view));
+  std::string text = encodeViewSettings(view);
+  if (replaceFile(pathBesideConfig(kViewFile), text)) viewOnDisk_ = OnDisk<ViewSettings>{text, view};
 }
 
 KeyBindingMap SettingsStore::keyBindings() {
@@ -183,13 +259,17 @@ KeyBindingMap SettingsStore::keyBindings() {
   return keyBindings_;
 }
 
-bool SettingsStore::setKeyBindings(const KeyBindingMap& bindings) {
+bool SettingsStore::setKeyBindings(KeyBindingMap* bindings) {
   MutexLock save(saveMutex_);
+  mergeKeyEditsOnDisk(bindings);
   {
     MutexLock lock(mutex_);
-    keyBindings_ = bindings;
+    keyBindings_ = *bindings;
   }
-  return replaceFile(pathBesideConfig(kKeysFile), encodeKeyBindings(bindings));
+  std::string text = encodeKeyBindings(*bindings);
+  if (!replaceFile(pathBesideConfig(kKeysFile), text)) return false;
+  keysOnDisk_ = OnDisk<KeyBindingMap>{text, *bindings};
+  return true;
 }
 
 bool SettingsStore::saveStageJournal(const std::function<std::map<windowHandle, SavedWindow>()>& current) {

@@ -75,8 +75,11 @@ class SettingsStore {
 
   KeyBindingMap keyBindings() EXCLUDES(mutex_);
   // Sets the bindings and saves hotkeys.json; false when the save failed
-  // (the bindings are set all the same).
-  bool setKeyBindings(const KeyBindingMap& bindings) EXCLUDES(saveMutex_, mutex_);
+  // (the bindings are set all the same). A command whose keys were changed
+  // by hand in the file since it was read or written, and not by this run,
+  // takes the file's keys unless they clash with another command's:
+  // *bindings becomes what is now in force.
+  bool setKeyBindings(KeyBindingMap* bindings) EXCLUDES(saveMutex_, mutex_);
 
   // stage.json (src/core/stage_journal_codec.h): what current() returns,
   // taken inside the save lock, so the save that comes last holds the
@@ -99,6 +102,11 @@ class SettingsStore {
   // Before a save: settings changed by hand in the file since it was read
   // or written, and not by this run since, are taken from the file.
   void mergeEditsOnDisk() REQUIRES(saveMutex_) EXCLUDES(mutex_);
+  void mergeViewEditsOnDisk() REQUIRES(saveMutex_, mutex_);
+  void mergeKeyEditsOnDisk(KeyBindingMap* bindings) REQUIRES(saveMutex_);
+  // The file's text now, where it is readable and differs from what was
+  // last read or written (text); nothing otherwise.
+  std::optional<std::string> editedOnDisk(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
   // Reads a file; one that is there but unusable is noted to be kept aside.
   bool readKnownFile(const std::string& path, std::string* text) EXCLUDES(saveMutex_);
   // After a read that failed: whether something is there all the same (not
@@ -119,12 +127,16 @@ class SettingsStore {
   std::map<std::string, std::string> unreadable_ GUARDED_BY(saveMutex_);
   // Files there that could not be read at load: never saved over this run.
   std::set<std::string> leftAlone_ GUARDED_BY(saveMutex_);
-  // config.json as last read or written, and the settings it then held.
-  struct ConfigOnDisk {
+  // A file as last read or written, and what it then held: the common
+  // base of this run's changes and a hand edit made meanwhile.
+  template <typename Value>
+  struct OnDisk {
     std::string text;
-    StageConfig config;
+    Value value;
   };
-  std::optional<ConfigOnDisk> configOnDisk_ GUARDED_BY(saveMutex_);
+  std::optional<OnDisk<StageConfig>> configOnDisk_ GUARDED_BY(saveMutex_);
+  std::optional<OnDisk<ViewSettings>> viewOnDisk_ GUARDED_BY(saveMutex_);
+  std::optional<OnDisk<KeyBindingMap>> keysOnDisk_ GUARDED_BY(saveMutex_);
   Mutex mutex_;
   StageConfig config_ GUARDED_BY(mutex_);
   bool configFound_ GUARDED_BY(mutex_) = false;

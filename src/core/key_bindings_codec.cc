@@ -169,6 +169,16 @@ std::optional<std::string> checkCommandKeys(const KeyBindingMap& bindings, Comma
   return std::nullopt;
 }
 
+std::string describeTakenKey(const std::vector<BoundKey>& keys, const BoundKey& taken) {
+  std::string line = "hotkey " + formatKeyCombo(taken.combo);
+  for (const BoundKey& key : keys) {
+    if (key.id != taken.id && key.combo == taken.combo && key.state == RegistrationState::kRegistered) {
+      return line + " is held by Vistrel itself, for \"" + std::string(commandRow(key.command).label) + "\"";
+    }
+  }
+  return line + " is held by another program";
+}
+
 std::string encodeHotkeysReply(const std::vector<BoundKey>& keys) {
   JsonWriter writer(JsonWriter::Style::kCompact);
   writer.beginObject();

@@ -55,6 +55,11 @@ std::uint32_t registrationModifiers(const BoundKey& key);
 // bound (the fixed ones always), in table order, then the others by command.
 std::vector<BoundKey> boundKeysFor(const KeyBindingMap& bindings);
 
+// The log's line for a key Windows refused: held by another program, or,
+// where one of keys registered holds the same combination, by this
+// program itself (then for which command).
+std::string describeTakenKey(const std::vector<BoundKey>& keys, const BoundKey& taken);
+
 // Why the keys cannot be given to the command (an unreadable combination,
 // one no hotkey may be, one already bound to another command), or nothing; *combos gets the
 // parsed combinations, repeats dropped.

@@ -101,10 +101,9 @@ HiddenWindow Ui::createWindow() {
 
 void Ui::registerHotkeys() {
   app_.keys().registerAll(window_.load());
-  for (const BoundKey& key : app_.keys().boundKeys()) {
-    if (key.state == RegistrationState::kTaken) {
-      app_.log().write("hotkey " + formatKeyCombo(key.combo) + " is held by another program");
-    }
+  std::vector<BoundKey> keys = app_.keys().boundKeys();
+  for (const BoundKey& key : keys) {
+    if (key.state == RegistrationState::kTaken) app_.log().write(describeTakenKey(keys, key));
   }
 }
 

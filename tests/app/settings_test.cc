@@ -206,6 +206,31 @@ TEST_F(SettingsTest, AHandEditWhileRunningSurvivesTheNextSave) {
   EXPECT_EQ(decodeStageConfig(settingsFile())->filter, Filter::kAmberNight);
 }
 
+// The same for view.json: the next save keeps what this run changed and
+// takes the file's value for the rest.
+TEST_F(SettingsTest, AHandEditOfTheViewSettingsSurvivesTheNextSave) {
+  app.settings().setFollowCaret(false);
+  std::string path = app.settings().pathBesideConfig("view.json");
+  ViewSettings edited = app.settings().view();
+  edited.zoomStep = ZoomStep::kWhole;
+  edited.smoothZoom = false;
+  ASSERT_TRUE(sim.system.writeFile(path, encodeViewSettings(edited)));
+  app.settings().updateView([](ViewSettings& v) { v.keepPointerInView = false; });
+  std::string text;
+  ASSERT_TRUE(sim.system.readFile(path, &text));
+  std::optional<ViewSettings> saved = decodeViewSettings(text);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->zoomStep, ZoomStep::kWhole) << "the hand edit";
+  EXPECT_FALSE(saved->smoothZoom) << "the hand edit";
+  EXPECT_FALSE(saved->keepPointerInView) << "this run's change";
+  EXPECT_FALSE(saved->followCaret) << "this run's earlier change";
+  EXPECT_EQ(app.settings().view(), *saved) << "and the program now holds the same";
+  ASSERT_TRUE(sim.system.writeFile(path, "{\"followCaret\": tru"));  // a broken edit changes nothing
+  app.settings().setFollowCaret(true);
+  ASSERT_TRUE(sim.system.readFile(path, &text));
+  EXPECT_EQ(decodeViewSettings(text)->zoomStep, ZoomStep::kWhole);
+}
+
 TEST_F(SettingsTest, TemporaryFilesOfInterruptedSavesAreRemoved) {
   writeSettings(kDefaults);
   std::string dir = home + "/.config/vistrel";

@@ -101,6 +101,22 @@ TEST(KeyBindingsFile, AKeyHeldTwiceIsLeftOutWithItsReason) {
   }
 }
 
+// A refused key is logged as another program's, or as this program's own
+// where one of its registered keys is the same combination.
+TEST(KeyBindingsFile, ATakenKeyNamesWhoHoldsIt) {
+  KeyCombo f3 = *parseKeyCombo("F3");
+  std::vector<BoundKey> keys = {
+      {Command::kToggleFullScreen, f3, 10, RegistrationState::kRegistered},
+      {Command::kQuit, f3, 100, RegistrationState::kTaken},
+      {Command::kZoomIn, *parseKeyCombo("Ctrl+="), 4, RegistrationState::kTaken},
+  };
+  EXPECT_EQ(describeTakenKey(keys, keys[1]), "hotkey F3 is held by Vistrel itself, for \"" +
+                                                 std::string(commandRow(Command::kToggleFullScreen).label) + "\"");
+  EXPECT_EQ(describeTakenKey(keys, keys[2]), "hotkey Ctrl+= is held by another program");
+  keys[0].state = RegistrationState::kTaken;
+  EXPECT_EQ(describeTakenKey(keys, keys[1]), "hotkey F3 is held by another program") << "neither holds it";
+}
+
 class KeyBindingsTest : public UiTest {
  protected:
   KeyBindingsTest() { ui.registerHotkeys(); }
@@ -249,6 +265,37 @@ TEST_F(KeyBindingsTest, RefusedEntriesInTheFileKeepTheirDefaults) {
             std::string::npos)
       << log.str();
   EXPECT_NE(log.str().find("zoomIn: Ctrl+Alt+Q is what AltGr types"), std::string::npos) << log.str();
+}
+
+// A hand edit of hotkeys.json made while the program runs is taken at the
+// next change, and registered, unless it takes a key this run gave another
+// command.
+TEST_F(KeyBindingsTest, AHandEditWhileRunningIsTakenAtTheNextChange) {
+  std::string error;
+  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F10"}, &error)) << error;
+  KeyBindingMap edited = decodeKeyBindings(fileText());
+  edited[Command::kZoomReset] = {*parseKeyCombo("Ctrl+Alt+F11")};
+  edited[Command::kSpeakUnderCursor] = {*parseKeyCombo("Ctrl+Alt+F9")};
+  std::ofstream(app.settings().pathBesideConfig("hotkeys.json")) << encodeKeyBindings(edited);
+
+  ASSERT_TRUE(set(Command::kOpenControlPage, {"Ctrl+Alt+F9"}, &error)) << error;  // this run's change wins
+  EXPECT_EQ(app.keys().keysOf(Command::kZoomReset), std::vector<std::string>{"Ctrl+Alt+F11"}) << "the hand edit";
+  EXPECT_EQ(app.keys().keysOf(Command::kSpeakUnderCursor), std::vector<std::string>{"Ctrl+Shift+S"})
+      << "its key went to another command";
+  EXPECT_EQ(app.keys().keysOf(Command::kOpenControlPage), std::vector<std::string>{"Ctrl+Alt+F9"});
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F10"});
+  KeyBindingMap saved = decodeKeyBindings(fileText());
+  EXPECT_EQ(formatKeyCombo(saved[Command::kZoomReset].at(0)), "Ctrl+Alt+F11");
+  EXPECT_EQ(formatKeyCombo(saved[Command::kSpeakUnderCursor].at(0)), "Ctrl+Shift+S");
+  bool registered = false;
+  for (const BoundKey& key : app.keys().boundKeys()) {
+    if (key.command == Command::kZoomReset) registered = key.state == RegistrationState::kRegistered;
+  }
+  EXPECT_TRUE(registered) << "the hand edit is registered too";
+  std::ifstream in(app.log().path());
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("a hand edit of speakUnderCursor was not taken"), std::string::npos) << log.str();
 }
 
 // Many clients changing different commands at once: every change answered
