@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps check-deps build build-tsan build-asan build-win build-fuzz fuzz check-locks check-layers check-format format tidy test test-host test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
+.PHONY: all deps check-deps build build-tsan build-asan build-win build-fuzz fuzz check-locks check-layers check-format format tidy test test-host kill-loop test-tsan test-asan test-wine test-browser bench bench-idle bench-http dist run clean
 
 all: build build-win
 
@@ -74,6 +74,12 @@ build-win: deps-win
 test-host: build
 	@cd build && ctest --output-on-failure -j $(JOBS)
 
+# Kills the host program mid-stage, round after round: no window may be left
+# resized.
+KILL_ROUNDS ?= 100
+kill-loop: build
+	@python3 scripts/kill_loop.py --rounds $(KILL_ROUNDS)
+
 test-tsan: build-tsan
 	@cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
 
@@ -92,6 +98,7 @@ test: deps
 	@$(MAKE) --no-print-directory check-format
 	@$(MAKE) --no-print-directory check-locks
 	@$(MAKE) --no-print-directory test-host
+	@$(MAKE) --no-print-directory kill-loop
 	@$(MAKE) --no-print-directory tidy
 	@$(MAKE) --no-print-directory test-tsan
 	@$(MAKE) --no-print-directory test-asan

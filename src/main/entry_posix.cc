@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,23 @@ void takeHomeFromPosix(vistrel::SimSystem& system) {
   if (!home.empty()) system.setEnv("USERPROFILE", home);
 }
 
+// For kill tests, the simulated desktop can outlive the program:
+// VISTREL_SIM_DESKTOP names the file that keeps its windows, and
+// VISTREL_SIM_MOVE_MS how long each move takes.
+void keepDesktopIfAsked(vistrel::SimOs& sim) {
+  const char* path = std::getenv("VISTREL_SIM_DESKTOP");
+  if (!path || !*path) return;
+  const char* moveTime = std::getenv("VISTREL_SIM_MOVE_MS");
+  sim.scene.persistWindows(path, std::chrono::milliseconds(moveTime ? std::atoi(moveTime) : 0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   raiseHandleLimit();
   static vistrel::SimOs sim;  // outlives every thread of the program
   vistrel::setUpDefaultScene(sim.scene);
+  keepDesktopIfAsked(sim);
   takeHomeFromPosix(sim.system);
   std::vector<std::string> args(argv + 1, argv + argc);
   return vistrel::vistrelMain(sim.os(), argv[0], args, /*printAddress=*/true);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "src/base/win_constants.h"
@@ -41,6 +44,28 @@ TEST(SimOs, WindowsAndMonitorsAnswerLikeWindows) {
   EXPECT_FALSE(sim.desktop.GetWindowRect(back, &bounds));
   EXPECT_FALSE(sim.desktop.SetWindowPos(back, kNoWindow, 0, 0, 1, 1, 0x44));
   EXPECT_EQ(sim.scene.calls().back(), SimCall::of("SetWindowPos", back, 0, 0, 0, 1, 1, 0x44));
+}
+
+// A desktop kept in a file outlives the program: the next one starts with
+// the windows where the last move left them.
+TEST(SimOs, AKeptDesktopOutlivesTheProgram) {
+  std::string path = ::testing::TempDir() + "kept-desktop.txt";
+  std::remove(path.c_str());
+  windowHandle moved;
+  {
+    SimOs sim;
+    moved = sim.scene.addWindow({200, 150, 1000, 750}, WS_THICKFRAME);
+    sim.scene.persistWindows(path, std::chrono::milliseconds(0));
+    ASSERT_TRUE(sim.desktop.SetWindowPos(moved, kNoWindow, 0, 0, 1920, 1040, 0x44));
+  }
+  SimOs next;
+  windowHandle again = next.scene.addWindow({200, 150, 1000, 750}, WS_THICKFRAME);
+  windowHandle other = next.scene.addWindow({10, 10, 50, 50}, 0);
+  ASSERT_EQ(again, moved);
+  next.scene.persistWindows(path, std::chrono::milliseconds(0));
+  EXPECT_EQ(next.scene.windowRect(again), (rect{0, 0, 1920, 1040}));
+  EXPECT_EQ(next.scene.windowRect(other), (rect{10, 10, 50, 50})) << "a window the file does not hold";
+  std::remove(path.c_str());
 }
 
 TEST(SimOs, HotkeysBelongToOneRegistrationEach) {

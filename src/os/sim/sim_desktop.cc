@@ -2,6 +2,8 @@
 #include "src/os/sim/sim_desktop.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "src/base/win_constants.h"
 
@@ -101,6 +103,9 @@ std::int32_t SimDesktop::GetClassNameW(windowHandle window, char16_t* name, std:
 
 bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
                               std::int32_t width, std::int32_t height, std::uint32_t flags) {
+  // A move that takes a while (a program redrawing a large window): a kill
+  // meanwhile leaves the window where it was.
+  if (std::chrono::milliseconds moveTime = s_.moveTime(); moveTime.count() > 0) std::this_thread::sleep_for(moveTime);
   MutexLock lock(s_.mutex);
   s_.logCall("SetWindowPos", window, insertAfter, x, y, width, height, flags);
   auto it = s_.windows.find(window);
@@ -108,6 +113,7 @@ bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std
   // of a program running at a higher integrity level (an elevated one).
   if (it == s_.windows.end() || it->second.higherIntegrity) return false;
   it->second.bounds = rect{x, y, x + width, y + height};
+  s_.savePersisted();
   return true;
 }
 

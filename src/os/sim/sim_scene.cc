@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <fstream>
 
 #include "src/base/win_constants.h"
 
@@ -46,6 +48,37 @@ monitorHandle SimScene::addMonitor(rect bounds, rect workArea) {
   monitorHandle handle{nextMonitor++};
   monitors.push_back({handle, bounds, workArea});
   return handle;
+}
+
+void SimScene::persistWindows(std::string path, std::chrono::milliseconds moveTime) {
+  MutexLock lock(mutex);
+  persistPath = std::move(path);
+  persistMoveTime = moveTime;
+  // One line a window: its handle and bounds, as savePersisted writes them.
+  std::ifstream in(persistPath);
+  std::uintptr_t handle = 0;
+  rect bounds;
+  while (in >> handle >> bounds.Left >> bounds.Top >> bounds.Right >> bounds.Bottom) {
+    if (auto it = windows.find(windowHandle{handle}); it != windows.end()) it->second.bounds = bounds;
+  }
+}
+
+void SimScene::savePersisted() {
+  if (persistPath.empty()) return;
+  std::string temporary = persistPath + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    for (const auto& [handle, window] : windows) {
+      out << handleValue(handle) << ' ' << window.bounds.Left << ' ' << window.bounds.Top << ' ' << window.bounds.Right
+          << ' ' << window.bounds.Bottom << '\n';
+    }
+  }
+  std::rename(temporary.c_str(), persistPath.c_str());
+}
+
+std::chrono::milliseconds SimScene::moveTime() {
+  MutexLock lock(mutex);
+  return persistMoveTime;
 }
 
 void SimScene::changeMonitor(monitorHandle monitor, rect bounds, rect workArea) {

@@ -64,6 +64,18 @@ class SimScene {
   // The compositor's refresh rate; none: DwmGetCompositionTimingInfo fails.
   void setRefreshRate(std::optional<unsignedRatio> rate) EXCLUDES(mutex);
 
+  // --- A desktop that outlives the program ---
+  // Off unless asked for: the host program's desktop kept in a file, so a
+  // program killed and started again finds the windows where it left them.
+  // Each move (SetWindowPos) takes moveTime before the window is at its new
+  // place, and the file then holds every window's bounds (written whole
+  // and renamed, so a kill leaves the old or the new positions). Reads the
+  // bounds a file already holds for the windows there now.
+  void persistWindows(std::string path, std::chrono::milliseconds moveTime) EXCLUDES(mutex);
+  // Under the mutex, after a move: the file written again, where there is one.
+  void savePersisted() REQUIRES(mutex);
+  std::chrono::milliseconds moveTime() EXCLUDES(mutex);
+
   // --- The call log ---
   // Every call as a record of its name and arguments. The oldest entries are
   // dropped past kMaxLogEntries.
@@ -154,6 +166,8 @@ class SimScene {
   std::uint64_t nextInputId GUARDED_BY(mutex) = 1;
   std::optional<unsignedRatio> refreshRate GUARDED_BY(mutex) = unsignedRatio{60, 1};
   bool frameBoundsAvailable GUARDED_BY(mutex) = true;
+  std::string persistPath GUARDED_BY(mutex);
+  std::chrono::milliseconds persistMoveTime GUARDED_BY(mutex){0};
 
   // Runs the low-level hook procedures due on the calling thread, with no
   // lock held, and hands back their answers.
