@@ -102,7 +102,7 @@ class SettingsStore {
   // Before a save: settings changed by hand in the file since it was read
   // or written, and not by this run since, are taken from the file.
   void mergeEditsOnDisk() REQUIRES(saveMutex_) EXCLUDES(mutex_);
-  void mergeViewEditsOnDisk() REQUIRES(saveMutex_, mutex_);
+  void mergeViewEditsOnDisk() REQUIRES(saveMutex_) EXCLUDES(mutex_);
   void mergeKeyEditsOnDisk(KeyBindingMap* bindings) REQUIRES(saveMutex_);
   // The file's text now, where it is readable and differs from what was
   // last read or written (text); nothing otherwise.
