@@ -895,6 +895,46 @@ def test_speech(desktop, program, window):
     check("$pt = New-Object System.Windows.Point(321, 234)\n" in run[1], "the cursor's coordinates: %r" % run[1])
 
 
+def test_quit_with_deaf_speaker(desktop, program):
+    """A speaker that says it is ready and never reads: Quit ends the
+    program within 2 s while cues keep coming. (Wine's pipes take whatever
+    is written, so the write that gives up on a full pipe is shown on the
+    simulated desktop, not here.)"""
+    deaf = os.path.join(desktop.prefix, "drive_c", "standins", "deaf-speaker")
+    open(deaf, "w").close()
+    stop = threading.Event()
+    sent = [0]
+
+    def cues():
+        for i in range(100000):
+            if stop.is_set():
+                return
+            try:
+                program.action("filter", "grayscale" if i % 2 else "normal")
+                sent[0] += 1
+            except Exception:  # noqa: BLE001 - the program has quit
+                return
+
+    clients = [threading.Thread(target=cues, daemon=True) for _ in range(4)]
+    try:
+        program.action("spokenCues", "on")
+        for client in clients:
+            client.start()
+        wait_for(lambda: any(request == "deaf" for _, _, request in speaker_lines()), "the speaker that never reads")
+        wait_for(lambda: sent[0] >= 200, "200 cues sent to it", timeout=60)
+        desktop.post(0x0111, 1008)  # the tray menu's Quit Vistrel
+        posted = time.monotonic()
+        check(program.wait_exit() == 0, "exit status 0 after quit")
+        elapsed = time.monotonic() - posted
+        FIGURES["quit with a speaker that never reads (s)"] = round(elapsed, 2)
+        check(elapsed < 2.0, "quit within 2 s: %.2f s" % elapsed)
+    finally:
+        stop.set()
+        for client in clients:
+            client.join(timeout=20)
+        os.remove(deaf)
+
+
 def test_settings_persist(desktop, program):
     with open(desktop.settings, "rb") as settings:
         text = settings.read()
@@ -1035,6 +1075,11 @@ def main():
         program = Program(desktop)  # a restart reads the saved settings
         run("settings after restart",
             lambda: check(program.status()["config"] == saved, "settings after a restart"))
+        run("quit with a deaf speaker", test_quit_with_deaf_speaker, desktop, program)
+        if program.process.poll() is None:
+            program.process.kill()
+            program.process.wait(timeout=10)
+        program = Program(desktop)
         running = [program]
         run("kill and restart", test_kill_and_restart, desktop, running, window)
         program = running[0]

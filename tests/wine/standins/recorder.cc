@@ -7,7 +7,8 @@
 // speaker instead: it says it is ready and appends each line of its standard
 // input, and "eof" when it ends, to the file named by VISTREL_SPEAKER_LOG as
 // "<milliseconds> <process id> <line>". While C:\standins\refuse-speaker
-// exists it refuses, as a PowerShell in Constrained Language Mode does.
+// exists it refuses, as a PowerShell in Constrained Language Mode does;
+// while C:\standins\deaf-speaker exists it says it is ready and never reads.
 #include <windows.h>
 
 #include <string>
@@ -64,6 +65,10 @@ int serveAsSpeaker() {
     return 1;
   }
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "ready\r\n", 7, &written, nullptr);
+  if (GetFileAttributesW(L"C:\\standins\\deaf-speaker") != INVALID_FILE_ATTRIBUTES) {
+    speakerLog("deaf");  // ready, and then never reads: its pipe fills
+    Sleep(INFINITE);
+  }
   std::string pending;
   char chunk[4096];
   DWORD read = 0;
