@@ -17,7 +17,11 @@ namespace {
 
 constexpr double kNearlyFullScreen = 1.35;
 constexpr double kRaisedZoom = 2.0;
-constexpr std::uint32_t kMoveFlags = SWP_NOZORDER | SWP_SHOWWINDOW;
+constexpr std::uint32_t kStageFlags = SWP_NOZORDER | SWP_SHOWWINDOW;
+// A put-back brings nothing forward ("SetWindowPos": without SWP_NOACTIVATE
+// "the window is activated and moved to the top", so a restore of several
+// windows would activate each in turn) and shows nothing its program hid.
+constexpr std::uint32_t kPutBackFlags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 
 bool neutral(double zoom, const FilterChoice& filter) { return zoom <= kNeutralZoomLimit && filter == Filter::kNormal; }
 
@@ -39,9 +43,9 @@ monitorInfo Stage::monitorOf(windowHandle window) {
   return info;
 }
 
-bool Stage::moveWindow(windowHandle window, const rect& to) {
+bool Stage::moveWindow(windowHandle window, const rect& to, std::uint32_t flags) {
   return desktop_.SetWindowPos(window, kNoWindow, to.Left, to.Top, difference32(to.Right, to.Left),
-                               difference32(to.Bottom, to.Top), kMoveFlags);
+                               difference32(to.Bottom, to.Top), flags);
 }
 
 std::map<windowHandle, rect> Stage::savedRects() {
@@ -81,7 +85,18 @@ bool Stage::putBack(windowHandle window, const SavedWindow& saved) {
 
 bool Stage::moveBack(windowHandle window, const SavedWindow& saved) {
   if (saved.maximized) return true;  // never moved: it is still maximized
-  return moveWindow(window, onAVisibleMonitor(saved.original));
+  auto style = static_cast<std::uint32_t>(desktop_.GetWindowLongW(window, GWL_STYLE));
+  if ((style & WS_VISIBLE) == 0) {
+    // Hidden by its program since (minimised to the notification area, say):
+    // showing it again is not ours to do.
+    log_.write("a staged window its program has hidden since was left as it is");
+    return false;
+  }
+  rect to = onAVisibleMonitor(saved.original);
+  // Minimised or maximised since: SetWindowPos would move the frame it has
+  // now, so only the rectangle it is restored to is set.
+  if (style & (WS_MINIMIZE | WS_MAXIMIZE)) return desktop_.setRestoredBounds(window, to);
+  return moveWindow(window, to, kPutBackFlags);
 }
 
 void Stage::setFitMode(const FitChoice& mode) {
@@ -154,10 +169,16 @@ Stage::NativeOutcome Stage::moveJournaled(windowHandle window, const SavedWindow
   bool journaled = savedWindowsChanged();
   // Refused (the window of an elevated program, under User Interface
   // Privilege Isolation): nothing was resized, nothing is to go back.
-  bool moved = journaled && (entry.maximized || moveWindow(window, entry.staged));
+  bool moved = journaled && (entry.maximized || moveWindow(window, entry.staged, kStageFlags));
+  // The window may take another rectangle than the one asked for
+  // (WM_GETMINMAXINFO's largest size, WM_WINDOWPOSCHANGING): the journal
+  // keeps the one read back, which is what a start finds it at.
+  rect taken = entry.staged;
+  bool tookAnother = moved && !entry.maximized && desktop_.GetWindowRect(window, &taken) && taken != entry.staged;
   {
     MutexLock lock(record_.mutex);
     auto it = record_.savedRects.find(window);
+    if (it != record_.savedRects.end() && tookAnother) it->second.staged = taken;
     if (it != record_.savedRects.end() && !moved && added) {
       record_.savedRects.erase(it);
     } else if (it != record_.savedRects.end()) {
@@ -167,7 +188,7 @@ Stage::NativeOutcome Stage::moveJournaled(windowHandle window, const SavedWindow
     }
   }
   // The move's outcome on disk, where it changed the entry.
-  if (journaled && !(moved && added)) savedWindowsChanged();
+  if (journaled && (tookAnother || !(moved && added))) savedWindowsChanged();
   if (!journaled) return NativeOutcome::kNotJournaled;
   return moved ? NativeOutcome::kMoved : NativeOutcome::kRefused;
 }

@@ -98,7 +98,7 @@ class Stage {
   void stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
                       const char* unavailable = kMagnifierUnavailable);
   monitorInfo monitorOf(windowHandle window);
-  bool moveWindow(windowHandle window, const rect& to);
+  bool moveWindow(windowHandle window, const rect& to, std::uint32_t flags);
   bool isMinimised(windowHandle window);
   bool sameWindow(windowHandle window, const SavedWindow& saved);
   // putBack once the window is known to be the one saved.

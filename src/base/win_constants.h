@@ -34,6 +34,8 @@ inline constexpr std::uintptr_t WTS_SESSION_UNLOCK = 0x8;
 
 // Window geometry and styles.
 inline constexpr std::uint32_t SWP_NOZORDER = 0x0004;
+inline constexpr std::uint32_t SWP_NOACTIVATE = 0x0010;
+inline constexpr std::uint32_t SWP_NOOWNERZORDER = 0x0200;
 inline constexpr std::uint32_t SWP_SHOWWINDOW = 0x0040;
 inline constexpr std::uint32_t GA_ROOT = 2;
 inline constexpr std::uint32_t MONITOR_DEFAULTTONULL = 0;
@@ -41,6 +43,7 @@ inline constexpr std::uint32_t MONITOR_DEFAULTTONEAREST = 2;
 inline constexpr std::int32_t GWL_STYLE = -16;
 inline constexpr std::uint32_t WS_THICKFRAME = 0x00040000;
 inline constexpr std::uint32_t WS_MINIMIZE = 0x20000000;
+inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr std::uint32_t WS_MAXIMIZE = 0x01000000;
 inline constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr std::uint32_t WS_OVERLAPPED = 0;

@@ -33,6 +33,12 @@ class Desktop {
   virtual std::int32_t GetClassNameW(windowHandle window, char16_t* name, std::int32_t capacity) = 0;
   virtual bool SetWindowPos(windowHandle window, windowHandle insertAfter, std::int32_t x, std::int32_t y,
                             std::int32_t width, std::int32_t height, std::uint32_t flags) = 0;
+  // The rectangle (screen coordinates) a minimised or maximised window
+  // takes when it is restored, its state kept and nothing activated:
+  // GetWindowPlacement, then SetWindowPlacement with rcNormalPosition
+  // ("WINDOWPLACEMENT": in workspace coordinates for a top-level window
+  // without WS_EX_TOOLWINDOW) and a show command that does not activate.
+  virtual bool setRestoredBounds(windowHandle window, const rect& bounds) = 0;
   virtual monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) = 0;
   virtual bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) = 0;
   virtual std::int16_t GetAsyncKeyState(std::int32_t key) = 0;

@@ -34,8 +34,13 @@ class StageTest : public SimTest {
   std::string fitMode() { return std::string(app.stage().live().fitMode.text()); }
   std::map<windowHandle, rect> savedRects() { return app.stage().savedRects(); }
   std::vector<SimCall> moves() { return sim.scene.callsNamed("SetWindowPos"); }
+  // A stage's move (SWP_NOZORDER | SWP_SHOWWINDOW).
   static SimCall move(windowHandle w, int x, int y, int width, int height) {
     return SimCall::of("SetWindowPos", w, 0, x, y, width, height, 0x44);
+  }
+  // A put-back (SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER).
+  static SimCall moveBack(windowHandle w, int x, int y, int width, int height) {
+    return SimCall::of("SetWindowPos", w, 0, x, y, width, height, 0x214);
   }
   Stage& stage() { return app.stage(); }
 

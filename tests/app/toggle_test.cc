@@ -23,7 +23,7 @@ TEST_F(ToggleTest, NativeStageAndRestoreOfTheSameWindow) {
 
   sim.scene.clearCalls();
   app.stage().toggle("fitScreen");
-  EXPECT_EQ(moves(), std::vector<SimCall>{move(window, 100, 100, 600, 300)});
+  EXPECT_EQ(moves(), std::vector<SimCall>{moveBack(window, 100, 100, 600, 300)});
   EXPECT_EQ(lastMessage(), "Restored native window");
   EXPECT_TRUE(savedRects().empty());
   EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
@@ -87,7 +87,7 @@ TEST_F(ToggleTest, FullWidthKeepsTopAndHeightAndTheFirstSavedRectangle) {
   EXPECT_EQ(lastMessage(), "Native instant maximize (fitHorizontalWidth)");
 
   app.stage().toggle("fitHorizontalWidth");
-  EXPECT_EQ(moves().back(), move(window, 100, 100, 600, 300));
+  EXPECT_EQ(moves().back(), moveBack(window, 100, 100, 600, 300));
   EXPECT_TRUE(savedRects().empty());
 }
 
@@ -361,7 +361,7 @@ TEST_F(ToggleTest, AHandleGivenToAnotherWindowIsNeverMoved) {
   sim.scene.reuseHandle(second, rect{10, 10, 310, 210}, WS_THICKFRAME);
   sim.scene.clearCalls();
   app.stage().restore();
-  EXPECT_EQ(moves(), std::vector<SimCall>{move(window, 100, 100, 600, 300)}) << "only the window that was saved";
+  EXPECT_EQ(moves(), std::vector<SimCall>{moveBack(window, 100, 100, 600, 300)}) << "only the window that was saved";
   EXPECT_EQ(sim.scene.windowRect(second), (rect{10, 10, 310, 210}));
   EXPECT_TRUE(savedRects().empty());
 

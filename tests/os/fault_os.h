@@ -64,6 +64,9 @@ class DesktopWrapper : public Desktop {
   bool DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) override {
     return target_.DwmGetWindowAttribute(window, attribute, bounds);
   }
+  bool setRestoredBounds(windowHandle window, const rect& bounds) override {
+    return target_.setRestoredBounds(window, bounds);
+  }
   bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override {
     return target_.DwmGetCompositionTimingInfo(rateRefresh);
   }

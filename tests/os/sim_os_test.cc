@@ -26,7 +26,10 @@ TEST(SimOs, WindowsAndMonitorsAnswerLikeWindows) {
   EXPECT_EQ(sim.desktop.WindowFromPoint({460, 360}), child);
   EXPECT_EQ(sim.desktop.GetAncestor(child, GA_ROOT), front);
   EXPECT_EQ(sim.desktop.WindowFromPoint({5000, 5000}), kNoWindow);
+  EXPECT_EQ(sim.desktop.GetWindowLongW(back, GWL_STYLE), static_cast<std::int32_t>(WS_THICKFRAME | WS_VISIBLE));
+  sim.scene.setWindowVisible(back, false);
   EXPECT_EQ(sim.desktop.GetWindowLongW(back, GWL_STYLE), static_cast<std::int32_t>(WS_THICKFRAME));
+  sim.scene.setWindowVisible(back, true);
 
   EXPECT_EQ(sim.desktop.MonitorFromWindow(back, MONITOR_DEFAULTTONEAREST), primary);
   windowHandle offscreen = sim.scene.addWindow({-3000, 10, -2900, 100}, 0);

@@ -86,7 +86,7 @@ std::int32_t SimDesktop::GetWindowLongW(windowHandle window, std::int32_t index)
   s_.logCall("GetWindowLongW", window, index);
   auto it = s_.windows.find(window);
   if (it == s_.windows.end() || index != GWL_STYLE) return 0;
-  return static_cast<std::int32_t>(it->second.style);
+  return static_cast<std::int32_t>(it->second.style | (it->second.visible ? WS_VISIBLE : 0));
 }
 
 std::int32_t SimDesktop::GetClassNameW(windowHandle window, char16_t* name, std::int32_t capacity) {
@@ -112,7 +112,31 @@ bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std
   // User Interface Privilege Isolation: a program cannot move the windows
   // of a program running at a higher integrity level (an elevated one).
   if (it == s_.windows.end() || it->second.higherIntegrity) return false;
+  if (const std::optional<point>& largest = it->second.largestSize) {
+    width = std::min(width, largest->X);
+    height = std::min(height, largest->Y);
+  }
   it->second.bounds = rect{x, y, x + width, y + height};
+  // "SetWindowPos": SWP_SHOWWINDOW "Displays the window"; without
+  // SWP_NOACTIVATE "the window is activated and moved to the top".
+  if (flags & SWP_SHOWWINDOW) it->second.visible = true;
+  if (!(flags & SWP_NOACTIVATE)) s_.foreground = window;
+  s_.savePersisted();
+  return true;
+}
+
+bool SimDesktop::setRestoredBounds(windowHandle window, const rect& bounds) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("setRestoredBounds", window, bounds.Left, bounds.Top, bounds.Right, bounds.Bottom);
+  auto it = s_.windows.find(window);
+  if (it == s_.windows.end() || it->second.higherIntegrity) return false;
+  // The state is kept: a minimised or maximised window only learns where
+  // it goes once restored; a normal one is moved there.
+  if (it->second.style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+    it->second.restoredBounds = bounds;
+  } else {
+    it->second.bounds = bounds;
+  }
   s_.savePersisted();
   return true;
 }

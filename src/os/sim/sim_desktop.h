@@ -29,6 +29,7 @@ class SimDesktop final : public Desktop {
   int winEventHooks();
 
   bool GetCursorPos(point* position) override;
+  bool setRestoredBounds(windowHandle window, const rect& bounds) override;
   windowHandle WindowFromPoint(point position) override;
   windowHandle GetAncestor(windowHandle window, std::uint32_t flags) override;
   windowHandle GetForegroundWindow() override;

@@ -137,6 +137,27 @@ void SimScene::setWindowStyle(windowHandle window, std::uint32_t style) {
   if (it != windows.end()) it->second.style = style;
 }
 
+void SimScene::setLargestSize(windowHandle window, point size) {
+  MutexLock lock(mutex);
+  if (auto it = windows.find(window); it != windows.end()) it->second.largestSize = size;
+}
+
+void SimScene::setWindowVisible(windowHandle window, bool visible) {
+  MutexLock lock(mutex);
+  if (auto it = windows.find(window); it != windows.end()) it->second.visible = visible;
+}
+
+std::optional<rect> SimScene::restoredBounds(windowHandle window) {
+  MutexLock lock(mutex);
+  auto it = windows.find(window);
+  return it == windows.end() ? std::nullopt : it->second.restoredBounds;
+}
+
+windowHandle SimScene::foregroundWindow() {
+  MutexLock lock(mutex);
+  return foreground;
+}
+
 void SimScene::setWindowClass(windowHandle window, std::u16string className) {
   MutexLock lock(mutex);
   auto it = windows.find(window);

@@ -46,6 +46,15 @@ class SimScene {
   // Whether DwmGetWindowAttribute answers (true unless set).
   void setFrameBoundsAvailable(bool available) EXCLUDES(mutex);
   void setWindowStyle(windowHandle window, std::uint32_t style) EXCLUDES(mutex);
+  // The largest size the window takes: a SetWindowPos asking for more gets
+  // this much ("WM_WINDOWPOSCHANGING": DefWindowProc sends WM_GETMINMAXINFO
+  // to a window with WS_THICKFRAME and keeps the size within its limits).
+  void setLargestSize(windowHandle window, point size) EXCLUDES(mutex);
+  // Hides or shows a window, as ShowWindow does, with no activation.
+  void setWindowVisible(windowHandle window, bool visible) EXCLUDES(mutex);
+  // A minimised or maximised window's restored rectangle, where set.
+  std::optional<rect> restoredBounds(windowHandle window) EXCLUDES(mutex);
+  windowHandle foregroundWindow() EXCLUDES(mutex);
   // A window's class ("SimWindow" unless set).
   void setWindowClass(windowHandle window, std::u16string className) EXCLUDES(mutex);
   std::optional<rect> windowRect(windowHandle window) EXCLUDES(mutex);
@@ -99,6 +108,15 @@ class SimScene {
     std::uint32_t process = 0;
     std::uint32_t thread = 0;
     bool higherIntegrity = false;
+    // Shown (WS_VISIBLE, which GetWindowLongW adds to the style): hidden
+    // windows are those a program hid, to the notification area say.
+    bool visible = true;
+    // Where a minimised or maximised window goes once restored
+    // (GetWindowPlacement's rcNormalPosition, here in screen coordinates).
+    std::optional<rect> restoredBounds = std::nullopt;
+    // The largest size the window lets itself be given (WM_GETMINMAXINFO's
+    // ptMaxTrackSize), where it has one.
+    std::optional<point> largestSize = std::nullopt;
   };
   struct Monitor {
     monitorHandle handle;

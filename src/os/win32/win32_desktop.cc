@@ -63,6 +63,30 @@ class Win32Desktop final : public Desktop {
     return ::SetWindowPos(handleOf<HWND>(window), handleOf<HWND>(insertAfter), x, y, width, height, flags);
   }
 
+  bool setRestoredBounds(windowHandle window, const rect& bounds) override {
+    HWND handle = handleOf<HWND>(window);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!::GetWindowPlacement(handle, &placement)) return false;
+    RECT normal{bounds.Left, bounds.Top, bounds.Right, bounds.Bottom};
+    // "WINDOWPLACEMENT": rcNormalPosition is in workspace coordinates, whose
+    // (0,0) is the work area's top-left corner, unless the window is a tool
+    // window. The work area is the one of the monitor the rectangle is on.
+    if ((static_cast<DWORD>(::GetWindowLongW(handle, GWL_EXSTYLE)) & WS_EX_TOOLWINDOW) == 0) {
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      if (::GetMonitorInfoW(::MonitorFromRect(&normal, MONITOR_DEFAULTTONEAREST), &info)) {
+        ::OffsetRect(&normal, info.rcMonitor.left - info.rcWork.left, info.rcMonitor.top - info.rcWork.top);
+      }
+    }
+    placement.rcNormalPosition = normal;
+    // The state it has is kept and nothing is activated: SW_SHOWMINNOACTIVE
+    // for a minimised window, SW_SHOWNA ("displays the window in its
+    // current state") for a maximised one.
+    placement.showCmd = ::IsIconic(handle) ? SW_SHOWMINNOACTIVE : SW_SHOWNA;
+    return ::SetWindowPlacement(handle, &placement);
+  }
+
   monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) override {
     return valueOf(::MonitorFromWindow(handleOf<HWND>(window), flags));
   }
