@@ -6,6 +6,7 @@
 
 #include "src/base/command_line_quote.h"
 #include "src/base/line_buffer.h"
+#include "src/os/transient_retry.h"
 
 namespace vistrel::win32 {
 
@@ -372,12 +373,19 @@ bool replaceFileAtomically(const std::string& path, const std::string& contents)
   // ReplaceFileW keeps the old file's attributes, security and any link to
   // it; it fails where the file does not exist yet or the file system cannot
   // (a network share may not), and a plain replacing rename serves there.
-  if (ok && attributes != INVALID_FILE_ATTRIBUTES) {
-    ok = ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) ||
-         ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  } else if (ok) {
-    ok = ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  }
+  auto rename = [&] {
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+      return true;
+    }
+    return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  };
+  // A scanner or the indexer holding the old file for a moment: tried again
+  // for a quarter of a second, for those two errors only.
+  ok = ok && retryTransient(
+                 rename, [] { return ::GetLastError(); },
+                 [](DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; },
+                 [](int ms) { ::Sleep(static_cast<DWORD>(ms)); });
   if (!ok) ::DeleteFileW(temp.c_str());
   return ok;
 }
