@@ -80,7 +80,7 @@ class Desktop:
         standins = os.path.join(self.prefix, "drive_c", "standins")
         os.makedirs(standins)
         for name in ("powershell.exe", "rundll32.exe", "post-message.exe", "hung-window.exe", "caret-pos.exe",
-                     "hold-hotkey.exe"):
+                     "hold-hotkey.exe", "foreground.exe"):
             shutil.copy(os.path.join(BUILD, "standins", name), standins)
         self.settings = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER", "root"), ".config",
                                      "vistrel", "config.json")
@@ -378,6 +378,55 @@ def test_native_stage(desktop, program, window):
     program.action("engine", "smartHybrid")
     stage_geometry_checks(desktop, program, window)
     check(program.status()["lastMessage"] == "Restored native window", "status after the native restore")
+
+
+def foreground_title(desktop):
+    result = subprocess.run(["wine", "C:\\standins\\foreground.exe"], env=desktop.env, capture_output=True,
+                            text=True, timeout=30)
+    return result.stdout.strip() if result.returncode == 0 else None
+
+
+def test_restore_keeps_foreground(desktop, program, window):
+    """Notepad and a second window staged to the full width, each in turn
+    the foreground one: the restore puts both back and leaves the foreground
+    window as it was, whichever is moved last."""
+    program.action("engine", "smartHybrid")
+    process, other = desktop.start_hung_window(os.path.join(WORK, "never-hangs"), 0)
+    try:
+        restore_both_twice(desktop, program, window, other)
+    finally:
+        process.kill()
+        process.wait(timeout=10)
+        desktop.processes.remove(process)
+        wait_for(lambda: not desktop.find_window("Vistrel Hung Window"), "the second window gone")
+
+
+def restore_both_twice(desktop, program, window, other):
+    notepad_box, other_box = desktop.geometry(window), desktop.geometry(other)
+    # A point of each that the other, staged to the full width (its top and
+    # height kept), does not cover.
+    def point_outside(box, band):
+        x, y, width, height = box
+        for py in range(y + 10, y + height - 10, 10):
+            if not band[1] - 10 <= py <= band[1] + band[3] + 10:
+                return x + width // 2, py
+        raise Failure("the two windows overlap top to bottom: %r %r" % (notepad_box, other_box))
+    points = {window: point_outside(notepad_box, other_box), other: point_outside(other_box, notepad_box)}
+    titles = {}
+    for last in (window, other):
+        first = other if last == window else window
+        for staged in (first, last):
+            desktop.mouse(*points[staged])
+            program.action("toggleWidth")
+            wait_for(lambda: desktop.geometry(staged)[2] > (notepad_box if staged == window else other_box)[2],
+                     "the width stage")
+        titles[last] = wait_for(lambda: foreground_title(desktop), "the foreground window")
+        program.action("restore")
+        wait_for(lambda: desktop.geometry(window) == notepad_box and desktop.geometry(other) == other_box,
+                 "both windows back")
+        check(foreground_title(desktop) == titles[last],
+              "the foreground window after the restore: %r, before: %r" % (foreground_title(desktop), titles[last]))
+    check(len(set(titles.values())) == 2, "each window was the foreground one in turn: %r" % titles)
 
 
 def stable_geometry(desktop, window):
@@ -900,7 +949,10 @@ def test_quit_with_deaf_speaker(desktop, program):
     program within 2 s while cues keep coming. (Wine's pipes take whatever
     is written, so the write that gives up on a full pipe is shown on the
     simulated desktop, not here.)"""
-    deaf = os.path.join(desktop.prefix, "drive_c", "standins", "deaf-speaker")
+    standins = os.path.join(desktop.prefix, "drive_c", "standins")
+    if os.path.exists(os.path.join(standins, "refuse-speaker")):
+        os.remove(os.path.join(standins, "refuse-speaker"))  # left by the per-cue scenario
+    deaf = os.path.join(standins, "deaf-speaker")
     open(deaf, "w").close()
     stop = threading.Event()
     sent = [0]
@@ -1050,6 +1102,7 @@ def main():
         run("second instance", test_second_instance, desktop, program)
         run("taskbar created", test_taskbar_created, desktop, program)
         for name, test in (("native stage", test_native_stage),
+                           ("restore keeps foreground", test_restore_keeps_foreground),
                            ("maximized stays maximized", test_maximized_stays_maximized),
                            ("optical stage", test_optical_stage),
                            ("wheel zoom and pan", test_wheel_zoom_and_pan),
