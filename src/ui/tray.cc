@@ -1,5 +1,9 @@
 #include "src/ui/tray.h"
 
+#include <future>
+#include <memory>
+#include <thread>
+
 namespace vistrel {
 namespace {
 
@@ -36,7 +40,18 @@ void Tray::add(windowHandle window, iconHandle icon) {
 }
 
 void Tray::remove() {
-  shell_.Shell_NotifyIconW(NIM_DELETE, icon_);
+  // The notification area's owner (Explorer) answers NIM_DELETE; a busy or
+  // hung one, or none answering (Wine's takes 2 s), would hold up Quit. It
+  // is asked on a thread of its own, left behind after kRemoveWait: the
+  // icon goes with the process all the same (a stale one vanishes when the
+  // pointer passes over it). The thread touches nothing of this object's.
+  auto answered = std::make_shared<std::promise<void>>();
+  std::future<void> done = answered->get_future();
+  std::thread([&shell = shell_, icon = icon_, answered] {
+    shell.Shell_NotifyIconW(NIM_DELETE, icon);
+    answered->set_value();
+  }).detach();
+  done.wait_for(kRemoveWait);
   added_ = false;
 }
 

@@ -1,6 +1,8 @@
 // The notification-area icon and its pop-up menu. Window thread only.
 #pragma once
 
+#include <chrono>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,7 +28,9 @@ class Tray {
 
   // NIM_ADD with a record kept until remove()'s NIM_DELETE.
   void add(windowHandle window, iconHandle icon);
+  // Waits at most kRemoveWait for the notification area to answer.
   void remove();
+  static constexpr std::chrono::milliseconds kRemoveWait{500};
   // NIM_ADD again with the kept record, after Explorer restarted; nothing if
   // no icon was added.
   void restore();
