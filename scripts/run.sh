@@ -45,19 +45,21 @@ if ! boot=$(wineboot -i 2>&1); then
   exit 1
 fi
 
-# A recording rundll32 first on the program's PATH captures the address that
-# -gui opens, so it can be printed whatever browser this machine has.
-standins="$WINEPREFIX/drive_c/vistrel-run"
-mkdir -p "$standins"
-cp build-win/standins/rundll32.exe "$standins/"
-record="$PWD/build-win/run-opened.log"
-rm -f "$record"
-export WINEPATH='C:\vistrel-run'
-export VISTREL_RECORD_LOG="Z:${record//\//\\}"
+# The program's log names the control page's address once it serves it, so
+# it can be printed whatever browser this machine has.
+log="$WINEPREFIX/drive_c/users/${USER:-$(id -un)}/.config/vistrel/vistrel.log"
+before=$( [ -f "$log" ] && wc -c < "$log" || echo 0)
 echo "Starting Vistrel..."
 wine "$exe" -gui & pids+=($!)
-for _ in $(seq 600); do [ -s "$record" ] && break; sleep 0.1; done
-address=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$record" | head -1 || true)
+address=""
+for _ in $(seq 600); do
+  if [ -f "$log" ]; then
+    address=$(tail -c +$((before + 1)) "$log" | grep -o 'control page: http://127\.0\.0\.1:[0-9]*' | head -1 || true)
+    address=${address#control page: }
+  fi
+  [ -n "$address" ] && break
+  sleep 0.1
+done
 [ -n "$address" ] || { echo "the program did not start its control server" >&2; exit 1; }
 cat <<EOT
 Vistrel is running under Wine on display $DISPLAY.

@@ -11,6 +11,7 @@ namespace {
 // A worker waits a little for the next action before it ends, so a burst
 // of actions does not start a thread for each.
 constexpr std::chrono::seconds kWorkerLinger{2};
+constexpr const char* kSpeechBlocked = "Spoken cues are blocked by this computer's script policy";
 
 }  // namespace
 
@@ -19,7 +20,9 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       settings_(os.system),
       log_(os.system, settings_),
       view_(os.magnifier, os.desktop, os.clock, os.shell),
-      speech_(os.system, os.desktop, [this](const std::string& line) { log_.write(line); }),
+      speech_(
+          os.system, os.desktop, [this](const std::string& line) { log_.write(line); },
+          [this] { status_.say(kSpeechBlocked); }),
       feedback_(status_, speech_, settings_),
       stage_(os.desktop, settings_, view_, feedback_, front_, log_),
       watcher_(

@@ -7,8 +7,9 @@
 
 namespace vistrel {
 
-Speech::Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log)
-    : system_(system), desktop_(desktop), log_(std::move(log)) {
+Speech::Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log,
+               std::function<void()> blocked)
+    : system_(system), desktop_(desktop), log_(std::move(log)), blocked_(std::move(blocked)) {
   std::string idle = system_.getEnv("VISTREL_SPEAKER_IDLE_SECONDS");
   if (!idle.empty() && idle.find_first_not_of("0123456789") == std::string::npos && idle.size() < 6) {
     MutexLock lock(mutex_);
@@ -19,14 +20,14 @@ Speech::Speech(System& system, Desktop& desktop, std::function<void(const std::s
 Speech::~Speech() { stop(std::chrono::milliseconds(0)); }
 
 void Speech::runPowershell(const std::string& script, const std::vector<std::string>& environment) {
-  std::optional<std::string> program = system_.findOnSearchPath("powershell");
+  std::optional<std::string> program = system_.findSystemProgram("powershell");
   if (!program) return;  // nothing to speak with
   system_.launchProcess(*program, powershellArguments(script), environment, /*wait=*/true);
 }
 
 void Speech::serveByItself(const Request& request) {
   MutexLock lock(mutex_);
-  if (stopping_) return;
+  if (stopping_ || blockedByPolicy_) return;
   waiting_ = request;  // the newest is what matters
   if (serving_) return;
   // A cue that finds no thread is not spoken; nothing else waits on it.
@@ -69,7 +70,7 @@ void Speech::warmUp() { submit(std::nullopt); }
 void Speech::submit(std::optional<Request> request) {
   {
     MutexLock lock(mutex_);
-    if (stopping_) return;
+    if (stopping_ || blockedByPolicy_) return;
     if (resident_) {
       if (request) pending_ = std::move(request);  // the newest is what matters
       closeRequested_ = false;
@@ -88,7 +89,7 @@ void Speech::submit(std::optional<Request> request) {
 
 ChildProcess* Speech::speaker() {
   if (speaker_) return speaker_.get();
-  std::optional<std::string> program = system_.findOnSearchPath("powershell");
+  std::optional<std::string> program = system_.findSystemProgram("powershell");
   std::string reason = "PowerShell was not found";
   if (program) {
     speaker_ = system_.startPipedProcess(*program, powershellArguments(speakerScript()), system_.environment());
@@ -97,14 +98,22 @@ ChildProcess* Speech::speaker() {
   if (speaker_) {
     // Waits in slices, so a shutdown meanwhile is not held up.
     auto deadline = std::chrono::steady_clock::now() + kSpeakerReadyLimit;
-    for (bool closed = false; !closed;) {
+    bool blocked = false;
+    for (bool closed = false; !closed && !blocked;) {
       std::optional<std::string> line = speaker_->readLine(std::chrono::milliseconds(100), &closed);
       if (line && *line == kSpeakerReady) return speaker_.get();
+      blocked = line && speakerBlockedByPolicy(*line, "");
       MutexLock lock(mutex_);
       if (stopping_ || std::chrono::steady_clock::now() >= deadline) break;
     }
+    std::string errors = speaker_->errorOutput();
+    if (blocked || speakerBlockedByPolicy("", errors)) {
+      speaker_.reset();
+      blockSpeech();
+      return nullptr;
+    }
     // Another program's words: one short line of them, whatever it wrote.
-    std::string first = logExcerpt(speaker_->errorOutput());
+    std::string first = logExcerpt(errors);
     reason = first.empty() ? "the speaker was not ready in time" : first;
     speaker_.reset();
   }
@@ -113,6 +122,17 @@ ChildProcess* Speech::speaker() {
   resident_ = false;
   if (!std::exchange(logged_, true) && log_) log_("speech: no resident speaker, each cue starts PowerShell: " + reason);
   return nullptr;
+}
+
+void Speech::blockSpeech() {
+  {
+    MutexLock lock(mutex_);
+    if (std::exchange(blockedByPolicy_, true)) return;
+    resident_ = false;
+    pending_.reset();
+  }
+  if (log_) log_("speech: spoken cues are blocked by this computer's script policy (PowerShell's language mode)");
+  if (blocked_) blocked_();
 }
 
 void Speech::speakerLoop() {
@@ -151,6 +171,15 @@ void Speech::speakerLoop() {
       std::string line =
           request->underCursor ? speakerCursorRequest(request->at.X, request->at.Y) : speakerCueRequest(request->text);
       if (!(child && writeToSpeaker(line))) serveByItself(*request);
+    }
+    {
+      MutexLock lock(mutex_);
+      if (blockedByPolicy_) {
+        busy_ = false;
+        threadRunning_ = false;
+        changed_.signalAll();
+        return;
+      }
     }
     MutexLock lock(mutex_);
     busy_ = false;

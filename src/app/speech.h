@@ -16,6 +16,11 @@
 // stops reading is ended and started again once, and shutdown ends one that
 // is being written to, so nothing waits on the pipe.
 //
+// Where the computer's script policy blocks PowerShell's speech (a language
+// mode other than FullLanguage, told by the speaker's first line or its
+// error), nothing is spoken for the rest of the run: a PowerShell of its own
+// for each cue would fail the same way.
+//
 // Where the speaker cannot start or is not ready within kSpeakerReadyLimit,
 // each request is served by a PowerShell of its own, the text only in its
 // VL_SAY environment variable, one at a time: while one speaks, only the
@@ -43,10 +48,12 @@ class Speech {
   static constexpr std::chrono::seconds kSpeakerReadyLimit{10};
   static constexpr std::chrono::seconds kWriteLimit{1};
 
-  // log receives one line about the speaker, at most once a run. The
+  // log receives one line about the speaker, at most once a run; blocked is
+  // called once if the computer's script policy lets no speech run. The
   // variable VISTREL_SPEAKER_IDLE_SECONDS, when set, shortens the idle limit
   // (the end-to-end tests).
-  Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log = nullptr);
+  Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log = nullptr,
+         std::function<void()> blocked = nullptr);
   ~Speech();
   Speech(const Speech&) = delete;
   Speech& operator=(const Speech&) = delete;
@@ -82,6 +89,8 @@ class Speech {
 
   void submit(std::optional<Request> request) EXCLUDES(mutex_);
   void speakerLoop() EXCLUDES(mutex_);
+  // Nothing is spoken for the rest of the run; said once.
+  void blockSpeech() EXCLUDES(mutex_);
   // Speaker thread: the speaker, started if need be; nullptr when it cannot be had.
   ChildProcess* speaker();
   // Writes the request, starting the speaker again once if it does not
@@ -95,6 +104,7 @@ class Speech {
   System& system_;
   Desktop& desktop_;
   std::function<void(const std::string&)> log_;
+  std::function<void()> blocked_;
   // The per-request cue waits for its PowerShell to end, one at a time.
   OnDemandPool workers_{1, std::chrono::seconds(2)};
   std::unique_ptr<ChildProcess> speaker_;  // the speaker thread's alone, but for writing_
@@ -111,6 +121,7 @@ class Speech {
   bool stopping_ GUARDED_BY(mutex_) = false;
   bool threadRunning_ GUARDED_BY(mutex_) = false;
   bool resident_ GUARDED_BY(mutex_) = true;  // false once the speaker could not start
+  bool blockedByPolicy_ GUARDED_BY(mutex_) = false;
   bool logged_ GUARDED_BY(mutex_) = false;
   std::chrono::milliseconds idleLimit_ GUARDED_BY(mutex_) = kSpeakerIdleLimit;
   std::thread thread_ GUARDED_BY(mutex_);

@@ -12,6 +12,8 @@ constexpr const char* kSayVariable = "VL_SAY";
 
 const char* const kUnderCursorTemplate =
     "\n"
+    "Add-Type -AssemblyName WindowsBase\n"
+    "Add-Type -AssemblyName UIAutomationTypes\n"
     "Add-Type -AssemblyName UIAutomationClient\n"
     "Add-Type -AssemblyName System.Speech\n"
     "$pt = New-Object System.Windows.Point(%d, %d)\n"
@@ -74,8 +76,15 @@ std::string cueText(const std::string& text) {
 const std::string& speakerScript() {
   // Single quotes only: the script is one argument of the command line, and
   // needs no escape there.
+  // The language mode first: under Constrained Language Mode nothing after
+  // it can run. System.Windows.Point lives in WindowsBase, which nothing
+  // else is sure to load.
   static const std::string script =
+      "[Console]::Out.WriteLine('mode ' + $ExecutionContext.SessionState.LanguageMode)\n"
+      "[Console]::Out.Flush()\n"
       "Add-Type -AssemblyName System.Speech\n"
+      "Add-Type -AssemblyName WindowsBase\n"
+      "Add-Type -AssemblyName UIAutomationTypes\n"
       "Add-Type -AssemblyName UIAutomationClient\n"
       "$s = New-Object System.Speech.Synthesis.SpeechSynthesizer\n"
       "$s.Rate = 2\n"
@@ -101,6 +110,18 @@ const std::string& speakerScript() {
       "}\n"
       "while ($s.State -eq 'Speaking') { Start-Sleep -Milliseconds 50 }\n";
   return script;
+}
+
+bool speakerBlockedByPolicy(std::string_view line, std::string_view errors) {
+  constexpr std::string_view kMode = "mode ";
+  if (line.substr(0, kMode.size()) == kMode && line != "mode FullLanguage") return true;
+  // Where even the line above is refused, PowerShell's error names the
+  // language mode ("... is supported only on core types in this language
+  // mode").
+  for (std::size_t i = 0; i + 13 <= errors.size(); ++i) {
+    if (equalIgnoringAsciiCase(errors.substr(i, 13), "language mode")) return true;
+  }
+  return false;
 }
 
 std::string speakerCueRequest(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vistrel {
@@ -33,8 +34,14 @@ std::string cueText(const std::string& text);
 //   say <the text as UTF-8, in base64>
 //   cursor <x> <y>     (speaks the accessible element at that point)
 // Base64 keeps any text from breaking its line or the script.
+// Its first line is "mode <PowerShell's language mode>".
 const std::string& speakerScript();
 inline constexpr const char* kSpeakerReady = "ready";
+// Whether a line the speaker wrote before "ready", or what it wrote to its
+// standard error, shows a script policy that lets no speech script run: a
+// language mode other than FullLanguage (Constrained Language Mode under
+// WDAC or AppLocker, "about_Language_Modes").
+bool speakerBlockedByPolicy(std::string_view line, std::string_view errors);
 // A cue's line, its text's invalid UTF-8 (lone surrogates among it)
 // replaced by U+FFFD first.
 std::string speakerCueRequest(const std::string& text);

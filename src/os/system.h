@@ -56,10 +56,13 @@ class System {
   // The whole environment as "NAME=value" entries, in UTF-8.
   virtual std::vector<std::string> environment() = 0;
 
-  // Finds a program in the directories of PATH only (with the PATHEXT
-  // extensions on Windows); never in the current directory, the program's
-  // own directory or a relative PATH entry. Returns the full path.
-  virtual std::optional<std::string> findOnSearchPath(const std::string& program) = 0;
+  // The full path of one of the system's own programs, "powershell" or
+  // "rundll32". On Windows it is taken from the system directory
+  // (GetSystemDirectoryW), never from PATH, so a program of the same name
+  // earlier on the user's PATH (a powershell.cmd) is never started; on the
+  // host build, which has no system directory, the first on PATH (never a
+  // relative entry). Nothing when it is not there.
+  virtual std::optional<std::string> findSystemProgram(const std::string& program) = 0;
   // Starts the program at programPath (a full path) with the arguments and
   // the given environment ("NAME=value" entries), standard handles on the
   // null device. With wait, returns once the child has exited. Returns true

@@ -6,7 +6,7 @@ std::string controlPageAddress(long long port) { return "http://127.0.0.1:" + st
 
 void openBrowserUI(System& system, long long port) {
   if (port == 0) return;
-  std::optional<std::string> program = system.findOnSearchPath("rundll32");
+  std::optional<std::string> program = system.findSystemProgram("rundll32");
   if (!program) return;
   system.launchProcess(*program, {"url.dll,FileProtocolHandler", controlPageAddress(port)}, system.environment(),
                        /*wait=*/false);

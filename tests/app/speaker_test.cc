@@ -135,11 +135,11 @@ TEST_F(SpeakerTest, AfterTheIdleLimitItsInputIsClosed) {
 }
 
 TEST_F(SpeakerTest, WhereNoSpeakerStartsEachCueIsItsOwnPowerShellAsBefore) {
-  // Like a PowerShell in Constrained Language Mode: Add-Type is refused.
+  // Like a PowerShell whose speaker script fails to load an assembly.
   installSpeaker(
       "if [ -n \"${VL_SAY+set}\" ]; then printf 'VL_SAY=%s\\n' \"$VL_SAY\" >&9; "
       "for a in \"$@\"; do printf 'ARG=%s\\n' \"$a\" >&9; done; exit 0; fi\n"
-      "echo 'Add-Type : Cannot add type. Definition of new types is not supported in this language mode.' >&2\n"
+      "echo 'Add-Type : Cannot add type. The assembly UIAutomationClient could not be found.' >&2\n"
       "echo 'At line:1 char:1' >&2\nexit 1\n");
   speech().speakAsync("Full screen");
   speech().waitIdleForTesting();
@@ -154,6 +154,35 @@ TEST_F(SpeakerTest, WhereNoSpeakerStartsEachCueIsItsOwnPowerShellAsBefore) {
   EXPECT_NE(diagnostic.find("Add-Type : Cannot add type."), std::string::npos) << diagnostic;
   EXPECT_EQ(diagnostic.find("At line:1"), std::string::npos) << "the first line only";
   EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1) << "logged once";
+}
+
+// Under a script policy that allows no speech (Constrained Language Mode),
+// told by the speaker's first line or by its error: nothing is spoken for
+// the rest of the run, no PowerShell is started for each cue, and the
+// person and the log are told once.
+class BlockedSpeechTest : public SpeakerTest {
+ protected:
+  void expectBlockedBy(const std::string& refusal) {
+    installSpeaker("echo start >&9\n" + refusal);
+    for (const char* cue : {"Full screen", "Restored", "Filter grayscale"}) {
+      speech().speakAsync(cue);
+      speech().waitIdleForTesting();
+    }
+    EXPECT_EQ(lines(), std::vector<std::string>{"start"}) << "the speaker only, once";
+    EXPECT_EQ(app.status().lastMessage(), "Spoken cues are blocked by this computer's script policy");
+    std::string diagnostic;
+    ASSERT_TRUE(sim.system.readFile(app.log().path(), &diagnostic));
+    EXPECT_NE(diagnostic.find("speech: spoken cues are blocked by this computer's script policy"), std::string::npos)
+        << diagnostic;
+  }
+};
+
+TEST_F(BlockedSpeechTest, ByTheSpeakersFirstLine) { expectBlockedBy("echo 'mode ConstrainedLanguage'; exit 1\n"); }
+
+TEST_F(BlockedSpeechTest, ByItsError) {
+  expectBlockedBy(
+      "echo 'Cannot invoke method. Method invocation is supported only on core types in this language mode.' >&2\n"
+      "exit 1\n");
 }
 
 // A speaker that says it is ready and never reads: once its pipe is full a

@@ -59,7 +59,7 @@ TEST_F(SpeakTest, UnderCursorSendsOnlyTheCoordinates) {
   EXPECT_EQ(say, std::vector<std::string>{"<unset>"});
   std::vector<std::string> launches = this->launches();
   ASSERT_EQ(launches.size(), 1u);
-  EXPECT_NE(launches[0].find("-NoProfile -WindowStyle Hidden -Command \"\nAdd-Type -AssemblyName UIAutomationClient"),
+  EXPECT_NE(launches[0].find("-NoProfile -WindowStyle Hidden -Command \"\nAdd-Type -AssemblyName WindowsBase"),
             std::string::npos);
   EXPECT_NE(launches[0].find("Point(-1200, 300)"), std::string::npos);
 }

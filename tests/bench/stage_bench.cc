@@ -97,7 +97,7 @@ BENCHMARK(BM_MouseHookWheel);
 class InstantSpeakerSystem : public SystemWrapper {
  public:
   using SystemWrapper::SystemWrapper;
-  std::optional<std::string> findOnSearchPath(const std::string&) override { return "powershell"; }
+  std::optional<std::string> findSystemProgram(const std::string&) override { return "powershell"; }
   std::unique_ptr<ChildProcess> startPipedProcess(const std::string&, const std::vector<std::string>&,
                                                   const std::vector<std::string>&) override {
     return std::make_unique<Child>(requests);

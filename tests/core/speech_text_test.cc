@@ -17,12 +17,40 @@ TEST(SpeechScripts, AreTheExactTexts) {
             "Add-Type -AssemblyName System.Speech; $s = New-Object System.Speech.Synthesis.SpeechSynthesizer; "
             "$s.Rate = 2; $s.Speak($env:VL_SAY)");
   std::string script = underCursorScript(-1200, 300);
-  EXPECT_EQ(script.size(), 486u - 4 + std::string("-1200300").size());
+  EXPECT_EQ(script.size(), 562u - 4 + std::string("-1200300").size());
   EXPECT_EQ(script.front(), '\n');
   EXPECT_EQ(script.back(), '\n');
   EXPECT_NE(script.find("\n$pt = New-Object System.Windows.Point(-1200, 300)\n"), std::string::npos);
   EXPECT_NE(script.find("\n  $txt = \"$n $c\".Trim()\n"), std::string::npos);
-  EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 15);
+  EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 17);
+  // System.Windows.Point is WindowsBase's, and nothing else is sure to load it.
+  for (const std::string& text : {script, speakerScript()}) {
+    EXPECT_NE(text.find("Add-Type -AssemblyName WindowsBase\n"), std::string::npos);
+    EXPECT_NE(text.find("Add-Type -AssemblyName UIAutomationTypes\n"), std::string::npos);
+  }
+  EXPECT_EQ(
+      speakerScript().rfind("[Console]::Out.WriteLine('mode ' + $ExecutionContext.SessionState.LanguageMode)\n", 0), 0u)
+      << "the language mode first";
+}
+
+TEST(SpeechScripts, APolicyThatBlocksSpeechIsRecognised) {
+  struct Case {
+    const char* line;
+    const char* errors;
+    bool blocked;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"mode FullLanguage", "", false},
+           {"mode ConstrainedLanguage", "", true},
+           {"mode RestrictedLanguage", "", true},
+           {"ready", "", false},
+           {"", "Cannot invoke method. Method invocation is supported only on core types in this language mode.", true},
+           {"", "Add-Type : CANNOT ADD TYPE. ... NOT SUPPORTED IN THIS LANGUAGE MODE.", true},
+           {"", "Add-Type : Cannot add type. The assembly UIAutomationClient could not be found.", false},
+           {"", "", false},
+       }) {
+    EXPECT_EQ(speakerBlockedByPolicy(c.line, c.errors), c.blocked) << c.line << c.errors;
+  }
 }
 
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {

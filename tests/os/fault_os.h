@@ -156,8 +156,8 @@ class SystemWrapper : public System {
   bool SetProcessDPIAware() override { return target_.SetProcessDPIAware(); }
   std::string getEnv(const std::string& name) override { return target_.getEnv(name); }
   std::vector<std::string> environment() override { return target_.environment(); }
-  std::optional<std::string> findOnSearchPath(const std::string& program) override {
-    return target_.findOnSearchPath(program);
+  std::optional<std::string> findSystemProgram(const std::string& program) override {
+    return target_.findSystemProgram(program);
   }
   bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment, bool wait) override {

@@ -3,9 +3,9 @@
 
 The program is driven as a user would: xdotool for keys and the mouse, real
 HTTP for the API. Wine has no magnification.dll and no PowerShell, so the
-suite installs recording stand-ins (built with the same cross compiler):
-magnification.dll in the prefix's system directory, and powershell.exe and
-rundll32.exe first on the program's PATH. Every process it starts (Xvfb, the
+suite installs recording stand-ins (built with the same cross compiler) in
+the prefix's system directory, where the program looks for them:
+magnification.dll, rundll32.exe and WindowsPowerShell\\v1.0\\powershell.exe. Every process it starts (Xvfb, the
 wineserver of its own prefix, the programs) is ended when it finishes.
 """
 
@@ -76,12 +76,23 @@ class Desktop:
         })
         subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=180, check=True)
+        # Once the prefix is made (which runs Wine's own rundll32): the
+        # stand-ins put over rundll32 and powershell run, not Wine's built-in
+        # programs of those names.
+        self.env["WINEDLLOVERRIDES"] += ";rundll32.exe,powershell.exe=n"
         self.system32 = os.path.join(self.prefix, "drive_c", "windows", "system32")
         standins = os.path.join(self.prefix, "drive_c", "standins")
         os.makedirs(standins)
-        for name in ("powershell.exe", "rundll32.exe", "post-message.exe", "hung-window.exe", "caret-pos.exe",
-                     "hold-hotkey.exe", "foreground.exe"):
+        # powershell.exe and rundll32.exe here too, first on PATH: decoys the
+        # program must pass over.
+        for name in ("post-message.exe", "hung-window.exe", "caret-pos.exe", "hold-hotkey.exe", "foreground.exe",
+                     "powershell.exe", "rundll32.exe"):
             shutil.copy(os.path.join(BUILD, "standins", name), standins)
+        # The program takes these from the system directory only, never from PATH.
+        shutil.copy(os.path.join(BUILD, "standins", "rundll32.exe"), self.system32)
+        powershell = os.path.join(self.system32, "WindowsPowerShell", "v1.0")
+        os.makedirs(powershell, exist_ok=True)
+        shutil.copy(os.path.join(BUILD, "standins", "powershell.exe"), powershell)
         self.settings = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER", "root"), ".config",
                                      "vistrel", "config.json")
         self.processes = []
@@ -929,7 +940,7 @@ def test_speech(desktop, program, window):
     wait_for(lambda: len(desktop.recorded()) >= mark + 3, "the filter cue")
     cues = [run for run in desktop.recorded()[mark:] if run[0].lower() == "powershell.exe"]
     check([c[2] for c in cues] == ["Full screen", "Restored", "Filter smartInvert"], "spoken cues %r" % cues)
-    expected = ('C:\\standins\\powershell.exe -NoProfile -WindowStyle Hidden -Command "Add-Type -AssemblyName '
+    expected = ('C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe -NoProfile -WindowStyle Hidden -Command "Add-Type -AssemblyName '
                 'System.Speech; $s = New-Object System.Speech.Synthesis.SpeechSynthesizer; $s.Rate = 2; '
                 '$s.Speak($env:VL_SAY)"')
     check(all(c[1] == expected for c in cues), "cue command line %r" % cues[0][1])
@@ -946,7 +957,7 @@ def test_speech(desktop, program, window):
 
 def test_quit_with_deaf_speaker(desktop, program):
     """A speaker that says it is ready and never reads: Quit ends the
-    program within 2 s while cues keep coming. (Wine's pipes take whatever
+    program within 2 s while requests (speak under the cursor) keep coming. (Wine's pipes take whatever
     is written, so the write that gives up on a full pipe is shown on the
     simulated desktop, not here.)"""
     standins = os.path.join(desktop.prefix, "drive_c", "standins")
@@ -962,18 +973,17 @@ def test_quit_with_deaf_speaker(desktop, program):
             if stop.is_set():
                 return
             try:
-                program.action("filter", "grayscale" if i % 2 else "normal")
+                program.action("speakCursor")
                 sent[0] += 1
             except Exception:  # noqa: BLE001 - the program has quit
                 return
 
     clients = [threading.Thread(target=cues, daemon=True) for _ in range(4)]
     try:
-        program.action("spokenCues", "on")
         for client in clients:
             client.start()
         wait_for(lambda: any(request == "deaf" for _, _, request in speaker_lines()), "the speaker that never reads")
-        wait_for(lambda: sent[0] >= 200, "200 cues sent to it", timeout=60)
+        wait_for(lambda: sent[0] >= 200, "200 requests sent to it", timeout=60)
         desktop.post(0x0111, 1008)  # the tray menu's Quit Vistrel
         posted = time.monotonic()
         check(program.wait_exit() == 0, "exit status 0 after quit")

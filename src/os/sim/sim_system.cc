@@ -52,7 +52,8 @@ std::vector<std::string> SimSystem::environment() {
   return env_;
 }
 
-std::optional<std::string> SimSystem::findOnSearchPath(const std::string& program) {
+std::optional<std::string> SimSystem::findSystemProgram(const std::string& program) {
+  // The host has no system directory: its stand-in is the first on PATH.
   return posix::findOnSearchPath(program, getEnv("PATH"));
 }
 

@@ -15,7 +15,7 @@ class SimSystem final : public System {
  public:
   explicit SimSystem(SimScene& scene);
 
-  // Setting values used by getEnv, environment and findOnSearchPath.
+  // Setting values used by getEnv, environment and findSystemProgram (PATH).
   void setEnv(const std::string& name, const std::string& value);
   void unsetEnv(const std::string& name);
   void setDpiContextAvailable(bool exists, bool accepts);
@@ -34,7 +34,7 @@ class SimSystem final : public System {
   bool SetProcessDPIAware() override;
   std::string getEnv(const std::string& name) override;
   std::vector<std::string> environment() override;
-  std::optional<std::string> findOnSearchPath(const std::string& program) override;
+  std::optional<std::string> findSystemProgram(const std::string& program) override;
   bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                      const std::vector<std::string>& environment, bool wait) override;
   std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,

@@ -39,8 +39,8 @@ class Win32System final : public System {
 
   std::vector<std::string> environment() override { return win32::environment(); }
 
-  std::optional<std::string> findOnSearchPath(const std::string& program) override {
-    return win32::findOnSearchPath(program);
+  std::optional<std::string> findSystemProgram(const std::string& program) override {
+    return win32::findSystemProgram(program);
   }
 
   bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,

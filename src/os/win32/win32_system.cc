@@ -48,25 +48,6 @@ std::vector<std::string> environment() {
 
 namespace {
 
-bool isAbsoluteDirectory(const std::wstring& dir) {
-  // "C:\..." or a UNC path; "C:foo" and "foo" are relative to the current
-  // directory and never searched.
-  return (dir.size() >= 3 && dir[1] == L':' && (dir[2] == L'\\' || dir[2] == L'/')) ||
-         (dir.size() >= 2 && dir[0] == L'\\' && dir[1] == L'\\');
-}
-
-std::vector<std::wstring> split(const std::wstring& value, wchar_t separator) {
-  std::vector<std::wstring> parts;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t end = value.find(separator, start);
-    if (end == std::wstring::npos) end = value.size();
-    parts.push_back(value.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 bool isFile(const std::wstring& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -74,25 +55,19 @@ bool isFile(const std::wstring& path) {
 
 }  // namespace
 
-std::optional<std::string> findOnSearchPath(const std::string& program) {
-  std::wstring name = toWide(program);
-  if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return std::nullopt;
-  std::wstring pathExt = toWide(getEnv("PATHEXT"));
-  if (pathExt.empty()) pathExt = L".COM;.EXE;.BAT;.CMD";
-  std::vector<std::wstring> extensions;
-  for (std::wstring& ext : split(pathExt, L';')) {
-    if (!ext.empty()) extensions.push_back(ext);
-  }
-  for (std::wstring dir : split(toWide(getEnv("PATH")), L';')) {
-    if (dir.size() >= 2 && dir.front() == L'"' && dir.back() == L'"') dir = dir.substr(1, dir.size() - 2);
-    if (!isAbsoluteDirectory(dir)) continue;
-    if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
-    for (const std::wstring& ext : extensions) {
-      std::wstring candidate = dir + name + ext;
-      if (isFile(candidate)) return toUtf8(candidate);
-    }
-  }
-  return std::nullopt;
+std::optional<std::string> findSystemProgram(const std::string& program) {
+  // Where each lives under the system directory (System32 for a 64-bit
+  // process): Windows PowerShell in its own folder since Windows 7.
+  const wchar_t* relative = program == "powershell" ? L"WindowsPowerShell\\v1.0\\powershell.exe"
+                            : program == "rundll32" ? L"rundll32.exe"
+                                                    : nullptr;
+  if (!relative) return std::nullopt;
+  wchar_t directory[MAX_PATH];
+  UINT length = ::GetSystemDirectoryW(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  std::wstring candidate = std::wstring(directory, length) + L"\\" + relative;
+  if (!isFile(candidate)) return std::nullopt;
+  return toUtf8(candidate);
 }
 
 namespace {

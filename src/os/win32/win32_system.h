@@ -19,7 +19,7 @@ std::string toUtf8(const std::wstring& text);
 
 std::string getEnv(const std::string& name);
 std::vector<std::string> environment();
-std::optional<std::string> findOnSearchPath(const std::string& program);
+std::optional<std::string> findSystemProgram(const std::string& program);
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
                    const std::vector<std::string>& environment, bool wait);
 std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,

@@ -4,10 +4,10 @@
 // line breaks escaped so each run stays on one line.
 //
 // Started with the resident speaker's script, powershell.exe serves as the
-// speaker instead: it says it is ready and appends each line of its standard
-// input, and "eof" when it ends, to the file named by VISTREL_SPEAKER_LOG as
+// speaker instead: it gives its language mode, says it is ready and appends
+// each line of its standard input, and "eof" when it ends, to the file named by VISTREL_SPEAKER_LOG as
 // "<milliseconds> <process id> <line>". While C:\standins\refuse-speaker
-// exists it refuses, as a PowerShell in Constrained Language Mode does;
+// exists it refuses, as a PowerShell missing an assembly does;
 // while C:\standins\deaf-speaker exists it says it is ready and never reads.
 #include <windows.h>
 
@@ -59,12 +59,13 @@ int serveAsSpeaker() {
   DWORD written = 0;
   if (GetFileAttributesW(L"C:\\standins\\refuse-speaker") != INVALID_FILE_ATTRIBUTES) {
     const char refusal[] =
-        "Add-Type : Cannot add type. Definition of new types is not supported in this language mode.\r\n"
+        "Add-Type : Cannot add type. The assembly UIAutomationClient could not be found.\r\n"
         "At line:1 char:1\r\n";
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), refusal, sizeof refusal - 1, &written, nullptr);
     return 1;
   }
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "ready\r\n", 7, &written, nullptr);
+  const char started[] = "mode FullLanguage\r\nready\r\n";
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), started, sizeof started - 1, &written, nullptr);
   if (GetFileAttributesW(L"C:\\standins\\deaf-speaker") != INVALID_FILE_ATTRIBUTES) {
     speakerLog("deaf");  // ready, and then never reads: its pipe fills
     Sleep(INFINITE);
