@@ -1,5 +1,6 @@
 #include "src/app/app.h"
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -23,6 +24,15 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       speech_(
           os.system, os.desktop, [this](const std::string& line) { log_.write(line); },
           [this] { status_.say(kSpeechBlocked); }),
+      crash_(os.clock, CrashResponder::Steps{[this] { putBackForCrash(); },
+                                             [this](std::chrono::milliseconds budget) {
+                                               view_.showUnmagnified();
+                                               return view_.waitIdleFor(budget);
+                                             },
+                                             [this](const std::string& line) {
+                                               log_.write(line);
+                                               log_.flush();
+                                             }}),
       feedback_(status_, speech_, settings_),
       stage_(os.desktop, settings_, view_, feedback_, front_, log_),
       watcher_(
@@ -100,16 +110,22 @@ void App::startWithoutViewThread() {
   view_.initializeOnThisThread();
 }
 
-void App::shutdown() {
+void App::shutdown(std::chrono::milliseconds budget) {
   if (shutDown_) return;
   shutDown_ = true;
+  auto deadline = std::chrono::steady_clock::now() + budget;
+  auto left = [deadline] {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+  };
   watcher_.stop();
-  workers_.stop(kShutdownWait);
+  workers_.stop(left());
   // A run leaves neutral colours even with no stage on; a report leaves the
   // screen to the program that runs.
   stage_.endOpticalStageForShutdown(ownsScreen_);
   view_.stop();
-  speech_.stop(kShutdownWait);
+  speech_.stop(left());
+  crash_.stop();
   front_.attach(nullptr);
   if (ownsScreen_) {
     log_.write("stop");
@@ -117,25 +133,16 @@ void App::shutdown() {
   }
 }
 
-bool App::putBackAfterCrash(std::chrono::milliseconds limit) {
-  struct Done {
-    Mutex mutex;
-    CondVar signal;
-    bool done GUARDED_BY(mutex) = false;
-  };
-  auto done = std::make_shared<Done>();
-  std::thread([this, done, limit] {
-    log_.write("crash: putting the screen and the windows back");
-    view_.showUnmagnified();
-    view_.waitIdleFor(limit);
-    for (const auto& [window, saved] : stage_.savedWindows()) stage_.putBack(window, saved);
-    log_.flush();
-    MutexLock lock(done->mutex);
-    done->done = true;
-    done->signal.signalAll();
-  }).detach();
-  MutexLock lock(done->mutex);
-  return done->signal.waitFor(done->mutex, limit, [&done]() REQUIRES(done->mutex) { return done->done; });
+void App::endForSession() {
+  log_.write("the Windows session is ending");
+  stage_.restore(/*asyncMoves=*/true);
+  shutdown(kSessionEndWait);
+}
+
+void App::putBackForCrash() {
+  // Posted to each window's thread: one that stopped answering holds none
+  // of the others.
+  for (const auto& [window, saved] : stage_.savedWindows()) stage_.putBack(window, saved, /*async=*/true);
 }
 
 void App::displaysChanged(bool recolour) {

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "src/app/actions.h"
+#include "src/app/crash_responder.h"
 #include "src/app/diagnostic_log.h"
 #include "src/app/feedback.h"
 #include "src/app/front.h"
@@ -79,15 +80,23 @@ class App {
   // key bindings (start() does it first).
   void loadSettings();
   void attachFront(Front* front) { front_.attach(front); }
-  // Stops and joins every thread the App started, in the order above.
-  // Idempotent.
-  void shutdown();
-  // After a crash, on the failing thread: asks for the unmagnified screen
-  // and neutral colours, puts the natively staged windows back and logs the
-  // crash, all on a thread of its own, waiting at most `limit` (a lock the
-  // failing thread held must not hold the process forever). True iff it
-  // all finished in time.
-  bool putBackAfterCrash(std::chrono::milliseconds limit);
+  // Stops and joins every thread the App started, in the order above,
+  // waiting at most `budget` in all for work under way. Idempotent.
+  void shutdown(std::chrono::milliseconds budget = kShutdownWait);
+  // The Windows session ends (WM_ENDSESSION): the windows are put back
+  // with moves posted to their threads and the screen unmagnified, and
+  // everything stops within kSessionEndWait.
+  static constexpr std::chrono::seconds kSessionEndWait{1};
+  void endForSession();
+  // Starts the thread that answers a crash (src/app/crash_responder.h).
+  void armCrashResponder() { crash_.start(); }
+  // After a crash, on the failing thread: has the responder put the
+  // natively staged windows back, the screen unmagnified and the crash
+  // logged, waiting at most `limit` (a lock the failing thread held must
+  // not hold the process forever). True iff it all finished in time.
+  bool putBackAfterCrash(std::uint32_t exceptionCode, std::chrono::milliseconds limit) {
+    return crash_.respond(exceptionCode, limit);
+  }
 
   const Os& os() const { return os_; }
   SettingsStore& settings() { return settings_; }
@@ -121,6 +130,8 @@ class App {
   void waitIdleForTesting();
 
  private:
+  // Each natively staged window put back, its move posted to its thread.
+  void putBackForCrash();
   Os os_;
   FrontRelay front_;
   SettingsStore settings_;
@@ -128,6 +139,7 @@ class App {
   StatusBoard status_;
   View view_;
   Speech speech_;
+  CrashResponder crash_;
   Feedback feedback_;
   Stage stage_;
   Watcher watcher_;

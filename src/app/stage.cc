@@ -77,13 +77,13 @@ rect Stage::onAVisibleMonitor(const rect& saved) {
   return meets(saved, info.RcWork) ? saved : moveOntoWorkArea(saved, info.RcWork);
 }
 
-bool Stage::putBack(windowHandle window, const SavedWindow& saved) {
+bool Stage::putBack(windowHandle window, const SavedWindow& saved, bool async) {
   // A handle whose window closed may since name another window, which is
   // left where it is.
-  return sameWindow(window, saved) && moveBack(window, saved);
+  return sameWindow(window, saved) && moveBack(window, saved, async);
 }
 
-bool Stage::moveBack(windowHandle window, const SavedWindow& saved) {
+bool Stage::moveBack(windowHandle window, const SavedWindow& saved, bool async) {
   if (saved.maximized) return true;  // never moved: it is still maximized
   auto style = static_cast<std::uint32_t>(desktop_.GetWindowLongW(window, GWL_STYLE));
   if ((style & WS_VISIBLE) == 0) {
@@ -95,8 +95,8 @@ bool Stage::moveBack(windowHandle window, const SavedWindow& saved) {
   rect to = onAVisibleMonitor(saved.original);
   // Minimised or maximised since: SetWindowPos would move the frame it has
   // now, so only the rectangle it is restored to is set.
-  if (style & (WS_MINIMIZE | WS_MAXIMIZE)) return desktop_.setRestoredBounds(window, to);
-  return moveWindow(window, to, kPutBackFlags);
+  if (style & (WS_MINIMIZE | WS_MAXIMIZE)) return desktop_.setRestoredBounds(window, to, async);
+  return moveWindow(window, to, kPutBackFlags | (async ? SWP_ASYNCWINDOWPOS : 0));
 }
 
 void Stage::setFitMode(const FitChoice& mode) {
@@ -337,7 +337,7 @@ void Stage::toggle(const FitChoice& mode) {
   }
 }
 
-void Stage::restore() {
+void Stage::restore(bool asyncMoves) {
   bool wasOptical;
   {
     MutexLock lock(record_.mutex);
@@ -355,7 +355,7 @@ void Stage::restore() {
     SavedWindowsClaim claim(record_);
     hadSaved = !claim.saved().empty();
     // Each on its own: one that cannot be put back does not keep the others.
-    for (const auto& [window, saved] : claim.saved()) putBack(window, saved);
+    for (const auto& [window, saved] : claim.saved()) putBack(window, saved, asyncMoves);
   }
   if (hadSaved) savedWindowsChanged();
   feedback_.cue("Restored");

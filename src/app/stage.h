@@ -47,7 +47,9 @@ class Stage {
   void setSavedWindowsListener(std::function<bool()> changed) { savedChanged_ = std::move(changed); }
 
   void toggle(const FitChoice& mode);
-  void restore();
+  // With asyncMoves, each window's move is posted to its thread
+  // (SWP_ASYNCWINDOWPOS): the session's end and a crash wait on no window.
+  void restore(bool asyncMoves = false);
   // Adds step to the user zoom within 1 to 12 (or resets it to 1), reports
   // it, and re-renders the optical stage or, raised with none on, starts one.
   void adjustZoom(bool reset, double step);
@@ -71,7 +73,7 @@ class Stage {
   // Puts one saved window back, if its handle still names the window that
   // was saved (else it is left alone); true iff it was moved or needed no
   // move. Any thread, no lock held.
-  bool putBack(windowHandle window, const SavedWindow& saved);
+  bool putBack(windowHandle window, const SavedWindow& saved, bool async = false);
   // Start-up: the live mode from the settings file.
   void setFitMode(const FitChoice& mode);
   // What the view ticks on.
@@ -102,7 +104,7 @@ class Stage {
   bool isMinimised(windowHandle window);
   bool sameWindow(windowHandle window, const SavedWindow& saved);
   // putBack once the window is known to be the one saved.
-  bool moveBack(windowHandle window, const SavedWindow& saved);
+  bool moveBack(windowHandle window, const SavedWindow& saved, bool async = false);
   // The saved rectangle, moved onto the nearest monitor's work area when it
   // meets none (a monitor unplugged, a resolution lowered since).
   rect onAVisibleMonitor(const rect& saved);

@@ -10,17 +10,18 @@ namespace {
 std::atomic<App*> g_app{nullptr};
 
 [[noreturn]] void onTerminate() {
-  putBackAfterCrash();
+  putBackAfterCrash(0);
   std::abort();
 }
 
 }  // namespace
 
-void putBackAfterCrash() {
-  if (App* app = g_app.exchange(nullptr)) app->putBackAfterCrash(kCrashPutBackLimit);
+void putBackAfterCrash(std::uint32_t exceptionCode) {
+  if (App* app = g_app.exchange(nullptr)) app->putBackAfterCrash(exceptionCode, kCrashPutBackLimit);
 }
 
 void installCrashHandlers(App& app, System& system) {
+  app.armCrashResponder();  // its thread and events exist before any crash
   g_app.store(&app);
   std::set_terminate(&onTerminate);
   system.onUnhandledException(&putBackAfterCrash);

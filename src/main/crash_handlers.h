@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 #include "src/app/app.h"
 #include "src/os/system.h"
@@ -15,7 +16,8 @@ inline constexpr std::chrono::seconds kCrashPutBackLimit{3};
 // For the life of a run; removeCrashHandlers before the App goes.
 void installCrashHandlers(App& app, System& system);
 void removeCrashHandlers();
-// What both handlers do: once, whichever comes first.
-void putBackAfterCrash();
+// What both handlers do: once, whichever comes first (std::terminate gives
+// no exception code: 0).
+void putBackAfterCrash(std::uint32_t exceptionCode);
 
 }  // namespace vistrel

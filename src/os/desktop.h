@@ -38,7 +38,9 @@ class Desktop {
   // GetWindowPlacement, then SetWindowPlacement with rcNormalPosition
   // ("WINDOWPLACEMENT": in workspace coordinates for a top-level window
   // without WS_EX_TOOLWINDOW) and a show command that does not activate.
-  virtual bool setRestoredBounds(windowHandle window, const rect& bounds) = 0;
+  // With async, WPF_ASYNCWINDOWPLACEMENT: posted to the window's thread, so
+  // a window that stopped answering holds nobody up.
+  virtual bool setRestoredBounds(windowHandle window, const rect& bounds, bool async) = 0;
   virtual monitorHandle MonitorFromWindow(windowHandle window, std::uint32_t flags) = 0;
   virtual bool GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) = 0;
   virtual std::int16_t GetAsyncKeyState(std::int32_t key) = 0;

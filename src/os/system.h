@@ -114,7 +114,7 @@ class System {
   // Calls handler, on the failing thread, when an exception nothing handles
   // is about to end the process (SetUnhandledExceptionFilter); the process
   // then ends as it would have. The last handler set counts.
-  virtual void onUnhandledException(void (*handler)()) = 0;
+  virtual void onUnhandledException(void (*handler)(std::uint32_t exceptionCode)) = 0;
 
   // Standard output and error; failures are ignored.
   virtual void writeStdout(const std::string& text) = 0;

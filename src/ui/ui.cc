@@ -149,9 +149,18 @@ std::uintptr_t Ui::handleMessage(windowHandle window, std::uint32_t message, std
     case WM_CLOSE: dispatch(Command::kQuit); return 0;
     case WM_QUERYENDSESSION: return 1;
     case WM_ENDSESSION:
-      // The session may end as soon as this returns (WM_ENDSESSION): the
-      // windows and the screen are put back before it does.
-      if (wParam != 0) endForSession();
+      if (wParam == 0) return 0;  // cancelled
+      // The Restart Manager (an installer replacing this program) closes
+      // only this program: "the application must shut down".
+      if (static_cast<std::uint32_t>(lParam) & ENDSESSION_CLOSEAPP) {
+        dispatch(Command::kQuit);
+        return 0;
+      }
+      // The session may end as soon as this returns (WM_ENDSESSION), and a
+      // program that takes over 5 s is ended ("Shutdown Changes for Windows
+      // Vista"): the windows are put back with moves posted to their
+      // threads, which are ending too, and nothing waits beyond 1 s.
+      endForSession();
       return 0;
     case WM_HOTKEY: dispatch(app_.keys().commandForHotkey(wParam)); return 0;
     case WM_COMMAND: dispatch(commandForMenuItem(wParam & 0xFFFF)); return 0;
@@ -212,11 +221,7 @@ void Ui::keyBindingsChanged() {
 
 void Ui::openControlPage() { openBrowserUI(app_.os().system, port_.load()); }
 
-void Ui::endForSession() {
-  app_.log().write("the Windows session is ending");
-  app_.stage().restore();
-  app_.shutdown();
-}
+void Ui::endForSession() { app_.endForSession(); }
 
 void Ui::quit() {
   // WM_QUIT goes to the calling thread's queue: it must be posted by the

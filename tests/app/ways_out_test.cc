@@ -214,16 +214,39 @@ TEST_F(WaysOutTest, ACrashPutsTheScreenAndTheWindowsBack) {
   ASSERT_NE(sim.scene.windowRect(window), kWindowRect);
 
   installCrashHandlers(app, system);
-  void (*handler)() = sim.system.crashHandler();
+  void (*handler)(std::uint32_t) = sim.system.crashHandler();
   ASSERT_NE(handler, nullptr);
-  handler();  // what the unhandled-exception filter calls
+  handler(0xC00000FD);  // what the unhandled-exception filter calls, here for a stack overflow
   EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
   EXPECT_EQ(sim.magnifier.magnifier().factor, 1.0f);
   EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal"));
-  EXPECT_NE(read("vistrel.log").find("crash"), std::string::npos);
+  EXPECT_NE(read("vistrel.log").find("crash (0xC00000FD): the windows put back, the screen unmagnified"),
+            std::string::npos)
+      << read("vistrel.log");
   EXPECT_EQ(sim.scene.windowRect(other), (rect{500, 300, 900, 500})) << "never staged natively, never moved";
   removeCrashHandlers();
   app.stage().restore();
+}
+
+// The responder's thread exists before the crash, and a staged window that
+// stopped answering holds none of the rest: its move is posted and lands
+// once it answers, and the failing thread is let go at once.
+TEST_F(WaysOutTest, ACrashWaitsOnNoHungWindow) {
+  startView();
+  setConfig("smartHybrid");
+  app.stage().toggle("fitScreen");
+  windowHandle other = sim.scene.addWindow(rect{500, 300, 900, 500}, WS_THICKFRAME);
+  sim.scene.setCursor({600, 400});
+  app.stage().toggle("fitHorizontalWidth");
+  ASSERT_EQ(savedRects().size(), 2u);
+  desktop.hangWindow(window);
+  app.armCrashResponder();
+  EXPECT_TRUE(app.putBackAfterCrash(0xC0000005, std::chrono::seconds(30)));
+  EXPECT_EQ(sim.scene.windowRect(other), (rect{500, 300, 900, 500})) << "put back";
+  EXPECT_NE(sim.scene.windowRect(window), kWindowRect) << "its move waits for it";
+  EXPECT_FALSE(app.putBackAfterCrash(0xC0000005, std::chrono::seconds(1))) << "one crash is answered";
+  desktop.releaseHungWindow(window);
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "and lands once it answers";
 }
 
 }  // namespace

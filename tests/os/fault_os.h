@@ -7,8 +7,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "src/base/mutex.h"
+#include "src/base/win_constants.h"
 #include "src/os/desktop.h"
 #include "src/os/posix/posix_system.h"
 #include "src/os/system.h"
@@ -64,8 +66,8 @@ class DesktopWrapper : public Desktop {
   bool DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) override {
     return target_.DwmGetWindowAttribute(window, attribute, bounds);
   }
-  bool setRestoredBounds(windowHandle window, const rect& bounds) override {
-    return target_.setRestoredBounds(window, bounds);
+  bool setRestoredBounds(windowHandle window, const rect& bounds, bool async) override {
+    return target_.setRestoredBounds(window, bounds, async);
   }
   bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override {
     return target_.DwmGetCompositionTimingInfo(rateRefresh);
@@ -97,9 +99,14 @@ class FaultyDesktop : public DesktopWrapper {
     hung_.insert(window);
   }
   void releaseHungWindow(windowHandle window) EXCLUDES(mutex_) {
-    MutexLock lock(mutex_);
-    hung_.erase(window);
-    released_.signalAll();
+    std::vector<std::function<void()>> deferred;
+    {
+      MutexLock lock(mutex_);
+      hung_.erase(window);
+      released_.signalAll();
+      deferred.swap(deferred_);
+    }
+    for (auto& move : deferred) move();  // what it was posted meanwhile
   }
   // SetWindowPos calls blocked on a hung window now.
   int blockedWindowMoves() EXCLUDES(mutex_) {
@@ -117,6 +124,12 @@ class FaultyDesktop : public DesktopWrapper {
                     std::int32_t height, std::uint32_t flags) override EXCLUDES(mutex_) {
     {
       MutexLock lock(mutex_);
+      // SWP_ASYNCWINDOWPOS: posted to the window's thread; the caller goes on.
+      if (hung_.count(window) && (flags & SWP_ASYNCWINDOWPOS)) {
+        deferred_.push_back(
+            [=, this] { DesktopWrapper::SetWindowPos(window, insertAfter, x, y, width, height, flags); });
+        return true;
+      }
       if (hung_.count(window)) {
         ++blocked_;
         released_.wait(mutex_, [&]() REQUIRES(mutex_) { return !hung_.count(window); });
@@ -142,6 +155,7 @@ class FaultyDesktop : public DesktopWrapper {
   CondVar released_;
   std::set<windowHandle> hung_ GUARDED_BY(mutex_);
   int blocked_ GUARDED_BY(mutex_) = 0;
+  std::vector<std::function<void()>> deferred_ GUARDED_BY(mutex_);  // asynchronous moves of hung windows
   std::function<void()> cursorReadHook_ GUARDED_BY(mutex_);
 };
 
@@ -184,7 +198,7 @@ class SystemWrapper : public System {
   }
   void writeStdout(const std::string& text) override { target_.writeStdout(text); }
   void writeStderr(const std::string& text) override { target_.writeStderr(text); }
-  void onUnhandledException(void (*handler)()) override { target_.onUnhandledException(handler); }
+  void onUnhandledException(void (*handler)(std::uint32_t)) override { target_.onUnhandledException(handler); }
 
  private:
   System& target_;

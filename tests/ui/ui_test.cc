@@ -242,8 +242,25 @@ TEST_F(ShellTest, ClosingAndTheEndOfTheSessionPutTheWindowsBack) {
   EXPECT_NE(sim.scene.windowRect(window), kWindowRect) << "not yet: it may still be cancelled";
   send(WM_ENDSESSION, 0);
   EXPECT_NE(sim.scene.windowRect(window), kWindowRect) << "cancelled";
+  sim.scene.clearCalls();
   send(WM_ENDSESSION, 1);
   EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "put back before the procedure returns";
+  ASSERT_FALSE(sim.scene.callsNamed("SetWindowPos").empty());
+  EXPECT_EQ(sim.scene.callsNamed("SetWindowPos").back(),
+            SimCall::of("SetWindowPos", window, 0, 100, 100, 600, 300,
+                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_ASYNCWINDOWPOS))
+      << "posted to the window's thread: it is ending too";
+}
+
+// The Restart Manager closes this program alone (an installer replacing
+// it): the program quits, putting the windows back.
+TEST_F(ShellTest, TheRestartManagerClosesTheProgram) {
+  setConfig("smartHybrid");
+  app.stage().toggle("fitScreen");
+  send(WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+  send(WM_ENDSESSION, 1, ENDSESSION_CLOSEAPP);
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
+  EXPECT_EQ(sim.scene.calls().back(), SimCall::of("PostQuitMessage", 0)) << "the loop ends";
 }
 
 TEST_F(ShellTest, EscAndThePanningKeysAreHeldOnlyDuringAnOpticalStage) {

@@ -125,9 +125,9 @@ bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std
   return true;
 }
 
-bool SimDesktop::setRestoredBounds(windowHandle window, const rect& bounds) {
+bool SimDesktop::setRestoredBounds(windowHandle window, const rect& bounds, bool async) {
   MutexLock lock(s_.mutex);
-  s_.logCall("setRestoredBounds", window, bounds.Left, bounds.Top, bounds.Right, bounds.Bottom);
+  s_.logCall("setRestoredBounds", window, bounds.Left, bounds.Top, bounds.Right, bounds.Bottom, async);
   auto it = s_.windows.find(window);
   if (it == s_.windows.end() || it->second.higherIntegrity) return false;
   // The state is kept: a minimised or maximised window only learns where

@@ -29,7 +29,7 @@ class SimDesktop final : public Desktop {
   int winEventHooks();
 
   bool GetCursorPos(point* position) override;
-  bool setRestoredBounds(windowHandle window, const rect& bounds) override;
+  bool setRestoredBounds(windowHandle window, const rect& bounds, bool async) override;
   windowHandle WindowFromPoint(point position) override;
   windowHandle GetAncestor(windowHandle window, std::uint32_t flags) override;
   windowHandle GetForegroundWindow() override;

@@ -165,13 +165,13 @@ void SimSystem::setDpiContextAvailable(bool exists, bool accepts) {
 
 namespace vistrel {
 
-void SimSystem::onUnhandledException(void (*handler)()) {
+void SimSystem::onUnhandledException(void (*handler)(std::uint32_t)) {
   MutexLock lock(s_.mutex);
   s_.logCall("onUnhandledException");
   crashHandler_ = handler;
 }
 
-void (*SimSystem::crashHandler())() {
+void (*SimSystem::crashHandler())(std::uint32_t) {
   MutexLock lock(s_.mutex);
   return crashHandler_;
 }

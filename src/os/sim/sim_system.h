@@ -51,8 +51,8 @@ class SimSystem final : public System {
   void writeStdout(const std::string& text) override;
   void writeStderr(const std::string& text) override;
   // Records the handler; crashHandler() gives it back for a test to call.
-  void onUnhandledException(void (*handler)()) override;
-  void (*crashHandler())();
+  void onUnhandledException(void (*handler)(std::uint32_t)) override;
+  void (*crashHandler())(std::uint32_t);
 
  private:
   enum class OutputStream { kStdout, kStderr };
@@ -67,7 +67,7 @@ class SimSystem final : public System {
   bool standardHandles_ GUARDED_BY(s_.mutex) = true;
   std::string stdout_ GUARDED_BY(s_.mutex);
   std::string stderr_ GUARDED_BY(s_.mutex);
-  void (*crashHandler_)() GUARDED_BY(s_.mutex) = nullptr;
+  void (*crashHandler_)(std::uint32_t) GUARDED_BY(s_.mutex) = nullptr;
 };
 
 }  // namespace vistrel

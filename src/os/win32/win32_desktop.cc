@@ -63,7 +63,7 @@ class Win32Desktop final : public Desktop {
     return ::SetWindowPos(handleOf<HWND>(window), handleOf<HWND>(insertAfter), x, y, width, height, flags);
   }
 
-  bool setRestoredBounds(windowHandle window, const rect& bounds) override {
+  bool setRestoredBounds(windowHandle window, const rect& bounds, bool async) override {
     HWND handle = handleOf<HWND>(window);
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
@@ -84,6 +84,7 @@ class Win32Desktop final : public Desktop {
     // for a minimised window, SW_SHOWNA ("displays the window in its
     // current state") for a maximised one.
     placement.showCmd = ::IsIconic(handle) ? SW_SHOWMINNOACTIVE : SW_SHOWNA;
+    if (async) placement.flags |= WPF_ASYNCWINDOWPLACEMENT;
     return ::SetWindowPlacement(handle, &placement);
   }
 

@@ -80,19 +80,21 @@ class Win32System final : public System {
 
   void writeStderr(const std::string& text) override { win32::writeStdHandle(STD_ERROR_HANDLE, text); }
 
-  void onUnhandledException(void (*handler)()) override {
+  void onUnhandledException(void (*handler)(std::uint32_t)) override {
     g_crashHandler.store(handler);
     // The filter runs on the failing thread before the process ends
-    // (SetUnhandledExceptionFilter); it then lets the search go on, so the
-    // process ends as it would have.
-    ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG {
-      if (auto handler = g_crashHandler.exchange(nullptr)) handler();
+    // (SetUnhandledExceptionFilter), with what is left of its stack; it then
+    // lets the search go on, so the process ends as it would have.
+    ::SetUnhandledExceptionFilter([](EXCEPTION_POINTERS* exception) -> LONG {
+      if (auto handler = g_crashHandler.exchange(nullptr)) {
+        handler(exception && exception->ExceptionRecord ? exception->ExceptionRecord->ExceptionCode : 0);
+      }
       return EXCEPTION_CONTINUE_SEARCH;
     });
   }
 
  private:
-  static inline std::atomic<void (*)()> g_crashHandler{nullptr};
+  static inline std::atomic<void (*)(std::uint32_t)> g_crashHandler{nullptr};
 };
 
 }  // namespace
