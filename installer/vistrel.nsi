@@ -78,6 +78,7 @@ Section "Vistrel" SecProgram
     Delete /REBOOTOK "$INSTDIR\vistrel.exe.old"
   ${EndIf}
   File "${BUILD}\vistrel.exe"
+  File "${BUILD}\vistrel.com"  ; what a prompt runs for "vistrel": reports with their exit codes
   File "${DOCS}\Vistrel Guide.html"
   File "${DOCS}\LICENSE.txt"
   File "${DOCS}\THIRD-PARTY-NOTICES.txt"
@@ -117,6 +118,7 @@ SectionEnd
 Section "Uninstall"
   Call un.QuitRunningVistrel
   Delete "$INSTDIR\vistrel.exe"
+  Delete "$INSTDIR\vistrel.com"
   Delete "$INSTDIR\vistrel.exe.old"
   Delete "$INSTDIR\Vistrel Guide.html"
   Delete "$INSTDIR\README.txt"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds dist/vistrel-<version>-win64.zip (the program, the user's guide,
-# licence and notices) and dist/vistrel-<version>-setup.exe (the per-user installer) from
-# build-win/vistrel.exe.
+# Builds dist/vistrel-<version>-win64.zip (the program and its console
+# companion, the user's guide, licence and notices) and
+# dist/vistrel-<version>-setup.exe (the per-user installer) from
+# build-win/vistrel.exe and build-win/vistrel.com.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=build-win/vistrel.exe
@@ -11,7 +12,7 @@ version=$(sed -n 's/^#define VISTREL_VERSION_TEXT "\(.*\)"$/\1/p' src/base/versi
 
 stage=build-win/dist-stage
 rm -rf "$stage" && mkdir -p "$stage" dist
-cp "$exe" "$stage/"
+cp "$exe" build-win/vistrel.com "$stage/"
 # Windows users open .txt files; the line ends follow Windows too. The
 # guide is the page the build rendered from docs/guide.md.
 for doc in LICENSE:LICENSE.txt THIRD-PARTY-NOTICES.txt:THIRD-PARTY-NOTICES.txt; do
@@ -21,7 +22,7 @@ cp build-win/generated/guide.html "$stage/Vistrel Guide.html"
 
 zip_file=dist/vistrel-$version-win64.zip
 rm -f "$zip_file"
-(cd "$stage" && zip -q -X -9 "../../$zip_file" vistrel.exe "Vistrel Guide.html" LICENSE.txt THIRD-PARTY-NOTICES.txt)
+(cd "$stage" && zip -q -X -9 "../../$zip_file" vistrel.exe vistrel.com "Vistrel Guide.html" LICENSE.txt THIRD-PARTY-NOTICES.txt)
 
 setup=dist/vistrel-$version-setup.exe
 makensis -V2 -DVERSION="$version" -DBUILD="$PWD/$stage" -DDOCS="$PWD/$stage" -DOUTFILE="$PWD/$setup" \

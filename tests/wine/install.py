@@ -8,12 +8,14 @@ import re
 import subprocess
 import sys
 import urllib.request
+import zipfile
 
 from e2e import ROOT, Desktop, Results, check, wait_for
 
 VERSION = re.search(r'VISTREL_VERSION_TEXT "([^"]+)"',
                     open(os.path.join(ROOT, "src", "base", "version.h")).read()).group(1)
 SETUP = os.path.join(ROOT, "dist", "vistrel-%s-setup.exe" % VERSION)
+ZIP = os.path.join(ROOT, "dist", "vistrel-%s-win64.zip" % VERSION)
 UNINSTALL_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vistrel"
 
 
@@ -44,7 +46,7 @@ def test_install(desktop, inst):
     for path in (inst.exe, os.path.join(inst.program_dir, "uninstall.exe"), inst.start_menu, inst.startup,
                  inst.guide_link):
         check(os.path.exists(path), "installed: %s" % path)
-    for doc in ("Vistrel Guide.html", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
+    for doc in ("vistrel.com", "Vistrel Guide.html", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
         check(os.path.exists(os.path.join(inst.program_dir, doc)), "installed: %s" % doc)
     with open(os.path.join(inst.program_dir, "Vistrel Guide.html"), encoding="utf-8") as guide:
         check("<title>Vistrel Guide</title>" in guide.read(), "the guide is the rendered page")
@@ -56,6 +58,12 @@ def test_install(desktop, inst):
     for field in ("DisplayName    REG_SZ    Vistrel", "DisplayVersion    REG_SZ    " + VERSION,
                   "Publisher    REG_SZ    The Vistrel developers", "uninstall.exe"):
         check(field in entry, "uninstall entry has %r: %s" % (field, entry))
+    with zipfile.ZipFile(ZIP) as archive:
+        check(sorted(archive.namelist()) == ["LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "Vistrel Guide.html",
+                                             "vistrel.com", "vistrel.exe"], "the zip: %r" % archive.namelist())
+    result = subprocess.run(["wine", os.path.join(inst.program_dir, "vistrel.com"), "-version"], env=desktop.env,
+                            capture_output=True, timeout=60)
+    check(result.returncode == 0 and result.stdout == b"Vistrel 0.1.0\n", "the installed vistrel.com: %r" % (result,))
     result = subprocess.run(["wine", inst.exe, "-self-test"], env=desktop.env, capture_output=True, timeout=60)
     check(result.returncode == 0 and b'"product": "Vistrel"' in result.stdout,
           "the installed program answers -self-test: %r" % result.stdout)
