@@ -315,6 +315,42 @@ def test_reports(desktop):
     check(not os.path.exists(desktop.settings), "reports write no settings")
 
 
+def test_console_companion(desktop):
+    """vistrel.com, run first from a prompt: reports come back with their
+    exit codes; the run flags start the program and return at once."""
+    com = os.path.join(BUILD, "vistrel.com")
+    run = lambda *args: subprocess.run(["wine", com] + list(args), env=desktop.env, capture_output=True,  # noqa: E731
+                                       timeout=60)
+    result = run("-version")
+    check(result.returncode == 0 and result.stdout.decode() == "Vistrel 0.1.0\n", "-version: %r" % (result,))
+    result = run("-zoom")
+    check(result.returncode == 2, "bad flag exit status %d" % result.returncode)
+    check(result.stderr.decode().startswith("flag provided but not defined: -zoom\nUsage of "),
+          "the usage on standard error: %r" % result.stderr)
+    check(result.stdout == b"", "nothing on standard output")
+    started = time.monotonic()
+    # Not captured: Wine hands its Unix standard streams to every process
+    # started from a console one, so the program would hold the pipes open.
+    result = subprocess.run(["wine", com, "-background"], env=desktop.env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, timeout=60)
+    check(result.returncode == 0 and time.monotonic() - started < 30, "-background returns at once")
+    running = lambda: subprocess.run(["pgrep", "-f", r"vistrel\.exe.* -background"], capture_output=True,  # noqa: E731
+                                     text=True).stdout.split()
+    pid = wait_for(running, "the program started by vistrel.com")
+
+    def close():
+        try:
+            desktop.post(0x0010, 0, 0)  # WM_CLOSE: Quit
+            return True
+        except Failure:
+            return False  # its window is not there yet
+    wait_for(close, "the program's window", timeout=30, interval=0.2)
+    wait_for(lambda: not running(), "the program to quit (%s)" % pid)
+    # The next scenarios start afresh: no settings, no page opened yet.
+    shutil.rmtree(os.path.dirname(desktop.settings), ignore_errors=True)
+    open(desktop.record_log, "w").close()
+
+
 def test_run_mode(desktop, program):
     status, content_type, body = program.get("/api/status")
     check(status == 200 and content_type == "application/json", "status route")
@@ -1105,6 +1141,7 @@ def main():
 
     try:
         run("reports", test_reports, desktop)
+        run("console companion", test_console_companion, desktop)
         desktop.install_magnifier(True)
         _, window = desktop.start_notepad()
         program = Program(desktop)
