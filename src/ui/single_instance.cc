@@ -8,18 +8,20 @@
 
 namespace vistrel {
 
-InstanceClaim claimSingleInstance(Shell& os) {
+InstanceClaim claimSingleInstance(Shell& os, std::chrono::milliseconds readyLimit) {
   bool alreadyRunning = false;
   if (!present(os.CreateMutexW(kSingleInstanceMutex, &alreadyRunning)) || !alreadyRunning) return InstanceClaim::kFirst;
-  // The first instance takes the mutex a moment before its window exists.
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  // The first instance takes the mutex before it starts the magnifier and
+  // reads its journal; its window, made once that is done, says it is ready.
+  auto deadline = std::chrono::steady_clock::now() + readyLimit;
+  for (;;) {
     if (windowHandle first = os.FindWindowW(kHiddenWindowClass); present(first)) {
       os.PostMessageW(first, kOpenControlPageMessage, 0, 0);
       return InstanceClaim::kAnotherRuns;
     }
+    if (std::chrono::steady_clock::now() >= deadline) return InstanceClaim::kHeldByNoWindow;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return InstanceClaim::kHeldByNoWindow;
 }
 
 }  // namespace vistrel

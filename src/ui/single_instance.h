@@ -4,6 +4,8 @@
 // its own. The report modes never ask.
 #pragma once
 
+#include <chrono>
+
 #include "src/os/shell.h"
 
 namespace vistrel {
@@ -17,12 +19,13 @@ enum class InstanceClaim {
   kAnotherRuns,     // the first one was asked to open its page: leave
   kHeldByNoWindow,  // the name is held but no window of the program answers
 };
-// A later start posts kOpenControlPageMessage to the first's hidden window
-// (waiting up to 2 s for it to appear, in case the first is still
-// starting). When no window answers, the name is held by something that is
+// A later start posts kOpenControlPageMessage to the first's hidden window,
+// waiting up to readyLimit for it to appear: the first makes it once it is
+// ready, which at a cold sign-in can take long. When no window answers, the name is held by something that is
 // not a running Vistrel (a process that took the name first): the program
 // runs all the same, rather than never starting with no sign. If the mutex
 // cannot be made, the program runs.
-InstanceClaim claimSingleInstance(Shell& shell);
+inline constexpr std::chrono::seconds kFirstInstanceReadyLimit{30};
+InstanceClaim claimSingleInstance(Shell& shell, std::chrono::milliseconds readyLimit = kFirstInstanceReadyLimit);
 
 }  // namespace vistrel

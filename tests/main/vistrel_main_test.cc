@@ -113,11 +113,23 @@ TEST_F(AppTest, ASecondStartOpensTheFirstOnesPageAndLeaves) {
                                       "http://127.0.0.1:" + std::to_string(first.controlPort())}));
 }
 
-// A name held by something that is not a running Vistrel (no window
-// answers) never stops a start.
+// A first instance still starting (its window not made yet) is waited for;
+// a name held by something that is not a running Vistrel (no window
+// answers in time) never stops a start.
+TEST_F(AppTest, ASecondStartWaitsForTheFirstToBeReady) {
+  sim.shell.holdMutexElsewhere(kSingleInstanceMutex);
+  Ui first(app);
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow start, not a timing under test
+    first.createWindow();
+  });
+  EXPECT_EQ(claimSingleInstance(sim.shell), InstanceClaim::kAnotherRuns);
+  late.join();
+}
+
 TEST_F(AppTest, ANameHeldWithNoWindowDoesNotStopAStart) {
   EXPECT_EQ(claimSingleInstance(sim.shell), InstanceClaim::kFirst);
-  EXPECT_EQ(claimSingleInstance(sim.shell), InstanceClaim::kHeldByNoWindow);
+  EXPECT_EQ(claimSingleInstance(sim.shell, std::chrono::milliseconds(200)), InstanceClaim::kHeldByNoWindow);
   EXPECT_TRUE(sim.scene.callsNamed("PostMessageW").empty());
 }
 
