@@ -27,7 +27,10 @@ class Shell {
   virtual windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
                                        std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                                        std::int32_t height, windowHandle parent) = 0;
-  virtual iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) = 0;
+  // An icon resource at the small icon size (LoadImageW with SM_CXSMICON by
+  // SM_CYSMICON), which the notification area shows: LoadIconW would give
+  // the large size, scaled down blurred. Instance 0: a system icon (shared).
+  virtual iconHandle loadSmallIcon(std::uintptr_t instance, std::uintptr_t name) = 0;
   // GetModuleHandleW(nullptr): the program's own module, whose resources
   // hold its icon.
   virtual std::uintptr_t programInstance() = 0;

@@ -27,6 +27,7 @@ Ui::Ui(App& app)
 }
 
 Ui::~Ui() {
+  stopSessionRetry();
   stopServer();
   app_.attachFront(nullptr);
   Ui* self = this;
@@ -53,6 +54,7 @@ int Ui::run(bool openPage, bool printAddress) {
   app_.watcher().stop();
   unregisterHotkeys();
   tray_.remove();
+  stopSessionRetry();
   sessionNotification_.reset();  // before the window goes
   return 0;
 }
@@ -68,8 +70,8 @@ void Ui::stopServer() {
 }
 
 iconHandle Ui::loadProgramIcon() {
-  iconHandle icon = shell_.LoadIconW(shell_.programInstance(), kProgramIconId);
-  return present(icon) ? icon : shell_.LoadIconW(0, IDI_APPLICATION);  // a build without resources
+  iconHandle icon = shell_.loadSmallIcon(shell_.programInstance(), kProgramIconId);
+  return present(icon) ? icon : shell_.loadSmallIcon(0, IDI_APPLICATION);  // a build without resources
 }
 
 HiddenWindow Ui::createWindow() {
@@ -92,11 +94,45 @@ HiddenWindow Ui::createWindow() {
   taskbarCreatedMessage_.store(taskbarCreated);
   // The unlock is when the secure desktop has left the colour effect as it
   // pleased; the notification is asked for once and undone in run().
-  if (shell_.WTSRegisterSessionNotification(hidden.window, NOTIFY_FOR_THIS_SESSION)) {
-    sessionNotification_ = ScopedSessionNotification(shell_, hidden.window);
-  }
+  if (!registerSessionNotification(hidden.window)) retrySessionNotification(hidden.window);
   windowThread_.attach(hidden.window);
   return hidden;
+}
+
+bool Ui::registerSessionNotification(windowHandle window) {
+  if (sessionNotification_) return true;
+  if (!shell_.WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION)) return false;
+  sessionNotification_ = ScopedSessionNotification(shell_, window);
+  return true;
+}
+
+void Ui::retrySessionNotification(windowHandle window) {
+  app_.log().write("the session's lock notifications were refused: tried again every 2 s for a minute");
+  sessionRetry_ = std::thread([this, window] {
+    for (int attempt = 1; attempt <= kSessionRetries; ++attempt) {
+      {
+        MutexLock lock(retryMutex_);
+        retryWake_.waitFor(retryMutex_, sessionRetryInterval_, [this]() REQUIRES(retryMutex_) { return retryStop_; });
+        if (retryStop_) return;
+      }
+      windowThread_.post([this, window, attempt] {
+        if (sessionNotification_ || !registerSessionNotification(window)) return;
+        app_.log().write("the session's lock notifications were accepted at try " + std::to_string(attempt + 1));
+        MutexLock lock(retryMutex_);
+        retryStop_ = true;
+        retryWake_.signalAll();
+      });
+    }
+  });
+}
+
+void Ui::stopSessionRetry() {
+  {
+    MutexLock lock(retryMutex_);
+    retryStop_ = true;
+    retryWake_.signalAll();
+  }
+  if (sessionRetry_.joinable()) sessionRetry_.join();
 }
 
 void Ui::registerHotkeys() {

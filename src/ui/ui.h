@@ -7,11 +7,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "src/app/app.h"
 #include "src/app/front.h"
+#include "src/base/mutex.h"
 #include "src/os/scoped.h"
 #include "src/ui/control/api.h"
 #include "src/ui/control/http_server.h"
@@ -58,6 +61,15 @@ class Ui final : public Front {
                                std::uintptr_t lParam);
   WindowThread& windowThread() { return windowThread_; }
   Tray& tray() { return tray_; }
+  // How long a refused session-notification registration waits before it
+  // is tried again (kSessionRetryInterval); set before createWindow.
+  void setSessionRetryIntervalForTesting(std::chrono::milliseconds interval) { sessionRetryInterval_ = interval; }
+
+  // WTSRegisterSessionNotification can be refused early in a session (the
+  // terminal services not ready yet: RPC_S_INVALID_BINDING); it is tried
+  // again this often, kSessionRetries times.
+  static constexpr std::chrono::seconds kSessionRetryInterval{2};
+  static constexpr int kSessionRetries = 30;
 
   // Front.
   windowHandle ownWindow() override { return window_.load(); }
@@ -75,6 +87,13 @@ class Ui final : public Front {
   iconHandle loadProgramIcon();
   void dispatch(std::optional<Command> command);
   void handleTrayCallback(windowHandle window, std::uintptr_t mouseMessage);
+  // Window thread: asks for the session's lock and unlock notifications;
+  // false when refused.
+  bool registerSessionNotification(windowHandle window);
+  // A thread that has the window thread try again until it is accepted;
+  // it waits on nothing but its own wake-up and is joined when the window goes.
+  void retrySessionNotification(windowHandle window);
+  void stopSessionRetry() EXCLUDES(retryMutex_);
 
   App& app_;
   Shell& shell_;
@@ -86,6 +105,11 @@ class Ui final : public Front {
   std::atomic<windowHandle> window_{};
   // Lock and unlock notifications to the window: window thread only.
   ScopedSessionNotification sessionNotification_;
+  std::chrono::milliseconds sessionRetryInterval_ = kSessionRetryInterval;
+  Mutex retryMutex_;
+  CondVar retryWake_;
+  bool retryStop_ GUARDED_BY(retryMutex_) = false;
+  std::thread sessionRetry_;
   // Explorer broadcasts this registered message when it starts again after
   // a crash or a restart; every notification-area icon is gone by then and
   // must be added again. 0 until the window exists.

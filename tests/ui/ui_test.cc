@@ -371,5 +371,31 @@ TEST_F(ShellTest, AStageWhoseMonitorIsUnpluggedEndsAsARestore) {
             SimCall::of("MagSetFullscreenTransform", 1.0f, 0, 0));
 }
 
+// Early in a session the lock notifications can be refused: they are asked
+// for again until they are accepted, and released with the window.
+class SessionRetryTest : public StageTest {};
+
+TEST_F(SessionRetryTest, ARefusedSessionNotificationIsTriedAgain) {
+  sim.shell.refuseSessionNotification(2);
+  {
+    Ui ui(app);
+    ui.setSessionRetryIntervalForTesting(std::chrono::milliseconds(1));
+    ui.createWindow();
+    auto registrations = [&] { return sim.scene.callsNamed("WTSRegisterSessionNotification").size(); };
+    waitFor([&] {
+      msg message;
+      while (sim.shell.pendingMessages() > 0 && sim.shell.GetMessageW(&message, kNoWindow, 0, 0) > 0)
+        sim.shell.DispatchMessageW(message);
+      return registrations() >= 3;
+    });
+    app.shutdown();
+  }
+  EXPECT_EQ(sim.scene.callsNamed("WTSRegisterSessionNotification").size(), 3u) << "none once accepted";
+  EXPECT_EQ(sim.scene.callsNamed("WTSUnRegisterSessionNotification").size(), 1u);
+  std::string log;
+  ASSERT_TRUE(sim.system.readFile(app.log().path(), &log));
+  EXPECT_NE(log.find("the session's lock notifications were accepted at try 3"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace vistrel

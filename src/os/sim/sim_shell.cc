@@ -30,9 +30,9 @@ windowHandle SimShell::CreateWindowExW(std::uint32_t exStyle, const char16_t* cl
   return handle;
 }
 
-iconHandle SimShell::LoadIconW(std::uintptr_t instance, std::uintptr_t name) {
+iconHandle SimShell::loadSmallIcon(std::uintptr_t instance, std::uintptr_t name) {
   MutexLock lock(s_.mutex);
-  s_.logCall("LoadIconW", instance, name);
+  s_.logCall("loadSmallIcon", instance, name);
   if (instance == 0) return iconHandle{name == IDI_APPLICATION ? 0x7F00u : 0u};
   return iconHandle{instance == kSimProgramInstance && name == 1 && programIcon_ ? 0x7E01u : 0u};
 }
@@ -62,6 +62,10 @@ std::uint32_t SimShell::RegisterWindowMessageW(const char16_t* name) {
 bool SimShell::WTSRegisterSessionNotification(windowHandle window, std::uint32_t flags) {
   MutexLock lock(s_.mutex);
   s_.logCall("WTSRegisterSessionNotification", window, flags);
+  if (sessionRefusals_ > 0) {
+    --sessionRefusals_;
+    return false;
+  }
   return true;
 }
 

@@ -31,6 +31,12 @@ class SimShell final : public Shell {
   // Marks a named mutex as held by another process, as a running first
   // instance does.
   void holdMutexElsewhere(const std::u16string& name);
+  // The next `count` WTSRegisterSessionNotification calls fail, as early
+  // in a session before the terminal services answer.
+  void refuseSessionNotification(int count) EXCLUDES(s_.mutex) {
+    MutexLock lock(s_.mutex);
+    sessionRefusals_ = count;
+  }
 
   struct Hotkey {
     std::uint32_t modifiers;
@@ -60,7 +66,7 @@ class SimShell final : public Shell {
   windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
                                std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                                std::int32_t height, windowHandle parent) override;
-  iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) override;
+  iconHandle loadSmallIcon(std::uintptr_t instance, std::uintptr_t name) override;
   std::uintptr_t programInstance() override;
   windowHandle FindWindowW(const char16_t* className) override;
   std::uint32_t RegisterWindowMessageW(const char16_t* name) override;
@@ -104,6 +110,7 @@ class SimShell final : public Shell {
   std::set<std::u16string> namedMutexes_ GUARDED_BY(s_.mutex);
   std::map<std::u16string, std::uint32_t> registeredMessages_ GUARDED_BY(s_.mutex);
   bool programIcon_ GUARDED_BY(s_.mutex) = true;
+  int sessionRefusals_ GUARDED_BY(s_.mutex) = 0;
 };
 
 }  // namespace vistrel

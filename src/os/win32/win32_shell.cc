@@ -37,8 +37,10 @@ class Win32Shell final : public Shell {
                                      style, x, y, width, height, handleOf<HWND>(parent), nullptr, nullptr, nullptr));
   }
 
-  iconHandle LoadIconW(std::uintptr_t instance, std::uintptr_t name) override {
-    return valueOf(::LoadIconW(handleOf<HINSTANCE>(instance), reinterpret_cast<LPCWSTR>(name)));
+  iconHandle loadSmallIcon(std::uintptr_t instance, std::uintptr_t name) override {
+    return valueOf(static_cast<HICON>(::LoadImageW(handleOf<HINSTANCE>(instance), reinterpret_cast<LPCWSTR>(name),
+                                                   IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                                                   ::GetSystemMetrics(SM_CYSMICON), instance ? 0 : LR_SHARED)));
   }
 
   std::uintptr_t programInstance() override { return valueOf(::GetModuleHandleW(nullptr)); }
