@@ -289,8 +289,10 @@ StageTarget Stage::findTargetWindow() {
   }
   // The desktop and the taskbars count as no window: the foreground window
   // is staged instead, and if that is one of them too, nothing is.
-  // So does a minimised window (its rectangle is the icon's, far off screen).
-  auto noWindow = [this](windowHandle w) { return !present(w) || isShellWindow(w) || isMinimised(w); };
+  // So does a minimised window (its rectangle is the icon's, far off screen),
+  // and a cloaked one (on another virtual desktop, or the Start menu or
+  // Search while hidden: DWMWA_CLOAKED).
+  auto noWindow = [this](windowHandle w) { return !present(w) || isShellWindow(w) || isMinimised(w) || isCloaked(w); };
   if (window == front_.ownWindow() || noWindow(window)) window = desktop_.GetForegroundWindow();
   if (noWindow(window)) return target;
   rect bounds;
@@ -303,6 +305,11 @@ StageTarget Stage::findTargetWindow() {
   target.workArea = monitorOf(window).RcWork;
   target.found = true;
   return target;
+}
+
+bool Stage::isCloaked(windowHandle window) {
+  rect answer{};
+  return desktop_.DwmGetWindowAttribute(window, DWMWA_CLOAKED, &answer) && answer.Left != 0;
 }
 
 bool Stage::isShellWindow(windowHandle window) {

@@ -102,6 +102,7 @@ class Stage {
   monitorInfo monitorOf(windowHandle window);
   bool moveWindow(windowHandle window, const rect& to, std::uint32_t flags);
   bool isMinimised(windowHandle window);
+  bool isCloaked(windowHandle window);
   bool sameWindow(windowHandle window, const SavedWindow& saved);
   // putBack once the window is known to be the one saved.
   bool moveBack(windowHandle window, const SavedWindow& saved, bool async = false);

@@ -83,6 +83,7 @@ inline constexpr std::uint32_t MSGFLT_ALLOW = 1;
 // Caret and focus.
 // DwmGetWindowAttribute.
 inline constexpr std::uint32_t DWMWA_EXTENDED_FRAME_BOUNDS = 9;
+inline constexpr std::uint32_t DWMWA_CLOAKED = 14;
 
 // Low-level input hooks.
 inline constexpr std::int32_t WH_MOUSE_LL = 14;

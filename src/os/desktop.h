@@ -64,9 +64,11 @@ class Desktop {
   virtual std::uintptr_t SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) = 0;
   virtual bool UnhookWindowsHookEx(std::uintptr_t hook) = 0;
   virtual std::intptr_t CallNextHookEx(std::int32_t code, std::uintptr_t wParam, std::intptr_t lParam) = 0;
-  // A rectangle attribute of a window from the compositor (only
-  // DWMWA_EXTENDED_FRAME_BOUNDS: the visible frame, without the invisible
-  // resize borders GetWindowRect includes); false where there is none.
+  // An attribute of a window from the compositor: DWMWA_EXTENDED_FRAME_BOUNDS
+  // (the visible frame, without the invisible resize borders GetWindowRect
+  // includes), or DWMWA_CLOAKED, whose DWORD (nonzero: cloaked, as a window
+  // on another Task View desktop or a hidden Start menu is) comes back in
+  // bounds->Left; false where there is none.
   virtual bool DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) = 0;
   // The display's refresh rate as the compositor sees it
   // (DwmGetCompositionTimingInfo); false where there is none.

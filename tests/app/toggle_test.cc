@@ -29,6 +29,24 @@ TEST_F(ToggleTest, NativeStageAndRestoreOfTheSameWindow) {
   EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
 }
 
+// A cloaked window (on another virtual desktop, or the Start menu while
+// hidden) is no target: the foreground window is staged instead, and a
+// cloaked foreground window leaves nothing staged.
+TEST_F(ToggleTest, CloakedWindowsAreNeverTargets) {
+  setConfig("smartHybrid");
+  windowHandle cloaked = sim.scene.addWindow({0, 0, 960, 520}, WS_THICKFRAME);  // on top, under the cursor
+  sim.scene.setCloaked(cloaked, 2);                                             // DWM_CLOAKED_SHELL
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(moves(), std::vector<SimCall>{move(window, 0, 0, 960, 520)});
+  app.stage().restore();
+  sim.scene.setForeground(cloaked);
+  sim.scene.clearCalls();
+  setConfig("opticalStage");
+  app.stage().toggle("fitScreen");
+  EXPECT_TRUE(moves().empty());
+  EXPECT_FALSE(magActive());
+}
+
 TEST_F(ToggleTest, TheDesktopAndTheTaskbarsAreNeverTargets) {
   // A taskbar along the bottom and the desktop behind everything, by the
   // class names Explorer gives them.

@@ -270,7 +270,12 @@ bool SimDesktop::DwmGetWindowAttribute(windowHandle window, std::uint32_t attrib
   MutexLock lock(s_.mutex);
   s_.logCall("DwmGetWindowAttribute", window, attribute);
   auto it = s_.windows.find(window);
-  if (!s_.frameBoundsAvailable || attribute != DWMWA_EXTENDED_FRAME_BOUNDS || it == s_.windows.end()) return false;
+  if (!s_.frameBoundsAvailable || it == s_.windows.end()) return false;
+  if (attribute == DWMWA_CLOAKED) {
+    *bounds = rect{static_cast<std::int32_t>(it->second.cloaked), 0, 0, 0};
+    return true;
+  }
+  if (attribute != DWMWA_EXTENDED_FRAME_BOUNDS) return false;
   const rect& outer = it->second.bounds;
   const rect& borders = it->second.invisibleBorders;
   *bounds = rect{outer.Left + borders.Left, outer.Top + borders.Top, outer.Right - borders.Right,

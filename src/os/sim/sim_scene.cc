@@ -142,6 +142,11 @@ void SimScene::setLargestSize(windowHandle window, point size) {
   if (auto it = windows.find(window); it != windows.end()) it->second.largestSize = size;
 }
 
+void SimScene::setCloaked(windowHandle window, std::uint32_t reason) {
+  MutexLock lock(mutex);
+  if (auto it = windows.find(window); it != windows.end()) it->second.cloaked = reason;
+}
+
 void SimScene::setWindowVisible(windowHandle window, bool visible) {
   MutexLock lock(mutex);
   if (auto it = windows.find(window); it != windows.end()) it->second.visible = visible;

@@ -50,6 +50,8 @@ class SimScene {
   // this much ("WM_WINDOWPOSCHANGING": DefWindowProc sends WM_GETMINMAXINFO
   // to a window with WS_THICKFRAME and keeps the size within its limits).
   void setLargestSize(windowHandle window, point size) EXCLUDES(mutex);
+  // Cloaks a window as the shell does (DwmGetWindowAttribute, DWMWA_CLOAKED).
+  void setCloaked(windowHandle window, std::uint32_t reason) EXCLUDES(mutex);
   // Hides or shows a window, as ShowWindow does, with no activation.
   void setWindowVisible(windowHandle window, bool visible) EXCLUDES(mutex);
   // A minimised or maximised window's restored rectangle, where set.
@@ -117,6 +119,9 @@ class SimScene {
     // The largest size the window lets itself be given (WM_GETMINMAXINFO's
     // ptMaxTrackSize), where it has one.
     std::optional<point> largestSize = std::nullopt;
+    // DWMWA_CLOAKED's answer: DWM_CLOAKED_SHELL (2) for a window on another
+    // virtual desktop or the hidden Start menu, 0 for one shown.
+    std::uint32_t cloaked = 0;
   };
   struct Monitor {
     monitorHandle handle;

@@ -103,7 +103,23 @@ class Win32Desktop final : public Desktop {
   }
 
   bool ClientToScreen(windowHandle window, point* position) override {
-    return ::ClientToScreen(handleOf<HWND>(window), reinterpret_cast<POINT*>(position));
+    HWND handle = handleOf<HWND>(window);
+    auto* at = reinterpret_cast<POINT*>(position);
+    // A program that is not per-monitor aware keeps its caret in its own
+    // logical units, which this per-monitor-v2 thread's ClientToScreen does
+    // not scale. The point goes to the screen in the window's own awareness,
+    // then to physical pixels ("LogicalToPhysicalPointForPerMonitorDPI").
+    // Windows 10 1607 and later; before, as it always was.
+    VISTREL_PROC_AS(windowContext, kUser32, GetWindowDpiAwarenessContext);
+    VISTREL_PROC_AS(setThreadContext, kUser32, SetThreadDpiAwarenessContext);
+    VISTREL_PROC_AS(toPhysical, kUser32, LogicalToPhysicalPointForPerMonitorDPI);
+    if (!windowContext || !setThreadContext || !toPhysical) return ::ClientToScreen(handle, at);
+    DPI_AWARENESS_CONTEXT previous = setThreadContext(windowContext(handle));
+    bool converted = ::ClientToScreen(handle, at);
+    if (previous) setThreadContext(previous);
+    if (!converted) return false;
+    toPhysical(handle, at);  // where it fails, the logical point is the best there is
+    return true;
   }
 
   std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
@@ -133,6 +149,12 @@ class Win32Desktop final : public Desktop {
 
   bool DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) override {
     VISTREL_PROC(kDwmapi, DwmGetWindowAttribute);
+    if (attribute == DWMWA_CLOAKED) {
+      DWORD cloaked = 0;
+      if (!fn || FAILED(fn(handleOf<HWND>(window), attribute, &cloaked, sizeof cloaked))) return false;
+      *bounds = rect{static_cast<std::int32_t>(cloaked), 0, 0, 0};
+      return true;
+    }
     RECT frame;
     if (!fn || FAILED(fn(handleOf<HWND>(window), attribute, &frame, sizeof frame))) return false;
     *bounds = rect{frame.left, frame.top, frame.right, frame.bottom};
