@@ -10,9 +10,21 @@
 namespace vistrel {
 
 void KeyBindings::load() {
-  KeyBindingMap bindings = settings_.keyBindings();
+  std::vector<BoundKey> keys = namedForLayout(boundKeysFor(settings_.keyBindings()));
   MutexLock lock(mutex_);
-  keys_ = boundKeysFor(bindings);
+  keys_ = std::move(keys);
+}
+
+std::string KeyBindings::shownName(const KeyCombo& combo) {
+  return isLayoutKey(combo.key) ? shownKeyCombo(combo, shell_.keyName(combo.key)) : formatKeyCombo(combo);
+}
+
+std::vector<BoundKey> KeyBindings::namedForLayout(std::vector<BoundKey> keys) {
+  for (BoundKey& key : keys) {
+    std::string shown = shownName(key.combo);
+    if (shown != formatKeyCombo(key.combo)) key.shown = std::move(shown);
+  }
+  return keys;
 }
 
 std::vector<BoundKey> KeyBindings::boundKeys() {
@@ -32,11 +44,11 @@ std::vector<std::string> KeyBindings::keysOf(Command command, bool withFixed) {
   std::vector<std::string> keys;
   for (const HotkeyRow& row : kHotkeys) {
     if (withFixed && row.fixed && row.command == command) {
-      keys.push_back(formatKeyCombo(KeyCombo{row.modifiers, row.key}));
+      keys.push_back(shownName(KeyCombo{row.modifiers, row.key}));
     }
   }
   KeyBindingMap bindings = settings_.keyBindings();
-  for (const KeyCombo& combo : bindings[command]) keys.push_back(formatKeyCombo(combo));
+  for (const KeyCombo& combo : bindings[command]) keys.push_back(shownName(combo));
   return keys;
 }
 
@@ -122,8 +134,9 @@ constexpr const char* kNotSaved =
 bool KeyBindings::apply(KeyBindingMap bindings) {
   // Saved first: a hand edit of the file the save takes is in force too.
   bool saved = settings_.setKeyBindings(&bindings);
+  std::vector<BoundKey> keys = namedForLayout(boundKeysFor(bindings));
   MutexLock lock(mutex_);
-  keys_ = boundKeysFor(bindings);
+  keys_ = std::move(keys);
   return saved;
 }
 

@@ -34,8 +34,9 @@ class KeyBindings {
   // Esc's included; nothing for anything else (the system's own hotkey
   // identifiers included).
   std::optional<Command> commandForHotkey(std::uintptr_t id) EXCLUDES(mutex_);
-  // The command's keys in readable form; withFixed, its fixed ones (Esc)
-  // first.
+  // The command's keys as the keyboard in use shows them (the readable
+  // form, but for a key the layout names otherwise); withFixed, its fixed
+  // ones (Esc) first.
   std::vector<std::string> keysOf(Command command, bool withFixed = false);
 
   // Window thread: registers every binding held always, recording what
@@ -72,6 +73,10 @@ class KeyBindings {
   bool change(const std::function<std::optional<KeyBindingMap>(KeyBindingMap, std::string*)>& edit, std::string* error)
       EXCLUDES(changeMutex_);
   void registerChange();
+  // The combination as the keyboard in use shows it (shownKeyCombo).
+  std::string shownName(const KeyCombo& combo);
+  // The keys, each with its shown name where the layout names it otherwise.
+  std::vector<BoundKey> namedForLayout(std::vector<BoundKey> keys);
   void recordAnswers(const std::vector<BoundKey>& answered) REQUIRES(mutex_);
   // Window thread: registers each key, recording Windows' answer in it;
   // the owners of those accepted.

@@ -170,7 +170,7 @@ std::optional<std::string> checkCommandKeys(const KeyBindingMap& bindings, Comma
 }
 
 std::string describeTakenKey(const std::vector<BoundKey>& keys, const BoundKey& taken) {
-  std::string line = "hotkey " + formatKeyCombo(taken.combo);
+  std::string line = "hotkey " + (taken.shown.empty() ? formatKeyCombo(taken.combo) : taken.shown);
   for (const BoundKey& key : keys) {
     if (key.id != taken.id && key.combo == taken.combo && key.state == RegistrationState::kRegistered) {
       return line + " is held by Vistrel itself, for \"" + std::string(commandRow(key.command).label) + "\"";
@@ -203,6 +203,10 @@ void writeHotkeysReplyMembers(JsonWriter& writer, const std::vector<BoundKey>& k
       writer.beginObject();
       writer.key("keys");
       writer.string(formatKeyCombo(key.combo));
+      if (!key.shown.empty()) {
+        writer.key("shown");  // the same keys as this keyboard's layout names them
+        writer.string(key.shown);
+      }
       writer.key("registered");
       writer.boolean(key.state == RegistrationState::kRegistered);
       writer.key("taken");

@@ -44,6 +44,9 @@ struct BoundKey {
   std::int32_t id;
   RegistrationState state;
   bool fixed = false;  // Esc: no binding people change, never in the file or the reply
+  // As the keyboard in use shows it, where its layout names the key
+  // otherwise than the readable form (shownKeyCombo); empty otherwise.
+  std::string shown = {};
 };
 // When the key is registered: a fixed key only during an optical stage,
 // any other as its command's keys are.

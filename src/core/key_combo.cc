@@ -92,11 +92,20 @@ std::optional<KeyCombo> parseKeyCombo(std::string_view text) {
   return combo;
 }
 
-std::string formatKeyCombo(const KeyCombo& combo) {
+std::string formatKeyCombo(const KeyCombo& combo) { return shownKeyCombo(combo, ""); }
+
+bool isLayoutKey(std::uint32_t key) {
+  // VK_OEM_1 to VK_OEM_3 (with VK_OEM_PLUS to VK_OEM_PERIOD among them),
+  // VK_OEM_4 to VK_OEM_8, and VK_OEM_102.
+  return (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF) || key == 0xE2;
+}
+
+std::string shownKeyCombo(const KeyCombo& combo, std::string_view layoutName) {
   std::string text;
   for (const Modifier& modifier : kModifiers) {
     if (combo.modifiers & modifier.flag) text += std::string(modifier.name) + "+";
   }
+  if (isLayoutKey(combo.key) && !layoutName.empty()) return text + std::string(layoutName);
   return text + nameOfKey(combo.key);
 }
 

@@ -22,5 +22,12 @@ std::optional<KeyCombo> parseKeyCombo(std::string_view text);
 
 // The canonical readable form.
 std::string formatKeyCombo(const KeyCombo& combo);
+// Whether the layout decides what the key types (the VK_OEM_ keys): its
+// readable name is what the key types on a US layout.
+bool isLayoutKey(std::uint32_t key);
+// The combination as the person's keyboard shows it, for reading only (the
+// page, the tray, the log): the readable form, with a layout key named
+// layoutName (the layout's own name for it) where that is not empty.
+std::string shownKeyCombo(const KeyCombo& combo, std::string_view layoutName);
 
 }  // namespace vistrel

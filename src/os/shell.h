@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "src/base/win_types.h"
 
@@ -27,13 +28,17 @@ class Shell {
   virtual windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
                                        std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                                        std::int32_t height, windowHandle parent) = 0;
-  // An icon resource at the small icon size (LoadImageW with SM_CXSMICON by
-  // SM_CYSMICON), which the notification area shows: LoadIconW would give
-  // the large size, scaled down blurred. Instance 0: a system icon (shared).
-  virtual iconHandle loadSmallIcon(std::uintptr_t instance, std::uintptr_t name) = 0;
-  // GetModuleHandleW(nullptr): the program's own module, whose resources
-  // hold its icon.
-  virtual std::uintptr_t programInstance() = 0;
+  // The program's own icon resource at the small icon size (LoadImageW
+  // with SM_CXSMICON by SM_CYSMICON from GetModuleHandleW(nullptr)), which
+  // the notification area shows: LoadIconW would give the large size,
+  // scaled down blurred. In a build without it, the system's application
+  // icon (IDI_APPLICATION) at that size.
+  virtual iconHandle loadProgramIcon(std::uintptr_t resourceId) = 0;
+  // The key's name on the keyboard layout in use (MapVirtualKeyW to its scan
+  // code, then GetKeyNameTextW), as its keycaps show it: the key that
+  // types ` on a US keyboard is "Ö" on a German one. Empty where there is
+  // none.
+  virtual std::string keyName(std::uint32_t virtualKey) = 0;
   virtual windowHandle FindWindowW(const char16_t* className) = 0;
   // The session-wide identifier of a named message, 0 on failure.
   virtual std::uint32_t RegisterWindowMessageW(const char16_t* name) = 0;

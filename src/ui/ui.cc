@@ -69,10 +69,7 @@ void Ui::stopServer() {
   if (server_) server_->stop();
 }
 
-iconHandle Ui::loadProgramIcon() {
-  iconHandle icon = shell_.loadSmallIcon(shell_.programInstance(), kProgramIconId);
-  return present(icon) ? icon : shell_.loadSmallIcon(0, IDI_APPLICATION);  // a build without resources
-}
+iconHandle Ui::loadProgramIcon() { return shell_.loadProgramIcon(kProgramIconId); }
 
 HiddenWindow Ui::createWindow() {
   g_windowOwner.store(this);

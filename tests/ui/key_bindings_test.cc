@@ -267,6 +267,28 @@ TEST_F(KeyBindingsTest, RefusedEntriesInTheFileKeepTheirDefaults) {
   EXPECT_NE(log.str().find("zoomIn: Ctrl+Alt+Q is what AltGr types"), std::string::npos) << log.str();
 }
 
+// A key whose character the layout decides is shown by the layout's own
+// name (the ` key is Ö on a German keyboard) on the page, the tray and in
+// the log; the file and the API's "keys" keep the readable form.
+TEST_F(KeyBindingsTest, LayoutKeysAreShownByTheLayoutsOwnName) {
+  EXPECT_EQ(shownKeyCombo(*parseKeyCombo("Ctrl+`"), "\xC3\x96"), "Ctrl+\xC3\x96");
+  EXPECT_EQ(shownKeyCombo(*parseKeyCombo("Ctrl+`"), ""), "Ctrl+`") << "no name: the readable form";
+  EXPECT_EQ(shownKeyCombo(*parseKeyCombo("F3"), "X"), "F3") << "only the layout's keys";
+
+  sim.shell.setKeyName(0xC0, "\xC3\x96");  // VK_OEM_3 on a German layout
+  app.keys().load();
+  EXPECT_EQ(app.keys().keysOf(Command::kToggleFullScreen),
+            (std::vector<std::string>{"Ctrl+\xC3\x96", "Alt+\xC3\x96", "F3"}));
+  std::string reply = app.keys().replyBody();
+  EXPECT_NE(reply.find("{\"keys\":\"Ctrl+`\",\"shown\":\"Ctrl+\xC3\x96\""), std::string::npos) << reply;
+  EXPECT_EQ(reply.find(R"("keys":"F3","shown")"), std::string::npos) << "F3 is F3 everywhere";
+  std::vector<BoundKey> keys = app.keys().boundKeys();
+  auto ctrl = std::find_if(keys.begin(), keys.end(), [](const BoundKey& k) { return k.shown == "Ctrl+\xC3\x96"; });
+  ASSERT_NE(ctrl, keys.end());
+  ctrl->state = RegistrationState::kTaken;
+  EXPECT_EQ(describeTakenKey(keys, *ctrl), "hotkey Ctrl+\xC3\x96 is held by another program");
+}
+
 // A hand edit of hotkeys.json made while the program runs is taken at the
 // next change, and registered, unless it takes a key this run gave another
 // command.

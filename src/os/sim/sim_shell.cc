@@ -30,14 +30,22 @@ windowHandle SimShell::CreateWindowExW(std::uint32_t exStyle, const char16_t* cl
   return handle;
 }
 
-iconHandle SimShell::loadSmallIcon(std::uintptr_t instance, std::uintptr_t name) {
+iconHandle SimShell::loadProgramIcon(std::uintptr_t resourceId) {
   MutexLock lock(s_.mutex);
-  s_.logCall("loadSmallIcon", instance, name);
-  if (instance == 0) return iconHandle{name == IDI_APPLICATION ? 0x7F00u : 0u};
-  return iconHandle{instance == kSimProgramInstance && name == 1 && programIcon_ ? 0x7E01u : 0u};
+  s_.logCall("loadProgramIcon", resourceId);
+  return iconHandle{resourceId == 1 && programIcon_ ? 0x7E01u : 0x7F00u};  // else IDI_APPLICATION's
 }
 
-std::uintptr_t SimShell::programInstance() { return kSimProgramInstance; }
+std::string SimShell::keyName(std::uint32_t virtualKey) {
+  MutexLock lock(s_.mutex);
+  auto it = keyNames_.find(virtualKey);
+  return it == keyNames_.end() ? std::string() : it->second;
+}
+
+void SimShell::setKeyName(std::uint32_t virtualKey, std::string name) {
+  MutexLock lock(s_.mutex);
+  keyNames_[virtualKey] = std::move(name);
+}
 
 windowHandle SimShell::FindWindowW(const char16_t* className) {
   MutexLock lock(s_.mutex);

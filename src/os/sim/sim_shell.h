@@ -15,9 +15,6 @@ namespace vistrel {
 
 class SimShell final : public Shell {
  public:
-  // The simulated program's module handle.
-  static constexpr std::uintptr_t kSimProgramInstance = 0x400000;
-
   explicit SimShell(SimScene& scene) : s_(scene) {}
 
   // Makes RegisterHotKey fail for this combination, as if another program held it.
@@ -25,6 +22,9 @@ class SimShell final : public Shell {
   // The next TrackPopupMenu posts WM_COMMAND with this identifier to its
   // owner (0: the menu is dismissed).
   void chooseOnNextMenu(std::uintptr_t id);
+  // A key's name on the keyboard layout in use (none unless set: the
+  // readable form serves).
+  void setKeyName(std::uint32_t virtualKey, std::string name) EXCLUDES(s_.mutex);
   // The program's own icon resource is (not) there, as in a build without
   // resources.
   void setProgramIconAvailable(bool available);
@@ -66,8 +66,8 @@ class SimShell final : public Shell {
   windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
                                std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                                std::int32_t height, windowHandle parent) override;
-  iconHandle loadSmallIcon(std::uintptr_t instance, std::uintptr_t name) override;
-  std::uintptr_t programInstance() override;
+  iconHandle loadProgramIcon(std::uintptr_t resourceId) override;
+  std::string keyName(std::uint32_t virtualKey) override;
   windowHandle FindWindowW(const char16_t* className) override;
   std::uint32_t RegisterWindowMessageW(const char16_t* name) override;
   bool ChangeWindowMessageFilterEx(windowHandle window, std::uint32_t message, std::uint32_t action) override;
@@ -111,6 +111,7 @@ class SimShell final : public Shell {
   std::map<std::u16string, std::uint32_t> registeredMessages_ GUARDED_BY(s_.mutex);
   bool programIcon_ GUARDED_BY(s_.mutex) = true;
   int sessionRefusals_ GUARDED_BY(s_.mutex) = 0;
+  std::map<std::uint32_t, std::string> keyNames_ GUARDED_BY(s_.mutex);
 };
 
 }  // namespace vistrel

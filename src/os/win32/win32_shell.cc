@@ -14,6 +14,7 @@
 #include "src/os/win32/win32_calls.h"
 #include "src/os/win32/win32_os.h"
 #include "src/os/win32/win32_owners.h"
+#include "src/os/win32/win32_system.h"
 
 namespace vistrel {
 namespace {
@@ -37,13 +38,22 @@ class Win32Shell final : public Shell {
                                      style, x, y, width, height, handleOf<HWND>(parent), nullptr, nullptr, nullptr));
   }
 
-  iconHandle loadSmallIcon(std::uintptr_t instance, std::uintptr_t name) override {
-    return valueOf(static_cast<HICON>(::LoadImageW(handleOf<HINSTANCE>(instance), reinterpret_cast<LPCWSTR>(name),
-                                                   IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
-                                                   ::GetSystemMetrics(SM_CYSMICON), instance ? 0 : LR_SHARED)));
+  iconHandle loadProgramIcon(std::uintptr_t resourceId) override {
+    int width = ::GetSystemMetrics(SM_CXSMICON);
+    int height = ::GetSystemMetrics(SM_CYSMICON);
+    HANDLE icon = ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resourceId), IMAGE_ICON, width, height, 0);
+    if (!icon) icon = ::LoadImageW(nullptr, IDI_APPLICATION, IMAGE_ICON, width, height, LR_SHARED);
+    return valueOf(icon);
   }
 
-  std::uintptr_t programInstance() override { return valueOf(::GetModuleHandleW(nullptr)); }
+  std::string keyName(std::uint32_t virtualKey) override {
+    UINT scanCode = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    if (scanCode == 0) return {};
+    wchar_t name[64];
+    // lParam as WM_KEYDOWN carries it: the scan code in bits 16 to 23.
+    int length = ::GetKeyNameTextW(static_cast<LONG>(scanCode << 16), name, 64);
+    return length > 0 ? win32::toUtf8(std::wstring(name, static_cast<std::size_t>(length))) : std::string();
+  }
 
   windowHandle FindWindowW(const char16_t* className) override {
     return valueOf(::FindWindowW(reinterpret_cast<LPCWSTR>(className), nullptr));
