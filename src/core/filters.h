@@ -1,7 +1,6 @@
 // The five vision filters, carried by the full-screen magnifier's colour matrix.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 
