@@ -106,6 +106,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // Windows' own way of asking a program for help.
+    if (arg == "/?") {
+      result.outcome = ParseResult::Outcome::kHelp;
+      return result;
+    }
     if (arg.size() < 2 || arg[0] != '-') break;  // the first non-option ends the options
     std::size_t dashes = arg[1] == '-' ? 2 : 1;
     if (dashes == 2 && arg.size() == 2) break;  // "--"
@@ -139,6 +144,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   }
   return result;
 }
+
+std::string helpText(const std::string& programPath) { return std::string(kAboutLine) + usageText(programPath); }
 
 std::string usageText(const std::string& programPath) {
   std::string text = "Usage of " + programPath + ":\n";

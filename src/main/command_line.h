@@ -29,6 +29,12 @@ struct ParseResult {
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 
 // "Usage of <program>:" and the options in alphabetical order.
+// What -h, -help and /? print: one line saying what the program is and
+// where its guide is, then the usage. A bad flag gets the usage alone.
+inline constexpr const char* kAboutLine =
+    "Vistrel puts the window under the mouse on stage, enlarged to fill its screen. "
+    "Guide: \"Vistrel Guide\" in the Start menu, or /guide on the control page.\n";
+std::string helpText(const std::string& programPath);
 std::string usageText(const std::string& programPath);
 
 }  // namespace vistrel

@@ -42,7 +42,7 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
     attachConsoleIfNeeded(os.system);
   }
   if (parsed.outcome == ParseResult::Outcome::kHelp) {
-    os.system.writeStderr(usageText(programPath));
+    os.system.writeStderr(helpText(programPath));
     return 0;
   }
   if (parsed.outcome == ParseResult::Outcome::kError) {

@@ -59,6 +59,8 @@ TEST(CommandLine, ErrorsAndHelp) {
            {{"-=x"}, Outcome::kError, "bad flag syntax: -=x"},
            {{"-h"}, Outcome::kHelp, ""},
            {{"--help"}, Outcome::kHelp, ""},
+           {{"/?"}, Outcome::kHelp, ""},
+           {{"-gui", "/?"}, Outcome::kHelp, ""},
            {{"-status", "-help=no"}, Outcome::kHelp, ""},
        }) {
     ParseResult result = parseCommandLine(c.args);

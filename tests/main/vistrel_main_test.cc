@@ -14,6 +14,7 @@
 
 #include "src/core/filters.h"
 #include "src/core/settings_codec.h"
+#include "src/main/command_line.h"
 #include "src/ui/single_instance.h"
 #include "src/ui/window_messages.h"
 #include "tests/ui/http_client.h"
@@ -173,8 +174,14 @@ TEST_F(AppTest, EveryModeThatPrintsAttachesToTheConsole) {
 }
 
 TEST_F(AppTest, HelpGoesToStandardErrorWithStatusZero) {
-  EXPECT_EQ(run({"-h"}), 0);
-  EXPECT_EQ(sim.system.capturedStderr().rfind("Usage of vistrel:\n  -background\n", 0), 0u);
+  for (const char* asked : {"-h", "/?"}) {
+    std::size_t before = sim.system.capturedStderr().size();
+    EXPECT_EQ(run({asked}), 0) << asked;
+    std::string printed = sim.system.capturedStderr().substr(before);
+    EXPECT_EQ(printed.rfind(std::string(kAboutLine) + "Usage of vistrel:\n  -background\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.find(kAboutLine, 1), std::string::npos) << asked;
+    EXPECT_TRUE(sim.scene.callsNamed("CreateMutexW").empty()) << asked << ": no start";
+  }
   EXPECT_EQ(sim.system.capturedStdout(), "");
 }
 

@@ -309,7 +309,10 @@ def test_reports(desktop):
                    "  -status\n    \tPrint status JSON and exit\n"
                    "  -version\n    \tPrint the version and exit\n", "usage text: %r" % usage)
     result = desktop.wine("-h")
-    check(result.returncode == 0 and result.stderr.decode().startswith("Usage of "), "-h prints the usage")
+    check(result.returncode == 0 and result.stderr.decode().startswith("Vistrel puts the window under the mouse")
+          and "\nUsage of " in result.stderr.decode(), "-h says what the program is, then the usage")
+    result = desktop.wine("/?")
+    check(result.returncode == 0 and "\nUsage of " in result.stderr.decode(), "/? prints the usage: %r" % (result,))
     result = desktop.wine("-version")
     check(result.returncode == 0 and result.stdout.decode() == "Vistrel 0.1.0\n", "-version: %r" % result.stdout)
     check(not os.path.exists(desktop.settings), "reports write no settings")
