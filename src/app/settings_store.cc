@@ -1,6 +1,5 @@
 #include "src/app/settings_store.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "src/core/command_table.h"
@@ -172,21 +171,6 @@ void SettingsStore::mergeViewEditsOnDisk() {
   keepTheirs(view_.welcome, base.welcome, theirs->welcome);
 }
 
-namespace {
-
-// Whether any of the command's keys is bound to another command too.
-bool clashesWithAnother(const KeyBindingMap& bindings, Command command) {
-  for (const auto& [other, combos] : bindings) {
-    if (other == command) continue;
-    for (const KeyCombo& combo : bindings.at(command)) {
-      if (std::find(combos.begin(), combos.end(), combo) != combos.end()) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 void SettingsStore::mergeKeyEditsOnDisk(KeyBindingMap* bindings) {
   if (!keysOnDisk_) return;
   std::optional<std::string> text = editedOnDisk(pathBesideConfig(kKeysFile), keysOnDisk_->text);
@@ -208,7 +192,7 @@ void SettingsStore::mergeKeyEditsOnDisk(KeyBindingMap* bindings) {
   // A hand edit that takes a key this run gave another command yields: the
   // keys in force are never bound twice.
   for (Command command : taken) {
-    if (!clashesWithAnother(*bindings, command)) continue;
+    if (!anotherCommandHolding(*bindings, command, bindings->at(command))) continue;
     (*bindings)[command] = base.at(command);
     note("hotkeys.json: a hand edit of " + std::string(commandRow(command).name) +
          " was not taken, its keys are bound to another command");

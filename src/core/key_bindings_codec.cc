@@ -158,12 +158,19 @@ std::optional<std::string> checkCommandKeys(const KeyBindingMap& bindings, Comma
     if (std::optional<std::string> refusal = hotkeyRefusal(*combo)) return refusal;
     if (std::find(combos->begin(), combos->end(), *combo) == combos->end()) combos->push_back(*combo);
   }
+  if (std::optional<KeyHolder> holder = anotherCommandHolding(bindings, command, *combos)) {
+    return formatKeyCombo(holder->combo) + " is already bound to \"" + std::string(commandRow(holder->command).label) +
+           "\"";
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyHolder> anotherCommandHolding(const KeyBindingMap& bindings, Command command,
+                                               const std::vector<KeyCombo>& combos) {
   for (const auto& [other, otherCombos] : bindings) {
     if (other == command) continue;
-    for (const KeyCombo& combo : *combos) {
-      if (std::find(otherCombos.begin(), otherCombos.end(), combo) != otherCombos.end()) {
-        return formatKeyCombo(combo) + " is already bound to \"" + std::string(commandRow(other).label) + "\"";
-      }
+    for (const KeyCombo& combo : combos) {
+      if (std::find(otherCombos.begin(), otherCombos.end(), combo) != otherCombos.end()) return KeyHolder{other, combo};
     }
   }
   return std::nullopt;

@@ -63,6 +63,15 @@ std::vector<BoundKey> boundKeysFor(const KeyBindingMap& bindings);
 // program itself (then for which command).
 std::string describeTakenKey(const std::vector<BoundKey>& keys, const BoundKey& taken);
 
+// Another command than `command` that holds one of combos, and which of
+// them; nothing when none does.
+struct KeyHolder {
+  Command command;
+  KeyCombo combo;
+};
+std::optional<KeyHolder> anotherCommandHolding(const KeyBindingMap& bindings, Command command,
+                                               const std::vector<KeyCombo>& combos);
+
 // Why the keys cannot be given to the command (an unreadable combination,
 // one no hotkey may be, one already bound to another command), or nothing; *combos gets the
 // parsed combinations, repeats dropped.
