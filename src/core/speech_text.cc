@@ -118,8 +118,9 @@ bool speakerBlockedByPolicy(std::string_view line, std::string_view errors) {
   // Where even the line above is refused, PowerShell's error names the
   // language mode ("... is supported only on core types in this language
   // mode").
-  for (std::size_t i = 0; i + 13 <= errors.size(); ++i) {
-    if (equalIgnoringAsciiCase(errors.substr(i, 13), "language mode")) return true;
+  constexpr std::string_view kPhrase = "language mode";
+  for (std::size_t i = 0; i + kPhrase.size() <= errors.size(); ++i) {
+    if (equalIgnoringAsciiCase(errors.substr(i, kPhrase.size()), kPhrase)) return true;
   }
   return false;
 }

@@ -21,10 +21,10 @@ enum class InstanceClaim {
 };
 // A later start posts kOpenControlPageMessage to the first's hidden window,
 // waiting up to readyLimit for it to appear: the first makes it once it is
-// ready, which at a cold sign-in can take long. When no window answers, the name is held by something that is
-// not a running Vistrel (a process that took the name first): the program
-// runs all the same, rather than never starting with no sign. If the mutex
-// cannot be made, the program runs.
+// ready, which at a cold sign-in can take long. When no window answers, the
+// name is held by something that is not a running Vistrel (a process that
+// took the name first): the program runs all the same, rather than never
+// starting with no sign. If the mutex cannot be made, the program runs.
 inline constexpr std::chrono::seconds kFirstInstanceReadyLimit{30};
 InstanceClaim claimSingleInstance(Shell& shell, std::chrono::milliseconds readyLimit = kFirstInstanceReadyLimit);
 
