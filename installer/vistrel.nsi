@@ -83,7 +83,7 @@ Section "Vistrel" SecProgram
   File "${DOCS}\LICENSE.txt"
   File "${DOCS}\THIRD-PARTY-NOTICES.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\Vistrel.lnk" "$INSTDIR\vistrel.exe" "" "$INSTDIR\vistrel.exe" 0
+  CreateShortcut "$SMPROGRAMS\Vistrel.lnk" "$INSTDIR\vistrel.exe" "-gui" "$INSTDIR\vistrel.exe" 0
   CreateShortcut "$SMPROGRAMS\Vistrel Guide.lnk" "$INSTDIR\Vistrel Guide.html"
   Delete "$INSTDIR\README.txt"  ; what versions before the guide installed
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"

@@ -169,6 +169,7 @@ void SettingsStore::mergeViewEditsOnDisk() {
   keepTheirs(view_.wheelZoom, base.wheelZoom, theirs->wheelZoom);
   keepTheirs(view_.smoothZoom, base.smoothZoom, theirs->smoothZoom);
   keepTheirs(view_.welcome, base.welcome, theirs->welcome);
+  keepTheirs(view_.controlPort, base.controlPort, theirs->controlPort);
 }
 
 void SettingsStore::mergeKeyEditsOnDisk(KeyBindingMap* bindings) {

@@ -8,8 +8,11 @@
 namespace vistrel {
 namespace {
 
-constexpr std::array<std::string_view, 6> kKeys = {"followCaret", "zoomStep",          "wheelZoom",
-                                                   "smoothZoom",  "keepPointerInView", "welcome"};
+constexpr std::array<std::string_view, 7> kKeys = {"followCaret",       "zoomStep", "wheelZoom",  "smoothZoom",
+                                                   "keepPointerInView", "welcome",  "controlPort"};
+// Ports under 1024 are the system's; a number outside the rest is no port.
+constexpr double kFirstUserPort = 1024;
+constexpr double kLastPort = 65535;
 constexpr std::array<ZoomStep, 3> kZoomSteps = {ZoomStep::kQuarter, ZoomStep::kHalf, ZoomStep::kWhole};
 
 std::optional<ZoomStep> zoomStepOf(double value) {
@@ -52,6 +55,12 @@ std::optional<ViewSettings> decodeViewSettings(std::string_view text) {
       case 3: settings.smoothZoom = value.isBool() ? value.boolean : defaults.smoothZoom; break;
       case 4: settings.keepPointerInView = value.isBool() ? value.boolean : defaults.keepPointerInView; break;
       case 5: settings.welcome = value.isBool() ? value.boolean : defaults.welcome; break;
+      case 6:
+        if (value.kind == JsonValue::Kind::kNumber && value.number >= kFirstUserPort && value.number <= kLastPort &&
+            value.number == static_cast<double>(static_cast<int>(value.number))) {
+          settings.controlPort = static_cast<int>(value.number);
+        }
+        break;
     }
   });
   return settings;
@@ -61,6 +70,8 @@ std::string encodeViewSettings(const ViewSettings& settings) {
   JsonWriter writer(JsonWriter::Style::kCompact);
   writer.beginObject();
   writeViewSettingsMembers(writer, settings);
+  writer.key(kKeys[6]);
+  writer.number(settings.controlPort);
   writer.endObject();
   return writer.release();
 }

@@ -1,7 +1,7 @@
 // The view's own settings, in view.json beside the settings file (whose form
 // stays as it is):
 //   {"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,
-//    "welcome":false}
+//    "welcome":false,"controlPort":52493}
 // A missing or unusable file means the defaults, and so does a member that
 // is missing or holds a value outside its choices; saves replace the file the
 // same crash-safe way as the settings.
@@ -23,6 +23,9 @@ struct ViewSettings {
   WheelZoomKeys wheelZoom = WheelZoomKeys::kCtrlAlt;  // which keys make the wheel zoom: "ctrlAlt" or "off"
   bool smoothZoom = true;
   bool welcome = false;  // the control page greets a new user until "Got it"
+  // The port the control server had last: tried first at the next start, so
+  // an open page or a bookmark finds the program again. 0: none yet.
+  int controlPort = 0;
   friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
 };
 
@@ -38,8 +41,8 @@ std::optional<ViewSettings> decodeViewSettings(std::string_view text);
 
 // The file's text.
 std::string encodeViewSettings(const ViewSettings& settings);
-// The members alone, into an object the writer has open (GET /api/view
-// adds its own after them).
+// The members a person sets, into an object the writer has open (GET
+// /api/view adds its own after them); the file adds controlPort.
 void writeViewSettingsMembers(JsonWriter& writer, const ViewSettings& settings);
 
 }  // namespace vistrel

@@ -41,14 +41,35 @@ TEST(ViewSettings, DecodeByTheKeyRules) {
     EXPECT_EQ(Choice<WheelZoomKeys>(settings->wheelZoom).text(), c.wheelZoom) << c.text;
     EXPECT_EQ(settings->smoothZoom, c.smoothZoom) << c.text;
   }
-  ViewSettings chosen{false, false, ZoomStep::kQuarter, WheelZoomKeys::kOff, false};
+  ViewSettings chosen{false, false, ZoomStep::kQuarter, WheelZoomKeys::kOff, false, false, 52493};
   EXPECT_EQ(encodeViewSettings(chosen),
             R"({"followCaret":false,"keepPointerInView":false,"zoomStep":0.25,"wheelZoom":"off","smoothZoom":false,)"
-            R"("welcome":false})");
+            R"("welcome":false,"controlPort":52493})");
   EXPECT_EQ(decodeViewSettings(encodeViewSettings(chosen)), chosen);
   EXPECT_EQ(encodeViewSettings(ViewSettings{}),
             R"({"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,)"
-            R"("welcome":false})");
+            R"("welcome":false,"controlPort":0})");
+}
+
+TEST(ViewSettings, OnlyAUserPortIsKept) {
+  struct Case {
+    const char* text;
+    int port;
+  };
+  for (const Case& c : std::vector<Case>{
+           {R"({"controlPort":52493})", 52493},
+           {R"({"controlPort":1024})", 1024},
+           {R"({"controlPort":65535})", 65535},
+           {R"({"controlPort":80})", 0},
+           {R"({"controlPort":65536})", 0},
+           {R"({"controlPort":5000.5})", 0},
+           {R"({"controlPort":-1})", 0},
+           {R"({"controlPort":"52493"})", 0},
+       }) {
+    std::optional<ViewSettings> settings = decodeViewSettings(c.text);
+    ASSERT_TRUE(settings) << c.text;
+    EXPECT_EQ(settings->controlPort, c.port) << c.text;
+  }
 }
 
 }  // namespace

@@ -282,6 +282,22 @@ double processCpuSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// A restart finds its old port again; a port someone else holds is left to
+// them and the system picks another.
+TEST_F(BareServerTest, TheLastPortIsTriedFirst) {
+  std::unique_ptr<ControlServer> first = ControlServer::start(api);
+  ASSERT_TRUE(first);
+  int port = first->port();
+  first.reset();
+  std::unique_ptr<ControlServer> again = ControlServer::start(api, {}, port);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->port(), port);
+  std::unique_ptr<ControlServer> elsewhere = ControlServer::start(api, {}, port);
+  ASSERT_TRUE(elsewhere);
+  EXPECT_NE(elsewhere->port(), port);
+  EXPECT_EQ(request(elsewhere->port(), "GET", "/api/status").status, 200);
+}
+
 // With no handle left to accept a connection, the listener waits before it
 // tries again instead of failing as fast as the processor allows, and serves
 // the waiting clients once handles are back.
@@ -344,7 +360,7 @@ TEST_F(HttpServerTest, ActionsThatBlockHoldNothingElse) {
   EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("grayscale"));
   testing::Reply keys = request(port, "POST", "/api/hotkeys", R"({"command":"zoomIn","keys":["Ctrl+F9"]})");
   EXPECT_EQ(keys.status, 200);
-  EXPECT_NE(keys.body.find(R"({"command":"zoomIn","label":"Zoom In","keys":[{"keys":"Ctrl+F9")"), std::string::npos);
+  EXPECT_NE(keys.body.find(R"({"command":"zoomIn","label":"Zoom in","keys":[{"keys":"Ctrl+F9")"), std::string::npos);
   EXPECT_EQ(desktop.blockedWindowMoves(), 1) << "all of it while the window hangs";
   desktop.releaseHungWindow(window);
   EXPECT_EQ(first.get().status, 200);

@@ -424,12 +424,13 @@ void ControlServer::stop() {
   if (!workersDone) (void)running.release();
 }
 
-std::unique_ptr<ControlServer> ControlServer::start(ControlApi& api, const ControlServerLimits& limits) {
-  auto running = std::make_unique<Running>();
-  net::io_context& io = running->io;
+namespace {
+
+// A listener on 127.0.0.1:port (0: one the system picks), or nothing.
+std::optional<tcp::acceptor> openListener(net::io_context& io, int port) {
   beast::error_code error;
   tcp::acceptor acceptor(io);
-  tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), 0);
+  tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), static_cast<std::uint16_t>(port));
   acceptor.open(endpoint.protocol(), error);
   // No SO_REUSEADDR: another process must not be able to share the port.
   if (!error && !makeListenerExclusive(static_cast<std::uintptr_t>(acceptor.native_handle()))) {
@@ -437,7 +438,21 @@ std::unique_ptr<ControlServer> ControlServer::start(ControlApi& api, const Contr
   }
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
-  if (error) return nullptr;
+  if (error) return std::nullopt;
+  return acceptor;
+}
+
+}  // namespace
+
+std::unique_ptr<ControlServer> ControlServer::start(ControlApi& api, const ControlServerLimits& limits,
+                                                    int preferredPort) {
+  auto running = std::make_unique<Running>();
+  net::io_context& io = running->io;
+  std::optional<tcp::acceptor> listener;
+  if (preferredPort > 0 && preferredPort <= 65535) listener = openListener(io, preferredPort);
+  if (!listener) listener = openListener(io, 0);
+  if (!listener) return nullptr;
+  tcp::acceptor acceptor = std::move(*listener);
 
   auto shared = std::make_shared<ServerShared>(api);
   shared->limits = limits;

@@ -1,5 +1,6 @@
 // The loopback control server: the control page, /api/status and /api/action
-// on 127.0.0.1 at a port the system picks. One I/O thread reads, routes and
+// on 127.0.0.1, at the port it had last time when that one is free, else at
+// one the system picks. One I/O thread reads, routes and
 // answers; requests that may wait run on the App's background workers.
 #pragma once
 
@@ -28,9 +29,11 @@ struct ControlServerLimits {
 
 class ControlServer {
  public:
-  // Opens the listener and serves it on a thread of its own; nothing when no
+  // Opens the listener (on preferredPort when it is free, else on a port the
+  // system picks) and serves it on a thread of its own; nothing when no
   // listener could be opened.
-  static std::unique_ptr<ControlServer> start(ControlApi& api, const ControlServerLimits& limits = {});
+  static std::unique_ptr<ControlServer> start(ControlApi& api, const ControlServerLimits& limits = {},
+                                              int preferredPort = 0);
   // Stops the server (see stop()).
   ~ControlServer();
   ControlServer(const ControlServer&) = delete;
