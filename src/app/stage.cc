@@ -7,6 +7,7 @@
 
 #include "src/app/window_claims.h"
 #include "src/base/win_constants.h"
+#include "src/core/display_names.h"
 #include "src/core/filters.h"
 #include "src/core/native_fit.h"
 #include "src/core/shell_windows.h"
@@ -24,15 +25,6 @@ constexpr std::uint32_t kStageFlags = SWP_NOZORDER | SWP_SHOWWINDOW;
 constexpr std::uint32_t kPutBackFlags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 
 bool neutral(double zoom, const FilterChoice& filter) { return zoom <= kNeutralZoomLimit && filter == Filter::kNormal; }
-
-// The zoom with one decimal (2.5), or two where a quarter step needs them
-// (1.25): the text never shows a zoom it does not have.
-std::string zoomText(const char* oneDecimal, const char* twoDecimals, double zoom) {
-  char buffer[64];
-  bool tenths = std::abs(zoom * 10 - std::round(zoom * 10)) < 1e-9;
-  std::snprintf(buffer, sizeof buffer, tenths ? oneDecimal : twoDecimals, zoom);
-  return buffer;
-}
 
 }  // namespace
 
@@ -373,13 +365,13 @@ void Stage::adjustZoom(bool reset, double step) {
     l.extraZoom = reset ? kMinZoom : std::clamp(l.extraZoom + step, kMinZoom, kMaxZoom);
     return l;
   });
-  feedback_.show(zoomText("Zoom %.1fx", "Zoom %.2fx", live.extraZoom));
+  feedback_.show("Zoom " + zoomNumber(live.extraZoom) + "x");
   if (live.magActive) {
     view_.refresh();
   } else if (live.extraZoom > kNeutralZoomLimit) {
     toggle(live.fitMode);
   }
-  feedback_.cue(zoomText("%.1f x", "%.2f x", live.extraZoom));
+  feedback_.cue(zoomNumber(live.extraZoom) + " x");
 }
 
 void Stage::endLostStage(std::uint64_t stage) {

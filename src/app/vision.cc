@@ -1,5 +1,6 @@
 #include "src/app/vision.h"
 
+#include "src/core/display_names.h"
 #include "src/core/filters.h"
 
 namespace vistrel {
@@ -8,10 +9,10 @@ void Vision::pushFilter(const FilterChoice& filter) { view_.setColorEffect(color
 
 void Vision::cycleFilter() {
   StageConfig config = settings_.updateConfig([](StageConfig& c) { c.filter = nextFilter(c.filter); });
-  feedback_.show("Filter: " + std::string(config.filter.text()));
+  feedback_.show("Filter: " + filterDisplayName(config.filter));
   pushFilter(config.filter);
   settings_.saveConfig();
-  feedback_.cue("Filter " + std::string(config.filter.text()));
+  feedback_.cue("Filter: " + filterDisplayName(config.filter));
 }
 
 void Vision::setFilter(const FilterChoice& name) {
@@ -28,14 +29,15 @@ void Vision::setLowVisionProfile(bool on) {
     c.doubleTapCtrl = on;
     if (on) c.spokenCues = true;
   });
-  feedback_.show(on ? "Low-Vision Comfort Mode active" : "Studio Mode active");
+  feedback_.show(on ? "Low-vision profile on" : "Studio profile on");
   watcher_.switchChanged();
   // The comfort filter waits for the next optical stage; the studio profile's
   // "normal" is pushed at once either way, clearing any filter left on screen.
   if (stage_.live().magActive || !on) pushFilter(config.filter);
   settings_.saveConfig();
-  feedback_.announce(on ? "Low vision comfort mode enabled. Double tap Control to toggle full screen."
-                        : "Studio mode enabled.");
+  feedback_.announce(on ? "Low vision profile on. Tap Control twice to fill the screen with the window under the "
+                          "pointer, and twice again to put it back."
+                        : "Studio profile on.");
 }
 
 }  // namespace vistrel

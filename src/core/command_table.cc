@@ -1,5 +1,7 @@
 #include "src/core/command_table.h"
 
+#include "src/core/choices.h"
+
 namespace vistrel {
 
 std::optional<Command> commandNamed(std::string_view name) {
@@ -9,9 +11,19 @@ std::optional<Command> commandNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<Command> commandForMenuItem(std::uintptr_t id) {
+std::optional<Action> actionForMenuItem(std::uintptr_t id) {
+  if (id == 0) return std::nullopt;  // separators and submenus
+  if (id == kCycleFilterMenuId) return Action{Command::kCycleFilter, std::nullopt, {}};
   for (const TrayMenuRow& row : kTrayMenu) {
-    if (row.id == id && row.command) return row.command;  // separators have none
+    if (row.id == id && row.command) return Action{row.command, std::nullopt, {}};
+  }
+  const auto& filters = ChoiceNames<Filter>::names;
+  if (id >= kFilterMenuIds && id < kFilterMenuIds + filters.size()) {
+    return Action{std::nullopt, Setting::kFilter, std::string(filters[id - kFilterMenuIds])};
+  }
+  const auto& engines = ChoiceNames<Engine>::names;
+  if (id >= kEngineMenuIds && id < kEngineMenuIds + engines.size()) {
+    return Action{std::nullopt, Setting::kEngine, std::string(engines[id - kEngineMenuIds])};
   }
   return std::nullopt;
 }

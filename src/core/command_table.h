@@ -35,22 +35,23 @@ struct CommandRow {
 
 // In enumeration order.
 inline constexpr std::array<CommandRow, 15> kCommands = {{
-    {Command::kToggleFullScreen, "toggleFullScreen", "Latch Zoom In / Out", "Latch Zoom In / Out"},
-    {Command::kToggleFullWidth, "toggleFullWidth", "Maximize Horizontal Width", "Maximize Horizontal Width"},
-    {Command::kRestore, "restore", "Restore Window / Exit Zoom", "Restore Window / Exit Zoom"},
-    {Command::kZoomIn, "zoomIn", "Zoom In", ""},
-    {Command::kZoomOut, "zoomOut", "Zoom Out", ""},
-    {Command::kZoomReset, "zoomReset", "Reset Zoom", ""},
-    {Command::kCycleFilter, "cycleFilter", "Cycle Low-Vision Filter", "Cycle Low-Vision Filter"},
-    {Command::kSpeakUnderCursor, "speakUnderCursor", "Speak Under Cursor", "Speak Under Cursor"},
-    {Command::kToggleLowVisionProfile, "toggleLowVisionProfile", "Toggle Ulvo / Low-Vision Comfort Mode",
-     "Toggle Ulvo / Low-Vision Comfort Mode"},
+    {Command::kToggleFullScreen, "toggleFullScreen", "Fill the screen", "Fill the screen"},
+    {Command::kToggleFullWidth, "toggleFullWidth", "Fill the screen's width", "Fill the screen's width"},
+    {Command::kRestore, "restore", "Put the window back", "Put the window back"},
+    {Command::kZoomIn, "zoomIn", "Zoom in", ""},
+    {Command::kZoomOut, "zoomOut", "Zoom out", ""},
+    {Command::kZoomReset, "zoomReset", "Reset zoom", ""},
+    {Command::kCycleFilter, "cycleFilter", "Next colour filter", "Next colour filter"},
+    {Command::kSpeakUnderCursor, "speakUnderCursor", "Speak what is under the pointer",
+     "Speak what is under the pointer"},
+    {Command::kToggleLowVisionProfile, "toggleLowVisionProfile", "Switch between the low-vision and studio profiles",
+     "Low-vision profile"},
     {Command::kOpenControlPage, "openControlPage", "Open Vistrel Controls", "Open Vistrel Controls..."},
     {Command::kQuit, "quit", "Quit Vistrel", "Quit Vistrel"},
-    {Command::kPanLeft, "panLeft", "Pan View Left (optical stage)", "", Held::kDuringOpticalStage, true},
-    {Command::kPanRight, "panRight", "Pan View Right (optical stage)", "", Held::kDuringOpticalStage, true},
-    {Command::kPanUp, "panUp", "Pan View Up (optical stage)", "", Held::kDuringOpticalStage, true},
-    {Command::kPanDown, "panDown", "Pan View Down (optical stage)", "", Held::kDuringOpticalStage, true},
+    {Command::kPanLeft, "panLeft", "Move the magnified view left", "", Held::kDuringOpticalStage, true},
+    {Command::kPanRight, "panRight", "Move the magnified view right", "", Held::kDuringOpticalStage, true},
+    {Command::kPanUp, "panUp", "Move the magnified view up", "", Held::kDuringOpticalStage, true},
+    {Command::kPanDown, "panDown", "Move the magnified view down", "", Held::kDuringOpticalStage, true},
 }};
 
 constexpr const CommandRow& commandRow(Command command) {
@@ -74,7 +75,7 @@ struct HotkeyRow {
   bool fixed = false;
 };
 
-inline constexpr std::array<HotkeyRow, 15> kHotkeys = {{
+inline constexpr std::array<HotkeyRow, 16> kHotkeys = {{
     {9, 0, VK_ESCAPE, Command::kRestore, true},
     {1, MOD_CONTROL, VK_OEM_3, Command::kToggleFullScreen},
     {2, MOD_ALT, VK_OEM_3, Command::kToggleFullScreen},
@@ -90,30 +91,48 @@ inline constexpr std::array<HotkeyRow, 15> kHotkeys = {{
     {13, MOD_CONTROL | MOD_ALT, VK_RIGHT, Command::kPanRight},
     {14, MOD_CONTROL | MOD_ALT, VK_UP, Command::kPanUp},
     {15, MOD_CONTROL | MOD_ALT, VK_DOWN, Command::kPanDown},
+    // Of the set that leaves applications alone (Ctrl+Alt with a function
+    // key), beside Ctrl+Alt+F9: the page is then one key away wherever the
+    // focus is.
+    {16, MOD_CONTROL | MOD_ALT, VK_F10, Command::kOpenControlPage},
 }};
 
 inline constexpr const HotkeyRow& kEscHotkey = kHotkeys.front();
 static_assert(kEscHotkey.key == VK_ESCAPE && kEscHotkey.fixed);
 inline constexpr std::int32_t kEscHotkeyId = kEscHotkey.id;
 
-// The tray menu's items in menu order: a command's item, or a separator.
+// The tray menu's submenus, one item for each choice of a setting, the
+// choice in force checked.
+enum class TraySubmenu { kNone, kFilter, kEngine };
+
+// The tray menu's items in menu order: a command's item, a submenu, or a
+// separator.
 struct TrayMenuRow {
-  std::uintptr_t id;  // 0 for separators
+  std::uintptr_t id;  // 0 for separators and submenus
   std::optional<Command> command;
+  TraySubmenu submenu = TraySubmenu::kNone;
+  std::string_view label = {};  // a submenu's
 };
 
-inline constexpr std::array<TrayMenuRow, 10> kTrayMenu = {{
+inline constexpr std::array<TrayMenuRow, 12> kTrayMenu = {{
     {1001, Command::kOpenControlPage},
     {0, std::nullopt},
     {1002, Command::kToggleFullScreen},
     {1003, Command::kToggleFullWidth},
-    {1005, Command::kCycleFilter},
-    {1006, Command::kSpeakUnderCursor},
-    {1004, Command::kToggleLowVisionProfile},
     {1007, Command::kRestore},
+    {1006, Command::kSpeakUnderCursor},
+    {0, std::nullopt},
+    {0, std::nullopt, TraySubmenu::kFilter, "Colour filter"},
+    {0, std::nullopt, TraySubmenu::kEngine, "Engine"},
+    {1004, Command::kToggleLowVisionProfile},
     {0, std::nullopt},
     {1008, Command::kQuit},
 }};
+// The filter submenu starts with the command that steps through them.
+inline constexpr std::uintptr_t kCycleFilterMenuId = 1005;
+// A submenu's choice N (in the order of the stored names) has this plus N.
+inline constexpr std::uintptr_t kFilterMenuIds = 1101;
+inline constexpr std::uintptr_t kEngineMenuIds = 1111;
 
 struct ActionRow {
   std::string_view name;  // compared exactly
@@ -175,9 +194,9 @@ struct Action {
   std::string value;
 };
 
-// The command of a menu item's identifier (WM_COMMAND's low word); nothing
-// for separators and anything else.
-std::optional<Command> commandForMenuItem(std::uintptr_t id);
+// What a menu item's identifier (WM_COMMAND's low word) asks for: its
+// command, or the setting its submenu sets; nothing for anything else.
+std::optional<Action> actionForMenuItem(std::uintptr_t id);
 // The action an API name asks for (kActions, then kSettingActions); nothing
 // for an unknown name.
 std::optional<Action> actionNamed(std::string_view name, std::string value);

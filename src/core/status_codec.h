@@ -16,8 +16,17 @@ struct StatusInputs {
   std::string lastMessage;
   bool magActive = false;
   bool magReady = false;
+  // Windows natively staged, by the mode they are staged in.
+  int nativeFitScreen = 0;
+  int nativeFitWidth = 0;
   friend bool operator==(const StatusInputs&, const StatusInputs&) = default;
 };
+
+// What is on stage, in one sentence: "Magnified to fill the screen, zoom
+// 2.5 times, yellow on black filter.", "A window resized to fill the
+// screen.", "Nothing on stage.". The page's status bar and the tray's tip
+// show it.
+std::string stageSentence(const StatusInputs& status);
 
 // The status object, compact, followed by one line feed.
 std::string encodeStatus(const StatusInputs& status);

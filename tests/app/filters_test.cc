@@ -27,7 +27,7 @@ TEST_F(CycleFilterTest, VisitsTheFiveFiltersPushingAndSavingEach) {
   EXPECT_EQ(seen, (std::vector<std::string>{"smartInvert", "yellowOnBlack", "amberNight", "grayscale", "normal"}));
   // Back at "normal" with no stage: the identity replaced the grayscale on screen.
   EXPECT_EQ(sim.magnifier.magnifier().colorEffectCalls, 5);
-  EXPECT_EQ(lastMessage(), "Filter: normal");
+  EXPECT_EQ(lastMessage(), "Filter: normal colours");
 }
 
 // What the user sees comes first: each way of changing the filter has it on
@@ -59,7 +59,7 @@ TEST_F(CycleFilterTest, MagnifierNotReadyStillChangesSavesAndSpeaks) {
   app.vision().cycleFilter();
   EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
   EXPECT_EQ(filter(), "smartInvert");
-  EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Filter smartInvert"});
+  EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Filter: smart invert"});
 }
 
 }  // namespace

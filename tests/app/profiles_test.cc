@@ -19,10 +19,12 @@ TEST_F(ProfileTest, ComfortProfileWithNoStageSavesSpeaksAndWaitsToFilter) {
   std::string log = installRecorder("powershell");
   app.vision().setLowVisionProfile(true);
   EXPECT_EQ(config(), (StageConfig{"opticalStage", "fitScreen", "yellowOnBlack", true, true, true}));
-  EXPECT_EQ(lastMessage(), "Low-Vision Comfort Mode active");
+  EXPECT_EQ(lastMessage(), "Low-vision profile on");
   EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenColorEffect").empty());
-  EXPECT_EQ(recorded(log, "VL_SAY="),
-            std::vector<std::string>{"Low vision comfort mode enabled. Double tap Control to toggle full screen."});
+  EXPECT_EQ(
+      recorded(log, "VL_SAY="),
+      std::vector<std::string>{"Low vision profile on. Tap Control twice to fill the screen with the window under "
+                               "the pointer, and twice again to put it back."});
   std::string saved;
   ASSERT_TRUE(sim.system.readFile(app.settings().configPath(), &saved));
   EXPECT_EQ(saved, encodeStageConfig(config()));
@@ -47,9 +49,9 @@ TEST_F(ProfileTest, StudioProfileKeepsCuesClearsFiltersAndIsSpokenRegardless) {
   app.view().setColorEffect(colorMatrixFor("grayscale"));  // a filter on screen with no stage
   app.vision().setLowVisionProfile(false);
   EXPECT_EQ(config(), (StageConfig{"smartHybrid", "fitScreen", "normal", false, false, true}));
-  EXPECT_EQ(lastMessage(), "Studio Mode active");
+  EXPECT_EQ(lastMessage(), "Studio profile on");
   EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor("normal"));
-  EXPECT_THAT(recorded(log, "VL_SAY="), ::testing::Contains("Studio mode enabled."));
+  EXPECT_THAT(recorded(log, "VL_SAY="), ::testing::Contains("Studio profile on."));
 }
 
 }  // namespace

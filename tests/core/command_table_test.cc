@@ -17,6 +17,11 @@ std::optional<Setting> settingForAction(std::string_view name) {
   return action ? action->setting : std::nullopt;
 }
 
+std::optional<Command> commandForMenuItem(std::uintptr_t id) {
+  std::optional<Action> action = actionForMenuItem(id);
+  return action ? action->command : std::nullopt;
+}
+
 TEST(CommandTable, EachSourceFindsItsCommand) {
   EXPECT_EQ(commandForMenuItem(1001), Command::kOpenControlPage);
   EXPECT_EQ(commandForMenuItem(1004), Command::kToggleLowVisionProfile);
@@ -29,8 +34,27 @@ TEST(CommandTable, EachSourceFindsItsCommand) {
 
   // Separators, setting actions and names in another letter case reach no
   // command; unknown names reach nothing at all.
-  EXPECT_FALSE(commandForMenuItem(0));
-  EXPECT_FALSE(commandForMenuItem(1009));
+  EXPECT_EQ(commandForMenuItem(1005), Command::kCycleFilter);
+  EXPECT_FALSE(actionForMenuItem(0));
+  EXPECT_FALSE(actionForMenuItem(1009));
+
+  // The submenus' items choose a setting: each filter and engine, by its
+  // stored name, and nothing past the last.
+  struct Case {
+    std::uintptr_t id;
+    std::optional<Setting> setting;
+    const char* value;
+  };
+  for (const Case& c : {Case{1101, Setting::kFilter, "normal"}, Case{1103, Setting::kFilter, "yellowOnBlack"},
+                        Case{1105, Setting::kFilter, "grayscale"}, Case{1106, std::nullopt, ""},
+                        Case{1111, Setting::kEngine, "opticalStage"}, Case{1112, Setting::kEngine, "smartHybrid"},
+                        Case{1113, std::nullopt, ""}}) {
+    std::optional<Action> action = actionForMenuItem(c.id);
+    EXPECT_EQ(action ? action->setting : std::nullopt, c.setting) << c.id;
+    if (action) {
+      EXPECT_EQ(action->value, c.value) << c.id;
+    }
+  }
   for (const char* name : {"filter", "lowVision", "Restore", "", "quit"}) EXPECT_FALSE(commandForAction(name)) << name;
   for (const char* name : {"Restore", "", "quit", "Filter"}) EXPECT_FALSE(actionNamed(name, "")) << name;
 }
@@ -38,14 +62,14 @@ TEST(CommandTable, EachSourceFindsItsCommand) {
 TEST(CommandTable, IdentifiersAreUniqueAndHotkeysKeepTheirNumbers) {
   std::set<std::int32_t> hotkeys;
   for (const HotkeyRow& row : kHotkeys) EXPECT_TRUE(hotkeys.insert(row.id).second) << row.id;
-  EXPECT_EQ(hotkeys, (std::set<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(hotkeys, (std::set<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
   std::set<std::uintptr_t> items;
   for (const TrayMenuRow& row : kTrayMenu) {
     if (row.command) {
       EXPECT_TRUE(items.insert(row.id).second) << row.id;
     }
   }
-  EXPECT_EQ(items.size(), 8u);
+  EXPECT_EQ(items.size(), 7u);
 }
 
 // One row a command, found by its name; each tray item has a label, and

@@ -22,12 +22,14 @@ TEST_F(ApiTest, StatusReplyOfAFreshProgram) {
       "{\"arch\":\"amd64\",\"config\":{\"engineMode\":\"opticalStage\",\"fitMode\":\"fitScreen\","
       "\"filterMode\":\"normal\",\"lowVisionProfile\":false,\"doubleTapCtrl\":false,\"spokenCues\":false},"
       "\"extraZoom\":1,\"fitMode\":\"fitScreen\",\"lastMessage\":\"Ready\",\"magActive\":false,\"magReady\":true,"
-      "\"os\":\"windows\",\"version\":\"0.1.0\"}\n";
+      "\"nativeStaged\":{\"fitHorizontalWidth\":0,\"fitScreen\":0},\"os\":\"windows\",\"stageText\":\"Nothing on "
+      "stage.\","
+      "\"version\":\"0.1.0\"}\n";
   EXPECT_EQ(statusReplyBody(), expected);
-  EXPECT_EQ(statusReplyBody().size(), 291u);
+  EXPECT_EQ(statusReplyBody().size(), 377u);
   sim.magnifier.setMagnifierAvailable(false);
   app.view().initializeOnThisThread();
-  EXPECT_EQ(statusReplyBody().size(), 292u);
+  EXPECT_EQ(statusReplyBody().size(), 378u);
 }
 
 TEST_F(ApiTest, StatusReplyNumbersAndEscapes) {
@@ -108,7 +110,7 @@ TEST_F(ApiTest, LowVisionIsOnOnlyForLowerCaseOn) {
   for (const char* off : {"ON", "true", "1", "", "off"}) {
     runAction({"lowVision", "on"});
     runAction({"lowVision", off});
-    EXPECT_EQ(lastMessage(), "Studio Mode active") << off;
+    EXPECT_EQ(lastMessage(), "Studio profile on") << off;
   }
 }
 

@@ -155,13 +155,13 @@ TEST_F(KeyBindingsTest, RebindingRegistersOnTheWindowThreadAndSavesTheFile) {
   EXPECT_FALSE(sim.shell.pressHotkey(0, VK_F3));
 
   TrayMenuRow latch = kTrayMenu[2];
-  EXPECT_EQ(ui.tray().itemLabel(latch), u"Latch Zoom In / Out (F9)");
-  EXPECT_EQ(ui.tray().itemLabel(kTrayMenu[3]), u"Maximize Horizontal Width (Ctrl+Shift+` or Shift+F3)") << "unchanged";
+  EXPECT_EQ(ui.tray().itemLabel(latch), u"Fill the screen (F9)");
+  EXPECT_EQ(ui.tray().itemLabel(kTrayMenu[3]), u"Fill the screen's width (Ctrl+Shift+` or Shift+F3)") << "unchanged";
 
   app.keys().resetToDefaults(&error);
   EXPECT_EQ(error, "");
   pump();
-  EXPECT_EQ(ui.tray().itemLabel(latch), u"Latch Zoom In / Out (Ctrl+` or Alt+` or F3)");
+  EXPECT_EQ(ui.tray().itemLabel(latch), u"Fill the screen (Ctrl+` or Alt+` or F3)");
 }
 
 TEST_F(KeyBindingsTest, ACombinationAnotherProgramHoldsIsReportedTaken) {
@@ -180,7 +180,7 @@ TEST_F(KeyBindingsTest, ImpossibleRequestsChangeNothing) {
   EXPECT_FALSE(set(Command::kZoomIn, {"Ctrl+Shift+Q", "Ctrl+Nope"}, &error));
   EXPECT_EQ(error, "\"Ctrl+Nope\" is not a key combination this program can use");
   EXPECT_FALSE(set(Command::kZoomIn, {"F3"}, &error));
-  EXPECT_EQ(error, "F3 is already bound to \"Latch Zoom In / Out\"");
+  EXPECT_EQ(error, "F3 is already bound to \"Fill the screen\"");
   EXPECT_EQ(app.keys().keysOf(Command::kZoomIn), std::vector<std::string>{"Ctrl+="});
   EXPECT_FALSE(std::ifstream(app.settings().pathBesideConfig("hotkeys.json")).good()) << "nothing saved";
 }
@@ -191,7 +191,7 @@ TEST_F(KeyBindingsTest, TheApiShowsAndSetsTheKeysUnderTheActionRules) {
   std::string origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
   testing::Reply state = testing::request(port, "GET", "/api/hotkeys");
   EXPECT_EQ(state.status, 200);
-  EXPECT_EQ(state.body.rfind(R"j({"commands":[{"command":"toggleFullScreen","label":"Latch Zoom In / Out",)j"
+  EXPECT_EQ(state.body.rfind(R"j({"commands":[{"command":"toggleFullScreen","label":"Fill the screen",)j"
                              R"j("keys":[{"keys":"Ctrl+`","registered":true,"taken":false,)j"
                              R"j("commonUse":"the terminal (code editors)"},)j",
                              0),
@@ -210,7 +210,7 @@ TEST_F(KeyBindingsTest, TheApiShowsAndSetsTheKeysUnderTheActionRules) {
   while (cleared.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
   testing::Reply reply = cleared.get();
   EXPECT_EQ(reply.status, 200);
-  EXPECT_NE(reply.body.find(R"({"command":"zoomIn","label":"Zoom In","keys":[]})"), std::string::npos);
+  EXPECT_NE(reply.body.find(R"({"command":"zoomIn","label":"Zoom in","keys":[]})"), std::string::npos);
   EXPECT_EQ(sim.shell.hotkeys().count(4), 0u);
 }
 
@@ -231,7 +231,7 @@ TEST_F(KeyBindingsTest, TheApiRefusesKeysThatWouldBreakTypingAndSaysWhy) {
            {"Win+L", 400, "kept by Windows"},
            {"F12", 400, "debuggers"},
            {"Pause", 200, ""},
-           {"Ctrl+Alt+F10", 200, ""},
+           {"Ctrl+Alt+F11", 200, ""},
        }) {
     std::string body = std::string(R"({"command":"quit","keys":[")") + c.keys + "\"]}";
     std::future<testing::Reply> answer =
@@ -244,7 +244,7 @@ TEST_F(KeyBindingsTest, TheApiRefusesKeysThatWouldBreakTypingAndSaysWhy) {
       EXPECT_NE(reply.body.find(c.why), std::string::npos) << c.keys << ": " << reply.body;
     }
   }
-  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F10"});
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F11"});
 }
 
 // hotkeys.json holding combinations no hotkey may be: those entries are
@@ -252,11 +252,11 @@ TEST_F(KeyBindingsTest, TheApiRefusesKeysThatWouldBreakTypingAndSaysWhy) {
 TEST_F(KeyBindingsTest, RefusedEntriesInTheFileKeepTheirDefaults) {
   std::filesystem::create_directories(home + "/.config/vistrel");
   std::ofstream(app.settings().pathBesideConfig("hotkeys.json"))
-      << R"({"toggleFullScreen":["Enter"],"zoomIn":["Ctrl+Alt+Q"],"quit":["Ctrl+Alt+F10"]})";
+      << R"({"toggleFullScreen":["Enter"],"zoomIn":["Ctrl+Alt+Q"],"quit":["Ctrl+Alt+F11"]})";
   app.loadSettings();
   EXPECT_EQ(app.keys().keysOf(Command::kToggleFullScreen), (std::vector<std::string>{"Ctrl+`", "Alt+`", "F3"}));
   EXPECT_EQ(app.keys().keysOf(Command::kZoomIn), std::vector<std::string>{"Ctrl+="});
-  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F10"});
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F11"});
   std::ifstream in(app.log().path());
   std::stringstream log;
   log << in.rdbuf();
@@ -294,20 +294,20 @@ TEST_F(KeyBindingsTest, LayoutKeysAreShownByTheLayoutsOwnName) {
 // command.
 TEST_F(KeyBindingsTest, AHandEditWhileRunningIsTakenAtTheNextChange) {
   std::string error;
-  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F10"}, &error)) << error;
+  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F11"}, &error)) << error;
   KeyBindingMap edited = decodeKeyBindings(fileText());
-  edited[Command::kZoomReset] = {*parseKeyCombo("Ctrl+Alt+F11")};
+  edited[Command::kZoomReset] = {*parseKeyCombo("Ctrl+Alt+Shift+F11")};
   edited[Command::kSpeakUnderCursor] = {*parseKeyCombo("Ctrl+Alt+F9")};
   std::ofstream(app.settings().pathBesideConfig("hotkeys.json")) << encodeKeyBindings(edited);
 
   ASSERT_TRUE(set(Command::kOpenControlPage, {"Ctrl+Alt+F9"}, &error)) << error;  // this run's change wins
-  EXPECT_EQ(app.keys().keysOf(Command::kZoomReset), std::vector<std::string>{"Ctrl+Alt+F11"}) << "the hand edit";
+  EXPECT_EQ(app.keys().keysOf(Command::kZoomReset), std::vector<std::string>{"Ctrl+Alt+Shift+F11"}) << "the hand edit";
   EXPECT_EQ(app.keys().keysOf(Command::kSpeakUnderCursor), std::vector<std::string>{"Ctrl+Shift+S"})
       << "its key went to another command";
   EXPECT_EQ(app.keys().keysOf(Command::kOpenControlPage), std::vector<std::string>{"Ctrl+Alt+F9"});
-  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F10"});
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F11"});
   KeyBindingMap saved = decodeKeyBindings(fileText());
-  EXPECT_EQ(formatKeyCombo(saved[Command::kZoomReset].at(0)), "Ctrl+Alt+F11");
+  EXPECT_EQ(formatKeyCombo(saved[Command::kZoomReset].at(0)), "Ctrl+Alt+Shift+F11");
   EXPECT_EQ(formatKeyCombo(saved[Command::kSpeakUnderCursor].at(0)), "Ctrl+Shift+S");
   bool registered = false;
   for (const BoundKey& key : app.keys().boundKeys()) {
@@ -328,7 +328,7 @@ TEST_F(KeyBindingsTest, ConcurrentChangesLoseNothing) {
       {Command::kRestore, "Ctrl+Alt+F3"},          {Command::kZoomIn, "Ctrl+Alt+F4"},
       {Command::kZoomOut, "Ctrl+Alt+F5"},          {Command::kZoomReset, "Ctrl+Alt+F6"},
       {Command::kCycleFilter, "Ctrl+Alt+F7"},      {Command::kSpeakUnderCursor, "Ctrl+Alt+F8"},
-      {Command::kOpenControlPage, "Ctrl+Alt+F9"},  {Command::kQuit, "Ctrl+Alt+F10"},
+      {Command::kOpenControlPage, "Ctrl+Alt+F9"},  {Command::kQuit, "Ctrl+Alt+F11"},
   };
   std::vector<std::future<bool>> answers;
   for (const auto& [command, keys] : changes) {
@@ -354,7 +354,7 @@ TEST_F(KeyBindingsTest, AChangeThatCannotBeSavedSaysSoAndHolds) {
   int port = ui.controlPort();
   std::string origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
   std::string error;
-  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F10"}, &error));
+  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F11"}, &error));
   ::chmod(app.settings().pathBesideConfig("hotkeys.json").c_str(), 0444);  // read-only
   std::future<testing::Reply> answer = std::async(std::launch::async, [&] {
     return testing::request(port, "POST", "/api/hotkeys", R"({"command":"quit","keys":["Ctrl+Alt+F11"]})", origin);
@@ -365,7 +365,7 @@ TEST_F(KeyBindingsTest, AChangeThatCannotBeSavedSaysSoAndHolds) {
   EXPECT_EQ(reply.body.rfind("{\"error\":\"the keys could not be saved to hotkeys.json", 0), 0u) << reply.body;
   EXPECT_NE(reply.body.find(R"("commands":[)"), std::string::npos) << "and the keys in force";
   EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F11"});
-  EXPECT_NE(fileText().find("Ctrl+Alt+F10"), std::string::npos) << "the file as it was";
+  EXPECT_NE(fileText().find("Ctrl+Alt+F11"), std::string::npos) << "the file as it was";
 }
 
 TEST_F(KeyBindingsTest, EscStillEndsAnOpticalStageAfterAKeyChangeDuringIt) {

@@ -978,7 +978,7 @@ def test_speech(desktop, program, window):
     desktop.key("ctrl+shift+i")
     wait_for(lambda: len(desktop.recorded()) >= mark + 3, "the filter cue")
     cues = [run for run in desktop.recorded()[mark:] if run[0].lower() == "powershell.exe"]
-    check([c[2] for c in cues] == ["Full screen", "Restored", "Filter smartInvert"], "spoken cues %r" % cues)
+    check([c[2] for c in cues] == ["Full screen", "Restored", "Filter: smart invert"], "spoken cues %r" % cues)
     expected = ('C:\\windows\\system32\\WindowsPowerShell\\v1.0\\powershell.exe -NoProfile -WindowStyle Hidden -Command "Add-Type -AssemblyName '
                 'System.Speech; $s = New-Object System.Speech.Synthesis.SpeechSynthesizer; $s.Rate = 2; '
                 '$s.Speak($env:VL_SAY)"')
