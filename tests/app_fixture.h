@@ -26,12 +26,14 @@ class RecordingFront final : public Front {
  public:
   windowHandle ownWindow() override { return window.load(); }
   void opticalStageChanged() override { ++stageChanges; }
+  void statusChanged() override { ++statusChanges; }
   void keyBindingsChanged() override { ++keyChanges; }
   void openControlPage() override { ++pagesOpened; }
   void quit() override { ++quits; }
 
   std::atomic<windowHandle> window{};
   std::atomic<int> stageChanges{0};
+  std::atomic<int> statusChanges{0};
   std::atomic<int> keyChanges{0};
   std::atomic<int> pagesOpened{0};
   std::atomic<int> quits{0};

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "src/base/win_constants.h"
 #include "src/core/native_fit.h"
 
 namespace vistrel {
@@ -43,6 +44,7 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       workers_(kMaxWorkers, kWorkerLinger, std::move(starter)),
       actions_(stage_, vision_, speech_, settings_, watcher_, front_, workers_),
       wheelZoom_(os.desktop, settings_, [this](Command command) { (void)actions_.dispatch(command); }) {
+  status_.setListener([this] { front_.statusChanged(); });
   view_.setSource([this] { return stage_.viewInputs(); });
   view_.setWheelListener([this](std::int32_t delta) { return wheelZoom_.onWheel(delta); });
   settings_.setNoteListener([this](const std::string& line) { log_.write(line); });
@@ -70,14 +72,28 @@ void App::start(Purpose purpose) {
   log_.write(std::string("start: Vistrel ") + kVersion + (magReady ? "" : " (no full-screen magnifier)"));
   view_.showUnmagnified();
   putBackJournaledWindows();
-  if (!settings_.configFound()) {
-    firstRun_ = true;
-    log_.write("first start: the control page opens with a welcome");
-    settings_.updateView([](ViewSettings& v) { v.welcome = true; });
-    settings_.saveConfig();
-  }
+  if (!settings_.configFound()) startFirstRun();
   if (settings_.config().spokenCues) speech_.warmUp();
   log_.flush();
+}
+
+void App::startFirstRun() {
+  firstRun_ = true;
+  log_.write("first start: the control page opens with a welcome");
+  // The studio profile as it stands: a stage resizes the window where it
+  // can, which changes no colours and leaves the rest of the screen
+  // readable; the low-vision profile is one command away.
+  settings_.updateConfig([](StageConfig& c) {
+    c.lowVisionProfile = false;
+    c.engine = Engine::kSmartHybrid;
+  });
+  // Someone who turned off "Show animations in Windows" gets no zoom glide.
+  bool animations = os_.system.SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION).value_or(true);
+  settings_.updateView([animations](ViewSettings& v) {
+    v.welcome = true;
+    v.smoothZoom = animations;
+  });
+  settings_.saveConfig();
 }
 
 void App::putBackJournaledWindows() {
@@ -159,6 +175,10 @@ StatusInputs App::statusInputs() {
   inputs.lastMessage = status_.lastMessage();
   inputs.magActive = live.magActive;
   inputs.magReady = view_.magReady();
+  for (const auto& [window, saved] : stage_.savedWindows()) {
+    if (saved.maximized) continue;  // left as it was: nothing on stage
+    ++(saved.mode == FitMode::kFitHorizontalWidth ? inputs.nativeFitWidth : inputs.nativeFitScreen);
+  }
   return inputs;
 }
 

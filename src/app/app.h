@@ -153,6 +153,9 @@ class App {
   bool firstRun_ = false;
 
   void putBackJournaledWindows();
+  // No settings file yet: the studio profile's settings, a smooth zoom only
+  // where Windows shows animations, and the page's welcome.
+  void startFirstRun();
 
   Mutex statusMutex_;
   std::optional<StatusInputs> statusInputs_ GUARDED_BY(statusMutex_);

@@ -18,6 +18,9 @@ class Front {
   virtual windowHandle ownWindow() = 0;
   // Any thread, no lock held: an optical stage started or ended (Esc follows it).
   virtual void opticalStageChanged() = 0;
+  // Any thread, no lock held: the status line changed (what is on stage may
+  // have changed with it).
+  virtual void statusChanged() = 0;
   // Any thread: the key bindings changed; returns once Windows answered
   // every registration, or after a few seconds.
   virtual void keyBindingsChanged() = 0;
@@ -37,6 +40,9 @@ class FrontRelay final : public Front {
   }
   void opticalStageChanged() override {
     if (Front* front = front_.load()) front->opticalStageChanged();
+  }
+  void statusChanged() override {
+    if (Front* front = front_.load()) front->statusChanged();
   }
   void keyBindingsChanged() override {
     if (Front* front = front_.load()) front->keyBindingsChanged();

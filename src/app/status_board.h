@@ -2,6 +2,7 @@
 // 2.0x"): what the status reply and the control page show.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "src/base/mutex.h"
@@ -10,9 +11,15 @@ namespace vistrel {
 
 class StatusBoard {
  public:
+  // Called after each message, with no lock held; set before any thread
+  // says anything.
+  void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
   void say(std::string message) EXCLUDES(mutex_) {
-    MutexLock lock(mutex_);
-    lastMessage_ = std::move(message);
+    {
+      MutexLock lock(mutex_);
+      lastMessage_ = std::move(message);
+    }
+    if (listener_) listener_();
   }
   std::string lastMessage() EXCLUDES(mutex_) {
     MutexLock lock(mutex_);
@@ -20,6 +27,7 @@ class StatusBoard {
   }
 
  private:
+  std::function<void()> listener_;
   Mutex mutex_;
   std::string lastMessage_ GUARDED_BY(mutex_) = "Ready";
 };

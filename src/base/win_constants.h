@@ -29,6 +29,7 @@ inline constexpr std::uint32_t WM_APP = 0x8000;
 
 // Display and session changes.
 inline constexpr std::uintptr_t SPI_SETWORKAREA = 0x002F;
+inline constexpr std::uint32_t SPI_GETCLIENTAREAANIMATION = 0x1042;
 inline constexpr std::uint32_t NOTIFY_FOR_THIS_SESSION = 0;
 inline constexpr std::uintptr_t WTS_SESSION_UNLOCK = 0x8;
 
@@ -59,6 +60,7 @@ inline constexpr std::int32_t VK_CONTROL = 0x11;
 inline constexpr std::int32_t VK_MENU = 0x12;  // Alt
 inline constexpr std::uint32_t VK_ESCAPE = 0x1B;
 inline constexpr std::uint32_t VK_F3 = 0x72;
+inline constexpr std::uint32_t VK_F10 = 0x79;
 inline constexpr std::uint32_t VK_LEFT = 0x25;
 inline constexpr std::uint32_t VK_UP = 0x26;
 inline constexpr std::uint32_t VK_RIGHT = 0x27;
@@ -70,9 +72,12 @@ inline constexpr std::uint32_t VK_OEM_MINUS = 0xBD;
 // Menus and the tray.
 inline constexpr std::uint32_t MF_STRING = 0x0000;
 inline constexpr std::uint32_t MF_SEPARATOR = 0x0800;
+inline constexpr std::uint32_t MF_CHECKED = 0x0008;
+inline constexpr std::uint32_t MF_POPUP = 0x0010;
 inline constexpr std::uint32_t TPM_RIGHTALIGN = 0x0008;
 inline constexpr std::uint32_t TPM_BOTTOMALIGN = 0x0020;
 inline constexpr std::uint32_t NIM_ADD = 0;
+inline constexpr std::uint32_t NIM_MODIFY = 1;
 inline constexpr std::uint32_t NIM_DELETE = 2;
 inline constexpr std::uint32_t NIF_MESSAGE = 0x1;
 inline constexpr std::uint32_t NIF_ICON = 0x2;

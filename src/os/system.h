@@ -116,9 +116,16 @@ class System {
   // then ends as it would have. The last handler set counts.
   virtual void onUnhandledException(void (*handler)(std::uint32_t exceptionCode)) = 0;
 
+  // A switch SystemParametersInfoW reports through a BOOL (such as
+  // SPI_GETCLIENTAREAANIMATION, "Show animations in Windows"); nothing when
+  // it cannot be read.
+  virtual std::optional<bool> SystemParametersInfoW(std::uint32_t action) = 0;
+
   // Standard output and error; failures are ignored.
-  virtual void writeStdout(const std::string& text) = 0;
-  virtual void writeStderr(const std::string& text) = 0;
+  enum class Stream { kOut, kError };
+  virtual void writeStream(Stream stream, const std::string& text) = 0;
+  void writeStdout(const std::string& text) { writeStream(Stream::kOut, text); }
+  void writeStderr(const std::string& text) { writeStream(Stream::kError, text); }
 };
 
 }  // namespace vistrel

@@ -4,6 +4,9 @@
 #include <memory>
 #include <thread>
 
+#include "src/base/mutex.h"
+#include "src/core/display_names.h"
+
 namespace vistrel {
 namespace {
 
@@ -14,7 +17,52 @@ std::u16string asciiToUtf16(std::string_view text) {
   return wide;
 }
 
+// szTip holds 128 characters, its terminating zero included.
+void copyTip(std::u16string_view tip, notifyIconData* data) {
+  std::size_t i = 0;
+  for (; i < tip.size() && i + 1 < std::size(data->SzTip); ++i) data->SzTip[i] = tip[i];
+  data->SzTip[i] = 0;
+}
+
+// Display names are ASCII; the menu shows them capitalised.
+std::u16string choiceLabel(const std::string& name) { return asciiToUtf16(capitalized(name)); }
+
 }  // namespace
+
+// The newest tip waiting to be sent, and whether a send is under way: a
+// slow notification area gets one NIM_MODIFY at a time, and the last one
+// it gets is the newest.
+struct Tray::TipSender {
+  explicit TipSender(Shell& shell) : shell(shell) {}
+  Shell& shell;
+  Mutex mutex;
+  std::optional<notifyIconData> waiting GUARDED_BY(mutex);
+  bool sending GUARDED_BY(mutex) = false;
+
+  void sendAll() EXCLUDES(mutex) {
+    for (;;) {
+      notifyIconData next;
+      {
+        MutexLock lock(mutex);
+        if (!waiting) {
+          sending = false;
+          return;
+        }
+        next = *waiting;
+        waiting.reset();
+      }
+      shell.Shell_NotifyIconW(NIM_MODIFY, next);
+    }
+  }
+};
+
+Tray::Tray(Shell& shell, Desktop& desktop, KeyBindings& keys, SettingsStore& settings, Background background)
+    : shell_(shell),
+      desktop_(desktop),
+      keys_(keys),
+      settings_(settings),
+      background_(std::move(background)),
+      tipSender_(std::make_shared<TipSender>(shell)) {}
 
 notifyIconData makeTrayIconData(windowHandle window, iconHandle icon) {
   notifyIconData data;
@@ -24,12 +72,8 @@ notifyIconData makeTrayIconData(windowHandle window, iconHandle icon) {
   data.UFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.UCallbackMessage = kTrayCallbackMessage;
   data.HIcon = icon;
-  // The tip's own text (szTip: "the text for a standard tooltip"), copied
-  // up to the field's size, terminating zero included.
-  std::u16string_view tip = kTrayTip;
-  std::size_t i = 0;
-  for (; i < tip.size() && i + 1 < std::size(data.SzTip); ++i) data.SzTip[i] = tip[i];
-  data.SzTip[i] = 0;
+  // The tip's own text (szTip: "the text for a standard tooltip").
+  copyTip(kTrayTip, &data);
   return data;
 }
 
@@ -73,14 +117,72 @@ std::u16string Tray::itemLabel(const TrayMenuRow& row) {
   return label;
 }
 
+void Tray::setTip(std::string_view text) {
+  std::u16string tip = asciiToUtf16(kTrayTipPrefix) + asciiToUtf16(text);
+  notifyIconData changed = icon_;
+  copyTip(tip, &changed);
+  if (std::u16string_view(changed.SzTip) == std::u16string_view(icon_.SzTip)) return;
+  icon_ = changed;  // restore() adds the icon with the newest tip
+  if (!added_) return;
+  std::shared_ptr<TipSender> sender = tipSender_;
+  {
+    MutexLock lock(sender->mutex);
+    sender->waiting = icon_;
+    if (sender->sending) return;  // the send under way takes it next
+    sender->sending = true;
+  }
+  if (!background_([sender] { sender->sendAll(); })) {
+    MutexLock lock(sender->mutex);
+    sender->sending = false;  // the next change tries again
+  }
+}
+
+void Tray::appendSubmenu(menuHandle menu, const TrayMenuRow& row) {
+  Shell& os = shell_;
+  menuHandle submenu = os.CreatePopupMenu();
+  if (!present(submenu)) return;
+  StageConfig config = settings_.config();
+  if (row.submenu == TraySubmenu::kFilter) {
+    std::u16string next = itemLabel(TrayMenuRow{kCycleFilterMenuId, Command::kCycleFilter});
+    os.AppendMenuW(submenu, MF_STRING, kCycleFilterMenuId, next.c_str());
+    os.AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
+    for (std::size_t i = 0; i < ChoiceNames<Filter>::names.size(); ++i) {
+      auto filter = static_cast<Filter>(i);
+      std::u16string label = choiceLabel(filterDisplayName(filter));
+      std::uint32_t checked = config.filter == filter ? MF_CHECKED : 0;
+      os.AppendMenuW(submenu, MF_STRING | checked, kFilterMenuIds + i, label.c_str());
+    }
+  } else {
+    for (std::size_t i = 0; i < ChoiceNames<Engine>::names.size(); ++i) {
+      auto engine = static_cast<Engine>(i);
+      std::u16string label = choiceLabel(engineDisplayName(engine));
+      std::uint32_t checked = config.engine == engine ? MF_CHECKED : 0;
+      os.AppendMenuW(submenu, MF_STRING | checked, kEngineMenuIds + i, label.c_str());
+    }
+  }
+  // "DestroyMenu": destroying the menu destroys its submenus with it.
+  std::u16string label = asciiToUtf16(row.label);
+  os.AppendMenuW(menu, MF_POPUP, handleValue(submenu), label.c_str());
+}
+
 void Tray::showMenu(windowHandle owner) {
   Shell& os = shell_;
   ScopedMenu owned(os, os.CreatePopupMenu());
   if (!owned) return;
   menuHandle menu = owned.get();
+  bool lowVision = settings_.config().lowVisionProfile;
   for (const TrayMenuRow& row : kTrayMenu) {
+    if (row.submenu != TraySubmenu::kNone) {
+      appendSubmenu(menu, row);
+      continue;
+    }
+    if (!row.command) {
+      os.AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
     std::u16string label = itemLabel(row);
-    os.AppendMenuW(menu, row.command ? MF_STRING : MF_SEPARATOR, row.id, row.command ? label.c_str() : nullptr);
+    bool checked = row.command == Command::kToggleLowVisionProfile && lowVision;
+    os.AppendMenuW(menu, MF_STRING | (checked ? MF_CHECKED : 0), row.id, label.c_str());
   }
   point cursor;
   desktop_.GetCursorPos(&cursor);

@@ -7,6 +7,7 @@
 #include "src/base/win_constants.h"
 #include "src/core/command_table.h"
 #include "src/core/key_combo.h"
+#include "src/core/status_codec.h"
 #include "src/ui/browser.h"
 #include "src/ui/window_messages.h"
 
@@ -22,7 +23,12 @@ std::atomic<Ui*> g_windowOwner{nullptr};
 }  // namespace
 
 Ui::Ui(App& app)
-    : app_(app), shell_(app.os().shell), windowThread_(shell_), tray_(shell_, app.os().desktop, app.keys()), api_(app) {
+    : app_(app),
+      shell_(app.os().shell),
+      windowThread_(shell_),
+      tray_(shell_, app.os().desktop, app.keys(), app.settings(),
+            [&app](std::function<void()> work) { return app.actions().inBackground(std::move(work)); }),
+      api_(app) {
   app_.attachFront(this);
 }
 
@@ -44,6 +50,7 @@ int Ui::run(bool openPage, bool printAddress) {
   }
   HiddenWindow hidden = createWindow();
   tray_.add(hidden.window, hidden.icon);
+  showStageInTip();
   registerHotkeys();
   app_.startWatcher();
   if (openPage) openControlPage();
@@ -60,8 +67,15 @@ int Ui::run(bool openPage, bool printAddress) {
 }
 
 bool Ui::startServer(const ControlServerLimits& limits) {
-  server_ = ControlServer::start(api_, limits);
-  port_.store(server_ ? server_->port() : 0);
+  SettingsStore& settings = app_.settings();
+  int lastPort = settings.view().controlPort;
+  server_ = ControlServer::start(api_, limits, lastPort);
+  int port = server_ ? server_->port() : 0;
+  port_.store(port);
+  if (port && port != lastPort) {
+    app_.log().write("control page: port " + std::to_string(lastPort) + " was not free; now " + std::to_string(port));
+    settings.updateView([port](ViewSettings& v) { v.controlPort = port; });
+  }
   return server_ != nullptr;
 }
 
@@ -173,6 +187,13 @@ void Ui::dispatch(std::optional<Command> command) {
   if (command) (void)app_.actions().dispatch(*command);
 }
 
+void Ui::dispatchMenuItem(std::uintptr_t id) {
+  std::optional<Action> action = actionForMenuItem(id);
+  if (!action) return;
+  Actions& actions = app_.actions();
+  (void)actions.inBackground([&actions, action = *action] { actions.run(action); });
+}
+
 std::uintptr_t Ui::handleMessage(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
                                  std::uintptr_t lParam) {
   switch (message) {
@@ -196,7 +217,7 @@ std::uintptr_t Ui::handleMessage(windowHandle window, std::uint32_t message, std
       endForSession();
       return 0;
     case WM_HOTKEY: dispatch(app_.keys().commandForHotkey(wParam)); return 0;
-    case WM_COMMAND: dispatch(commandForMenuItem(wParam & 0xFFFF)); return 0;
+    case WM_COMMAND: dispatchMenuItem(wParam & 0xFFFF); return 0;
     case kTrayCallbackMessage: handleTrayCallback(window, lParam); return 0;
     case kRunWindowTasksMessage: windowThread_.runTasks(); return 0;
     case kOpenControlPageMessage: dispatch(Command::kOpenControlPage); return 0;
@@ -232,8 +253,18 @@ void Ui::handleTrayCallback(windowHandle window, std::uintptr_t mouseMessage) {
 void Ui::opticalStageChanged() {
   windowHandle window = window_.load();
   if (!present(window)) return;
-  windowThread_.post([this, window] { syncStageHotkeys(window); });
+  windowThread_.post([this, window] {
+    syncStageHotkeys(window);
+    showStageInTip();
+  });
 }
+
+void Ui::statusChanged() {
+  if (!present(window_.load())) return;
+  windowThread_.post([this] { showStageInTip(); });
+}
+
+void Ui::showStageInTip() { tray_.setTip(stageSentence(app_.statusInputs())); }
 
 void Ui::keyBindingsChanged() {
   windowHandle window = window_.load();

@@ -74,6 +74,7 @@ class Ui final : public Front {
   // Front.
   windowHandle ownWindow() override { return window_.load(); }
   void opticalStageChanged() override;
+  void statusChanged() override;
   void keyBindingsChanged() override;
   void openControlPage() override;
   // The Windows session ends: native stages are put back and the App shut
@@ -86,6 +87,10 @@ class Ui final : public Front {
                                         std::uintptr_t lParam);
   iconHandle loadProgramIcon();
   void dispatch(std::optional<Command> command);
+  // A tray item: its command or the setting it chooses, on a worker.
+  void dispatchMenuItem(std::uintptr_t id);
+  // Window thread: the tray's tip says what is on stage.
+  void showStageInTip();
   void handleTrayCallback(windowHandle window, std::uintptr_t mouseMessage);
   // Window thread: asks for the session's lock and unlock notifications;
   // false when refused.

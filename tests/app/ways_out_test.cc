@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "src/base/win_constants.h"
 #include "src/core/filters.h"
 #include "src/main/crash_handlers.h"
 #include "tests/app/stage_fixture.h"
@@ -188,6 +189,10 @@ TEST_F(WaysOutTest, AFirstStartWelcomesOnce) {
     first.start();
     EXPECT_TRUE(first.firstRun());
     EXPECT_TRUE(first.settings().view().welcome);
+    // The studio profile as it is, and Windows' animations say whether the
+    // zoom glides (unreadable here: it does).
+    EXPECT_EQ(first.settings().config(), (StageConfig{"smartHybrid", "fitScreen", "normal", false, false, false}));
+    EXPECT_TRUE(first.settings().view().smoothZoom);
     first.shutdown();
   }
   EXPECT_NE(read("config.json"), "") << "written, so the next start is silent";
@@ -198,6 +203,23 @@ TEST_F(WaysOutTest, AFirstStartWelcomesOnce) {
   second.actions().runNamed("welcome", "off");
   second.waitIdleForTesting();
   EXPECT_FALSE(second.settings().view().welcome);
+  second.shutdown();
+}
+
+// Someone who turned animations off in Windows gets no zoom glide from the
+// first start on; a later change of theirs stays theirs.
+TEST_F(WaysOutTest, AFirstStartFollowsWindowsAnimations) {
+  sim.system.setSystemParameter(SPI_GETCLIENTAREAANIMATION, false);
+  {
+    App first(os());
+    first.start();
+    EXPECT_FALSE(first.settings().view().smoothZoom);
+    first.settings().updateView([](ViewSettings& v) { v.smoothZoom = true; });
+    first.shutdown();
+  }
+  App second(os());
+  second.start();
+  EXPECT_TRUE(second.settings().view().smoothZoom);
   second.shutdown();
 }
 

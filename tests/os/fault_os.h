@@ -196,8 +196,10 @@ class SystemWrapper : public System {
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override {
     return target_.replaceFileAtomically(path, contents);
   }
-  void writeStdout(const std::string& text) override { target_.writeStdout(text); }
-  void writeStderr(const std::string& text) override { target_.writeStderr(text); }
+  std::optional<bool> SystemParametersInfoW(std::uint32_t action) override {
+    return target_.SystemParametersInfoW(action);
+  }
+  void writeStream(Stream stream, const std::string& text) override { target_.writeStream(stream, text); }
   void onUnhandledException(void (*handler)(std::uint32_t)) override { target_.onUnhandledException(handler); }
 
  private:

@@ -26,7 +26,7 @@ class ShellTest : public UiTest {
   bool lowVision() { return config().lowVisionProfile; }
 };
 
-TEST_F(ShellTest, HiddenWindowAndTheTenHotkeysInOrder) {
+TEST_F(ShellTest, HiddenWindowAndTheElevenHotkeysInOrder) {
   EXPECT_EQ(ui.ownWindow(), hidden.window);
   EXPECT_EQ(sim.scene.callsNamed("RegisterClassExW"),
             std::vector<SimCall>{SimCall::of("RegisterClassExW", "VistrelHiddenWindow", 80)});
@@ -47,13 +47,14 @@ TEST_F(ShellTest, HiddenWindowAndTheTenHotkeysInOrder) {
                                    SimCall::of("RegisterHotKey", h, 6, 0x4002, 0x30),
                                    SimCall::of("RegisterHotKey", h, 7, 0x4006, 0x49),
                                    SimCall::of("RegisterHotKey", h, 8, 0x4006, 0x53),
+                                   SimCall::of("RegisterHotKey", h, 16, 0x4003, 0x79),
                                }));
   sim.scene.clearCalls();
   ui.unregisterHotkeys();
   std::vector<SimCall> unregistered = sim.scene.callsNamed("UnregisterHotKey");
-  ASSERT_EQ(unregistered.size(), 15u);  // the panning keys' and Esc's included
+  ASSERT_EQ(unregistered.size(), 16u);  // the panning keys' and Esc's included
   EXPECT_EQ(unregistered.front(), SimCall::of("UnregisterHotKey", h, 1));
-  EXPECT_EQ(unregistered.back(), SimCall::of("UnregisterHotKey", h, 15));
+  EXPECT_EQ(unregistered.back(), SimCall::of("UnregisterHotKey", h, 16));
 }
 
 TEST_F(ShellTest, HotkeysRunTheirCommands) {
@@ -77,7 +78,7 @@ TEST_F(ShellTest, HotkeysRunTheirCommands) {
   send(WM_HOTKEY, 6);
   EXPECT_EQ(zoom(), 1.0);
   send(WM_HOTKEY, 7);
-  EXPECT_EQ(lastMessage(), "Filter: smartInvert");
+  EXPECT_EQ(lastMessage(), "Filter: smart invert");
 }
 
 TEST_F(ShellTest, ForeignHotkeyIdentifiersAndUnknownMessages) {
@@ -152,16 +153,16 @@ TEST_F(ShellTest, RightClickShowsTheMenuAtTheCursor) {
   std::vector<std::uintptr_t> ids;
   std::vector<std::u16string> labels;
   for (const auto& item : menu->items) {
-    ids.push_back(item.id);
+    if (!(item.flags & MF_POPUP)) ids.push_back(item.id);
     labels.push_back(item.label);
   }
-  EXPECT_EQ(ids, (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1005, 1006, 1004, 1007, 0, 1008}));
-  EXPECT_EQ(labels,
-            (std::vector<std::u16string>{
-                u"Open Vistrel Controls...", u"", u"Latch Zoom In / Out (Ctrl+` or Alt+` or F3)",
-                u"Maximize Horizontal Width (Ctrl+Shift+` or Shift+F3)", u"Cycle Low-Vision Filter (Ctrl+Shift+I)",
-                u"Speak Under Cursor (Ctrl+Shift+S)", u"Toggle Ulvo / Low-Vision Comfort Mode",
-                u"Restore Window / Exit Zoom (Esc)", u"", u"Quit Vistrel"}));
+  EXPECT_EQ(ids, (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1007, 1006, 0, 1004, 0, 1008}));
+  EXPECT_EQ(labels, (std::vector<std::u16string>{
+                        u"Open Vistrel Controls... (Ctrl+Alt+F10)", u"", u"Fill the screen (Ctrl+` or Alt+` or F3)",
+                        u"Fill the screen's width (Ctrl+Shift+` or Shift+F3)", u"Put the window back (Esc)",
+                        u"Speak what is under the pointer (Ctrl+Shift+S)", u"", u"Colour filter", u"Engine",
+                        u"Low-vision profile", u"", u"Quit Vistrel"}));
+  EXPECT_EQ(sim.shell.liveMenus(), 0u) << "the submenus went with the menu";
   EXPECT_EQ(menu->items[1].flags, MF_SEPARATOR);
   // SetForegroundWindow on the owner comes before the menu is tracked.
   std::vector<SimCall> calls = sim.scene.calls();
@@ -172,6 +173,66 @@ TEST_F(ShellTest, RightClickShowsTheMenuAtTheCursor) {
   EXPECT_LT(exactly(SimCall::of("SetForegroundWindow", hidden.window)), at("TrackPopupMenu"));
   EXPECT_LT(at("TrackPopupMenu"), exactly(SimCall::of("PostMessageW", hidden.window, 0, 0, 0)));
   EXPECT_LT(at("PostMessageW"), at("DestroyMenu"));
+}
+
+// The profile, the filter and the engine in force carry a check mark, and
+// the submenus' items set what they name.
+TEST_F(ShellTest, TheMenuChecksWhatIsInForce) {
+  setConfig("smartHybrid");
+  app.actions().runNamed("filter", "amberNight");
+  send(kTrayCallbackMessage, 0, WM_RBUTTONUP);
+  std::optional<SimShell::ShownMenu> menu = sim.shell.lastShownMenu();
+  ASSERT_TRUE(menu.has_value());
+  auto checked = [](const std::vector<SimShell::MenuItem>& items) {
+    std::vector<std::u16string> labels;
+    for (const auto& item : items) {
+      if (item.flags & MF_CHECKED) labels.push_back(item.label);
+    }
+    return labels;
+  };
+  EXPECT_EQ(checked(menu->items), std::vector<std::u16string>{}) << "the studio profile: nothing checked";
+  const auto& filters = menu->items[7].submenu;
+  ASSERT_EQ(filters.size(), 7u);
+  EXPECT_EQ(filters[0].label, u"Next colour filter (Ctrl+Shift+I)");
+  EXPECT_EQ(filters[0].id, 1005u);
+  EXPECT_EQ(checked(filters), std::vector<std::u16string>{u"Amber night"});
+  EXPECT_EQ(checked(menu->items[8].submenu), std::vector<std::u16string>{u"Resize when possible"});
+
+  send(WM_COMMAND, 1111);
+  waitFor([&] { return config().engine == Engine::kOpticalStage; });
+  send(WM_COMMAND, 1104);
+  waitFor([&] { return config().filter == Filter::kAmberNight; });
+  send(WM_COMMAND, 1004);
+  waitFor([&] { return lowVision(); });
+  send(kTrayCallbackMessage, 0, WM_RBUTTONUP);
+  menu = sim.shell.lastShownMenu();
+  EXPECT_EQ(checked(menu->items), std::vector<std::u16string>{u"Low-vision profile"});
+  EXPECT_EQ(checked(menu->items[7].submenu), std::vector<std::u16string>{u"Yellow on black"});
+  EXPECT_EQ(checked(menu->items[8].submenu), std::vector<std::u16string>{u"Always magnify"});
+}
+
+// The tip says what is on stage, and changes as the stage does.
+TEST_F(ShellTest, TheTipFollowsTheStage) {
+  auto tip = [&] {
+    std::optional<notifyIconData> icon = sim.shell.trayIcon();
+    return icon ? std::u16string(icon->SzTip) : std::u16string();
+  };
+  ui.tray().add(hidden.window, hidden.icon);
+  ui.tray().setTip("Nothing on stage.");
+  waitFor([&] { return tip() == u"Vistrel: Nothing on stage."; });
+  app.stage().toggle("fitScreen");
+  ui.statusChanged();
+  pump();
+  waitFor([&] { return tip() == u"Vistrel: Magnified to fill the screen."; });
+  int changes = sim.shell.tipChanges();
+  ui.statusChanged();
+  pump();
+  app.waitIdleForTesting();
+  EXPECT_EQ(sim.shell.tipChanges(), changes) << "the same tip is not sent again";
+  app.stage().restore();
+  ui.statusChanged();
+  pump();
+  waitFor([&] { return tip() == u"Vistrel: Nothing on stage."; });
 }
 
 TEST_F(ShellTest, OtherTrayMouseMessagesDoNothing) {
@@ -195,6 +256,18 @@ TEST_F(ShellTest, LeftClickOpensThePageOnlyWithAServer) {
   EXPECT_EQ(launches[0], home + "/bin/rundll32 url.dll,FileProtocolHandler http://127.0.0.1:" + port);
 }
 
+TEST_F(ShellTest, TheServersPortIsKeptForTheNextStart) {
+  ASSERT_TRUE(ui.startServer());
+  int port = ui.controlPort();
+  EXPECT_EQ(app.settings().view().controlPort, port);
+  std::string file;
+  ASSERT_TRUE(sim.system.readFile(app.settings().pathBesideConfig("view.json"), &file));
+  EXPECT_NE(file.find("\"controlPort\":" + std::to_string(port)), std::string::npos) << file;
+  ui.stopServer();
+  ASSERT_TRUE(ui.startServer());
+  EXPECT_EQ(ui.controlPort(), port);
+}
+
 TEST_F(ShellTest, MenuCommandsUseTheLowWordOnly) {
   sim.scene.clearCalls();
   EXPECT_EQ(send(WM_COMMAND, 1000), 0u);
@@ -207,7 +280,7 @@ TEST_F(ShellTest, MenuCommandsUseTheLowWordOnly) {
   send(WM_COMMAND, 1003);
   EXPECT_EQ(fitMode(), "fitHorizontalWidth");
   send(WM_COMMAND, 1005);
-  EXPECT_EQ(lastMessage(), "Filter: smartInvert");
+  EXPECT_EQ(lastMessage(), "Filter: smart invert");
 }
 
 TEST_F(ShellTest, ProfileEntryTogglesBetweenTheProfiles) {
@@ -215,7 +288,7 @@ TEST_F(ShellTest, ProfileEntryTogglesBetweenTheProfiles) {
   EXPECT_TRUE(lowVision());
   send(WM_COMMAND, 1004);
   EXPECT_FALSE(lowVision());
-  EXPECT_EQ(lastMessage(), "Studio Mode active");
+  EXPECT_EQ(lastMessage(), "Studio profile on");
 }
 
 TEST_F(ShellTest, QuitRestoresThenEndsTheLoop) {

@@ -203,7 +203,16 @@ bool SimShell::AppendMenuW(menuHandle menu, std::uint32_t flags, std::uintptr_t 
   s_.logCall("AppendMenuW", menu, flags, id, label ? utf16ToAscii(label) : std::string("null"));
   auto it = menus_.find(menu);
   if (it == menus_.end()) return false;
-  it->second.push_back(MenuItem{flags, id, label ? std::u16string(label) : std::u16string()});
+  MenuItem item{flags, id, label ? std::u16string(label) : std::u16string(), {}};
+  if (flags & MF_POPUP) {
+    // The identifier is the submenu's handle; from now on the submenu
+    // belongs to this menu.
+    auto submenu = menus_.find(menuHandle{id});
+    if (submenu == menus_.end()) return false;
+    item.submenu = submenu->second;
+    submenus_[menu].push_back(submenu->first);
+  }
+  it->second.push_back(std::move(item));
   return true;
 }
 
@@ -227,6 +236,17 @@ bool SimShell::DestroyMenu(menuHandle menu) {
   MutexLock lock(s_.mutex);
   s_.logCall("DestroyMenu", menu);
   if (menus_.erase(menu) == 0) return false;
+  // "DestroyMenu": "DestroyMenu is recursive, that is, it will destroy the
+  // menu and all its submenus."
+  std::vector<menuHandle> owned = submenus_[menu];
+  submenus_.erase(menu);
+  while (!owned.empty()) {
+    menuHandle child = owned.back();
+    owned.pop_back();
+    menus_.erase(child);
+    for (menuHandle grandchild : submenus_[child]) owned.push_back(grandchild);
+    submenus_.erase(child);
+  }
   if (lastShownMenu_) lastShownMenu_->destroyed = true;
   return true;
 }
@@ -244,7 +264,25 @@ bool SimShell::Shell_NotifyIconW(std::uint32_t message, const notifyIconData& da
     trayIcon_.reset();
     return had;
   }
+  if (message == NIM_MODIFY) {
+    // "Shell_NotifyIconW": NIM_MODIFY changes the icon the record's hWnd and
+    // uID name; the members uFlags names (NIF_TIP: szTip) take effect.
+    if (!trayIcon_ || trayIcon_->HWnd != data.HWnd || trayIcon_->UID != data.UID) return false;
+    if (data.UFlags & NIF_TIP) std::copy(std::begin(data.SzTip), std::end(data.SzTip), trayIcon_->SzTip);
+    ++tipChanges_;
+    return true;
+  }
   return false;
+}
+
+std::size_t SimShell::liveMenus() {
+  MutexLock lock(s_.mutex);
+  return menus_.size();
+}
+
+int SimShell::tipChanges() {
+  MutexLock lock(s_.mutex);
+  return tipChanges_;
 }
 
 waitHandle SimShell::CreateMutexW(const char16_t* name, bool* alreadyExisted) {

@@ -50,6 +50,7 @@ class SimShell final : public Shell {
     std::uint32_t flags;
     std::uintptr_t id;
     std::u16string label;
+    std::vector<MenuItem> submenu;  // MF_POPUP: its items as they were appended
   };
   struct ShownMenu {
     std::vector<MenuItem> items;
@@ -59,6 +60,10 @@ class SimShell final : public Shell {
     bool destroyed = false;
   };
   std::optional<ShownMenu> lastShownMenu();
+  // How many NIM_MODIFY calls changed the icon.
+  int tipChanges();
+  // Menus not yet destroyed (a destroyed menu's submenus go with it).
+  std::size_t liveMenus();
   std::size_t pendingMessages();
 
   bool user32Loaded() override;
@@ -105,6 +110,8 @@ class SimShell final : public Shell {
   std::vector<Hotkey> takenHotkeys_ GUARDED_BY(s_.mutex);
   std::optional<notifyIconData> trayIcon_ GUARDED_BY(s_.mutex);
   std::map<menuHandle, std::vector<MenuItem>> menus_ GUARDED_BY(s_.mutex);
+  std::map<menuHandle, std::vector<menuHandle>> submenus_ GUARDED_BY(s_.mutex);
+  int tipChanges_ GUARDED_BY(s_.mutex) = 0;
   std::optional<ShownMenu> lastShownMenu_ GUARDED_BY(s_.mutex);
   std::uintptr_t nextMenuChoice_ GUARDED_BY(s_.mutex) = 0;
   std::set<std::u16string> namedMutexes_ GUARDED_BY(s_.mutex);

@@ -116,9 +116,21 @@ void SimSystem::writeOutput(const std::string& text, OutputStream which) {
   std::fflush(stream);
 }
 
-void SimSystem::writeStdout(const std::string& text) { writeOutput(text, OutputStream::kStdout); }
+void SimSystem::writeStream(Stream stream, const std::string& text) {
+  writeOutput(text, stream == Stream::kOut ? OutputStream::kStdout : OutputStream::kStderr);
+}
 
-void SimSystem::writeStderr(const std::string& text) { writeOutput(text, OutputStream::kStderr); }
+std::optional<bool> SimSystem::SystemParametersInfoW(std::uint32_t action) {
+  MutexLock lock(s_.mutex);
+  auto found = systemParameters_.find(action);
+  if (found == systemParameters_.end()) return std::nullopt;
+  return found->second;
+}
+
+void SimSystem::setSystemParameter(std::uint32_t action, bool value) {
+  MutexLock lock(s_.mutex);
+  systemParameters_[action] = value;
+}
 
 void SimSystem::setEnv(const std::string& name, const std::string& value) {
   MutexLock lock(s_.mutex);

@@ -3,6 +3,7 @@
 // standard output, which tests may capture instead.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ class SimSystem final : public System {
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override;
   std::unique_ptr<AppendFile> openForAppend(const std::string& path) override;
   std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) override;
-  void writeStdout(const std::string& text) override;
-  void writeStderr(const std::string& text) override;
+  void writeStream(Stream stream, const std::string& text) override;
+  // SystemParametersInfoW's switches: none is readable until set here.
+  std::optional<bool> SystemParametersInfoW(std::uint32_t action) override;
+  void setSystemParameter(std::uint32_t action, bool value);
   // Records the handler; crashHandler() gives it back for a test to call.
   void onUnhandledException(void (*handler)(std::uint32_t)) override;
   void (*crashHandler())(std::uint32_t);
@@ -68,6 +71,7 @@ class SimSystem final : public System {
   std::string stdout_ GUARDED_BY(s_.mutex);
   std::string stderr_ GUARDED_BY(s_.mutex);
   void (*crashHandler_)(std::uint32_t) GUARDED_BY(s_.mutex) = nullptr;
+  std::map<std::uint32_t, bool> systemParameters_ GUARDED_BY(s_.mutex);
 };
 
 }  // namespace vistrel

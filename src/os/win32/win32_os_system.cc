@@ -76,9 +76,17 @@ class Win32System final : public System {
     return win32::loopbackClientIsThisUser(serverPort, clientPort);
   }
 
-  void writeStdout(const std::string& text) override { win32::writeStdHandle(STD_OUTPUT_HANDLE, text); }
+  void writeStream(Stream stream, const std::string& text) override {
+    win32::writeStdHandle(stream == Stream::kOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, text);
+  }
 
-  void writeStderr(const std::string& text) override { win32::writeStdHandle(STD_ERROR_HANDLE, text); }
+  std::optional<bool> SystemParametersInfoW(std::uint32_t action) override {
+    // "SystemParametersInfoW": the SPI_GET actions that report a switch fill
+    // the BOOL pvParam points to; uiParam and fWinIni are 0.
+    BOOL value = FALSE;
+    if (!::SystemParametersInfoW(action, 0, &value, 0)) return std::nullopt;
+    return value != FALSE;
+  }
 
   void onUnhandledException(void (*handler)(std::uint32_t)) override {
     g_crashHandler.store(handler);
