@@ -130,7 +130,7 @@ bool Stage::tryNativeRestore(const StageTarget& target, const FitChoice& mode, c
   // another: dropped, and the window now there is staged afresh.
   bool same = sameWindow(target.window, *saved);
   if (same) {
-    feedback_.show("Restored native window");
+    feedback_.show("Window put back");
     moveBack(target.window, *saved);
   }
   {
@@ -224,7 +224,7 @@ void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, cons
     stageOptically(target, mode, config.filter, kCouldNotResize);
     return;
   }
-  feedback_.tell("Native instant maximize (" + std::string(mode.text()) + ")",
+  feedback_.tell(widthOnly ? "Resized to fill the screen's width" : "Resized to fill the screen",
                  widthOnly ? "Horizontal width maximized" : "Full screen");
 }
 
@@ -266,7 +266,8 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
     feedback_.tell(unavailable);
     return;
   }
-  feedback_.show("Optical Stage active (" + std::string(mode.text()) + ")");
+  feedback_.show(mode == FitMode::kFitHorizontalWidth ? "Magnified to fill the screen's width"
+                                                      : "Magnified to fill the screen");
   front_.opticalStageChanged();
   feedback_.cue(mode == FitMode::kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");
 }

@@ -17,14 +17,14 @@ TEST_F(ToggleTest, NativeStageAndRestoreOfTheSameWindow) {
   setConfig("smartHybrid");
   app.stage().toggle("fitScreen");
   EXPECT_EQ(moves(), std::vector<SimCall>{move(window, 0, 0, 960, 520)});
-  EXPECT_EQ(lastMessage(), "Native instant maximize (fitScreen)");
+  EXPECT_EQ(lastMessage(), "Resized to fill the screen");
   EXPECT_EQ(savedRects().at(window), (rect{100, 100, 700, 400}));
   EXPECT_FALSE(magActive());
 
   sim.scene.clearCalls();
   app.stage().toggle("fitScreen");
   EXPECT_EQ(moves(), std::vector<SimCall>{moveBack(window, 100, 100, 600, 300)});
-  EXPECT_EQ(lastMessage(), "Restored native window");
+  EXPECT_EQ(lastMessage(), "Window put back");
   EXPECT_TRUE(savedRects().empty());
   EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
 }
@@ -102,7 +102,7 @@ TEST_F(ToggleTest, FullWidthKeepsTopAndHeightAndTheFirstSavedRectangle) {
   app.stage().toggle("fitHorizontalWidth");  // another mode: staged again, not restored
   EXPECT_EQ(moves().back(), move(window, 0, 0, 960, 520)) << "the window's top is now the work area's";
   EXPECT_EQ(savedRects().at(window), (rect{100, 100, 700, 400}));
-  EXPECT_EQ(lastMessage(), "Native instant maximize (fitHorizontalWidth)");
+  EXPECT_EQ(lastMessage(), "Resized to fill the screen's width");
 
   app.stage().toggle("fitHorizontalWidth");
   EXPECT_EQ(moves().back(), moveBack(window, 100, 100, 600, 300));
@@ -123,7 +123,7 @@ TEST_F(ToggleTest, EachWindowTogglesByItsOwnMode) {
   sim.scene.setCursor({50, 50});  // over the first window, now full screen
   app.stage().toggle("fitScreen");
   EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "put back, though the latest stage was full width";
-  EXPECT_EQ(lastMessage(), "Restored native window");
+  EXPECT_EQ(lastMessage(), "Window put back");
   EXPECT_EQ(sim.scene.windowRect(other), (rect{0, 420, 960, 500})) << "the other stays";
 }
 
@@ -156,7 +156,7 @@ TEST_F(ToggleTest, StagesOpticallyWhenTheNativeWayIsRuledOut) {
     app.stage().toggle("fitScreen");
     EXPECT_TRUE(magActive());
     EXPECT_TRUE(moves().empty());
-    EXPECT_EQ(lastMessage(), "Optical Stage active (fitScreen)");
+    EXPECT_EQ(lastMessage(), "Magnified to fill the screen");
     EXPECT_EQ(sim.magnifier.magnifier().effect, colorMatrixFor(c.filter));
     EXPECT_EQ(sim.scene.callsNamed("SetForegroundWindow"), std::vector<SimCall>{SimCall::of("SetForegroundWindow", w)});
   }
@@ -207,7 +207,7 @@ TEST_F(ToggleTest, OtherModeDuringOpticalStageRetargetsOrStagesNatively) {
   app.stage().toggle("fitScreen");
   app.stage().toggle("fitHorizontalWidth");
   EXPECT_TRUE(magActive());
-  EXPECT_EQ(lastMessage(), "Optical Stage active (fitHorizontalWidth)");
+  EXPECT_EQ(lastMessage(), "Magnified to fill the screen's width");
 
   // Now the engine allows a native stage: the window is resized and the
   // optical stage stays on with its old rectangles.
@@ -217,7 +217,7 @@ TEST_F(ToggleTest, OtherModeDuringOpticalStageRetargetsOrStagesNatively) {
   setZoom(1.0);
   app.stage().toggle("fitHorizontalWidth");
   EXPECT_TRUE(magActive());
-  EXPECT_EQ(lastMessage(), "Native instant maximize (fitHorizontalWidth)");
+  EXPECT_EQ(lastMessage(), "Resized to fill the screen's width");
   EXPECT_EQ(savedRects().size(), 1u);
 
   app.stage().toggle("fitHorizontalWidth");  // the optical stage's mode now: ends both
@@ -322,10 +322,10 @@ TEST_F(ToggleTest, AMaximizedWindowStaysMaximizedAndAMinimisedOneIsNoTarget) {
   sim.scene.clearCalls();
   app.stage().toggle("fitScreen");
   EXPECT_TRUE(moves().empty()) << "not shrunk";
-  EXPECT_EQ(lastMessage(), "Native instant maximize (fitScreen)");
+  EXPECT_EQ(lastMessage(), "Resized to fill the screen");
   EXPECT_EQ(savedRects().size(), 1u);
   app.stage().toggle("fitScreen");
-  EXPECT_EQ(lastMessage(), "Restored native window");
+  EXPECT_EQ(lastMessage(), "Window put back");
   EXPECT_TRUE(moves().empty());
   EXPECT_EQ(sim.scene.windowRect(window), maximized);
 
@@ -333,7 +333,7 @@ TEST_F(ToggleTest, AMaximizedWindowStaysMaximizedAndAMinimisedOneIsNoTarget) {
   sim.scene.setWindowStyle(window, WS_THICKFRAME | WS_MINIMIZE);
   app.stage().toggle("fitScreen");
   EXPECT_TRUE(moves().empty());
-  EXPECT_EQ(lastMessage(), "Restored native window");
+  EXPECT_EQ(lastMessage(), "Window put back");
   // A minimised window under the cursor gives way to the foreground one.
   windowHandle other = sim.scene.addWindow(rect{500, 300, 900, 500}, WS_THICKFRAME);
   sim.scene.setForeground(other);
@@ -351,7 +351,7 @@ TEST_F(ToggleTest, AResizeWindowsRefusesFallsBackToTheMagnifier) {
   app.stage().toggle("fitScreen");
   EXPECT_TRUE(savedRects().empty()) << "nothing to put back";
   EXPECT_TRUE(magActive());
-  EXPECT_EQ(lastMessage(), "Optical Stage active (fitScreen)");
+  EXPECT_EQ(lastMessage(), "Magnified to fill the screen");
   EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Optical full screen stage"});
   app.stage().toggle("fitScreen");
   EXPECT_EQ(lastMessage(), "Restored");
@@ -389,7 +389,7 @@ TEST_F(ToggleTest, AHandleGivenToAnotherWindowIsNeverMoved) {
   sim.scene.reuseHandle(window, rect{300, 50, 700, 350}, WS_THICKFRAME);
   sim.scene.setCursor({400, 100});
   app.stage().toggle("fitScreen");
-  EXPECT_EQ(lastMessage(), "Native instant maximize (fitScreen)");
+  EXPECT_EQ(lastMessage(), "Resized to fill the screen");
   EXPECT_EQ(savedRects().at(window), (rect{300, 50, 700, 350}));
 }
 

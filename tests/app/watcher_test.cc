@@ -71,7 +71,7 @@ TEST_F(WatcherPassTest, DoubleTapLatchesAndReleasesTheStageInTheRecordsFitMode) 
   tap(0);
   tap(200);
   EXPECT_TRUE(magActive());
-  EXPECT_EQ(lastMessage(), "Optical Stage active (fitHorizontalWidth)");
+  EXPECT_EQ(lastMessage(), "Magnified to fill the screen's width");
   tap(1000);
   tap(1300);
   EXPECT_FALSE(magActive());

@@ -97,7 +97,7 @@ TEST_F(ZoomTest, RaisingWithNoStageStartsAnOpticalStageAndSpeaksAfterIt) {
   app.stage().adjustZoom(false, 0.5);
   EXPECT_TRUE(magActive());
   EXPECT_EQ(zoom(), 1.5);
-  EXPECT_EQ(lastMessage(), "Optical Stage active (fitScreen)");
+  EXPECT_EQ(lastMessage(), "Magnified to fill the screen");
   std::vector<std::string> spoken = recorded(log, "VL_SAY=");
   // One cue at a time, the newest waiting: the zoom is spoken last (the
   // stage's cue, if it had started by then, first).

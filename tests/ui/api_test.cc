@@ -69,7 +69,7 @@ TEST_F(ApiTest, StageActions) {
   runAction({"toggleFull", ""});
   EXPECT_FALSE(magActive());
   runAction({"toggleWidth", "ignored"});
-  EXPECT_EQ(lastMessage(), "Optical Stage active (fitHorizontalWidth)");
+  EXPECT_EQ(lastMessage(), "Magnified to fill the screen's width");
   runAction({"zoomIn", ""});
   EXPECT_EQ(zoom(), 1.5);
   runAction({"zoomOut", ""});

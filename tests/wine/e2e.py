@@ -427,7 +427,7 @@ def stage_geometry_checks(desktop, program, window):
 def test_native_stage(desktop, program, window):
     program.action("engine", "smartHybrid")
     stage_geometry_checks(desktop, program, window)
-    check(program.status()["lastMessage"] == "Restored native window", "status after the native restore")
+    check(program.status()["lastMessage"] == "Window put back", "status after the native restore")
 
 
 def foreground_title(desktop):
@@ -508,10 +508,10 @@ def test_maximized_stays_maximized(desktop, program, window):
         maximized = stable_geometry(desktop, mine)
         desktop.mouse(maximized[0] + maximized[2] // 2, maximized[1] + maximized[3] // 2)
         desktop.key("F3")
-        wait_for(lambda: program.status()["lastMessage"] == "Native instant maximize (fitScreen)", "the stage")
+        wait_for(lambda: program.status()["lastMessage"] == "Resized to fill the screen", "the stage")
         check(desktop.geometry(mine) == maximized, "still maximized: %r" % (desktop.geometry(mine),))
         desktop.key("F3")
-        wait_for(lambda: program.status()["lastMessage"] == "Restored native window", "the restore")
+        wait_for(lambda: program.status()["lastMessage"] == "Window put back", "the restore")
         check(desktop.geometry(mine) == maximized, "maximized after the restore: %r" % (desktop.geometry(mine),))
     finally:
         notepad.kill()
@@ -529,7 +529,7 @@ def test_kill_and_restart(desktop, running, window):
     desktop.mouse(original[0] + original[2] // 2, original[1] + original[3] // 2)
     desktop.key("F3")
     wait_for(lambda: desktop.geometry(window) != original, "the native stage")
-    wait_for(lambda: program.status()["lastMessage"] == "Native instant maximize (fitScreen)", "the stage recorded")
+    wait_for(lambda: program.status()["lastMessage"] == "Resized to fill the screen", "the stage recorded")
     program.process.kill()
     program.process.wait(timeout=10)
     desktop.processes.remove(program.process)
@@ -729,9 +729,9 @@ def test_magnifier_held(desktop, program, window):
     program.action("filter", "normal")
     program.action("engine", "smartHybrid")
     desktop.key("F3")
-    wait_for(lambda: program.status()["lastMessage"].startswith("Native instant maximize"), "a native stage")
+    wait_for(lambda: program.status()["lastMessage"].startswith("Resized to fill"), "a native stage")
     desktop.key("F3")
-    wait_for(lambda: program.status()["lastMessage"] == "Restored native window", "the native restore")
+    wait_for(lambda: program.status()["lastMessage"] == "Window put back", "the native restore")
 
 
 def test_double_tap(desktop, program, window):
