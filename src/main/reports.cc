@@ -26,7 +26,7 @@ std::string selfTestReport(bool magReady, bool user32Loaded) {
   return writer.text();
 }
 
-std::string statusReport(bool magReady, const StageConfig& config) {
+std::string statusReport(bool magReady, const StageConfig& config, const std::optional<RunningProgram>& running) {
   JsonWriter writer(JsonWriter::Style::kIndented);
   writer.beginObject();
   writer.key("config");
@@ -35,6 +35,21 @@ std::string statusReport(bool magReady, const StageConfig& config) {
   writer.boolean(magReady);
   writer.key("ok");
   writer.boolean(true);
+  if (running) {
+    writer.key("running");
+    writer.beginObject();
+    writer.key("address");
+    writer.string("http://127.0.0.1:" + std::to_string(running->port) + "/");
+    writer.key("extraZoom");
+    writer.number(running->extraZoom);
+    writer.key("lastMessage");
+    writer.string(running->lastMessage);
+    writer.key("magActive");
+    writer.boolean(running->magActive);
+    writer.key("stageText");
+    writer.string(running->stageText);
+    writer.endObject();
+  }
   writer.key("version");
   writer.string(kVersion);
   writer.endObject();

@@ -21,10 +21,20 @@ void setDpiAwareness(System& system) {
   if (!found) system.SetProcessDPIAware();
 }
 
+// How long -status waits for a running program to answer.
+constexpr std::chrono::milliseconds kRunningProgramWait{1500};
+
 int runReport(const Os& os, App& app, const CommandLine& options) {
   bool magReady = app.magReady();
-  std::string report = options.selfTest ? selfTestReport(magReady, os.shell.user32Loaded())
-                                        : statusReport(magReady, app.settings().config());
+  std::string report;
+  if (options.selfTest) {
+    report = selfTestReport(magReady, os.shell.user32Loaded());
+  } else {
+    // A running program keeps its port in view.json.
+    int port = app.settings().view().controlPort;
+    std::optional<RunningProgram> running = port ? fetchRunningStatus(port, kRunningProgramWait) : std::nullopt;
+    report = statusReport(magReady, app.settings().config(), running);
+  }
   emitReport(os.system, report, options.out);
   return 0;
 }

@@ -228,6 +228,29 @@ TEST_F(AppTest, RunModeStartsInOrderAndQuitsFromTheTrayMenu) {
   EXPECT_FALSE(sim.shell.trayIcon().has_value());
 }
 
+// -status while the program runs: its address and what it shows, asked of
+// it; after it ends, the report is the settings alone.
+TEST_F(AppTest, StatusReportsTheRunningProgram) {
+  start();
+  EXPECT_EQ(testing::request(port, "POST", "/api/action", R"({"action":"toggleFull"})").status, 200);
+  EXPECT_EQ(run({"-status"}), 0);
+  std::string report = sim.system.capturedStdout();
+  std::string address = "http://127.0.0.1:" + std::to_string(port) + "/";
+  EXPECT_NE(report.find("  \"running\": {\n    \"address\": \"" + address + "\",\n    \"extraZoom\": 1,\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("\"stageText\": \"A window resized to fill the screen.\""), std::string::npos) << report;
+  EXPECT_LT(report.find("\"ok\""), report.find("\"running\""));
+  EXPECT_LT(report.find("\"running\""), report.find("\"version\""));
+
+  sim.shell.chooseOnNextMenu(1008);
+  sim.shell.PostMessageW(hidden, kTrayCallbackMessage, 0, WM_RBUTTONUP);
+  program.join();
+  std::size_t before = sim.system.capturedStdout().size();
+  EXPECT_EQ(run({"-status"}), 0);
+  EXPECT_EQ(sim.system.capturedStdout().substr(before).find("running"), std::string::npos);
+}
+
 TEST_F(AppTest, OpticalStageFromOtherThreadsReachesTheMagnifierOnItsThread) {
   start();
   EXPECT_EQ(testing::request(port, "POST", "/api/action", R"({"action":"filter","value":"amberNight"})").status, 200);
