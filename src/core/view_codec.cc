@@ -24,8 +24,13 @@ std::optional<ZoomStep> zoomStepOf(double value) {
 }  // namespace
 
 std::optional<ZoomStep> parseZoomStep(std::string_view text) {
-  for (std::string_view name : {"0.25", "0.5", "0.50", "1", "1.0"}) {
-    if (text == name) return zoomStepOf(std::stod(std::string(name)));
+  struct Name {
+    std::string_view text;
+    ZoomStep step;
+  };
+  for (const Name& name : {Name{"0.25", ZoomStep::kQuarter}, Name{"0.5", ZoomStep::kHalf},
+                           Name{"0.50", ZoomStep::kHalf}, Name{"1", ZoomStep::kWhole}, Name{"1.0", ZoomStep::kWhole}}) {
+    if (text == name.text) return name.step;
   }
   return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #include "src/json/json_reader.h"
 
-#include <charconv>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include "src/base/utf8.h"
 
@@ -162,7 +163,14 @@ class Reader {
       if (!digit()) return false;
       while (digit()) ++pos_;
     }
-    std::from_chars(text_.data() + start, text_.data() + pos_, *out);  // out of range: left as 0
+    // strtod rather than from_chars: both round correctly, and strtod is
+    // already in the program (from_chars for doubles would add 33 KB to the
+    // Windows build). The program never changes the C locale, so the point
+    // is '.'.
+    std::string digits(text_.substr(start, pos_ - start));
+    errno = 0;
+    double value = std::strtod(digits.c_str(), nullptr);
+    if (errno != ERANGE) *out = value;  // out of range: left as 0
     return true;
   }
 
