@@ -1,19 +1,10 @@
 #include "src/ui/control/status_probe.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
-
 #include "src/json/json_reader.h"
+#include "src/os/listener.h"
 
 namespace vistrel {
 namespace {
-
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
 
 const JsonValue* memberNamed(const JsonValue& object, std::string_view key) {
   for (const JsonMember& member : object.members) {
@@ -48,41 +39,15 @@ std::optional<RunningProgram> readStatusReply(const std::string& body, int port)
 
 std::optional<RunningProgram> fetchRunningStatus(int port, std::chrono::milliseconds limit) {
   if (port <= 0 || port > 65535) return std::nullopt;
-  net::io_context io;
-  tcp::socket socket(io);
-  net::steady_timer deadline(io, limit);
   // HTTP/1.0 without keep-alive: the server closes the connection after
   // the reply, so everything up to the end of the stream is the answer.
   const std::string request = "GET /api/status HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-  std::string answer;
-  bool complete = false;
-  deadline.async_wait([&](const boost::system::error_code& error) {
-    if (!error) socket.close();
-  });
-  tcp::endpoint server(net::ip::make_address_v4("127.0.0.1"), static_cast<std::uint16_t>(port));
-  socket.async_connect(server, [&](const boost::system::error_code& error) {
-    if (error) {
-      deadline.cancel();
-      return;
-    }
-    net::async_write(socket, net::buffer(request), [&](const boost::system::error_code& error, std::size_t) {
-      if (error) {
-        deadline.cancel();
-        return;
-      }
-      net::async_read(socket, net::dynamic_buffer(answer, 64 * 1024),
-                      [&](const boost::system::error_code& error, std::size_t) {
-                        complete = error == net::error::eof;
-                        deadline.cancel();
-                      });
-    });
-  });
-  io.run();
-  bool ok = answer.rfind("HTTP/1.0 200 ", 0) == 0 || answer.rfind("HTTP/1.1 200 ", 0) == 0;
-  if (!complete || !ok) return std::nullopt;
-  std::size_t head = answer.find("\r\n\r\n");
-  if (head == std::string::npos) return std::nullopt;
-  std::string body = answer.substr(head + 4);
+  std::optional<std::string> answer = loopbackExchange(port, request, limit);
+  if (!answer) return std::nullopt;
+  bool ok = answer->rfind("HTTP/1.0 200 ", 0) == 0 || answer->rfind("HTTP/1.1 200 ", 0) == 0;
+  std::size_t head = answer->find("\r\n\r\n");
+  if (!ok || head == std::string::npos) return std::nullopt;
+  std::string body = answer->substr(head + 4);
   while (!body.empty() && body.back() == '\n') body.pop_back();
   return readStatusReply(body, port);
 }
