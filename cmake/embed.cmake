@@ -1,5 +1,5 @@
 # Turns INPUT into a C++ source file OUTPUT that defines its bytes as
-# std::string_view embedded<NAME>() (NAME: UiHtml, GuideHtml).
+# std::string_view embedded<NAME>() (NAME: UiGzip, GuideGzip).
 file(READ ${INPUT} hex HEX)
 string(LENGTH "${hex}" hex_length)
 math(EXPR byte_count "${hex_length} / 2")

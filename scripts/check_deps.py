@@ -57,12 +57,13 @@ RUNS = {
     "tests/browser/run.sh": ["tests/browser/control_page.test.mjs"],
 }
 
-# What a CMake build itself runs: the guide's renderer, and for Windows the
-# cross compiler, its resource compiler and the icon's tools (cmake/icon.cmake).
-HOST_BUILD = ["cmd:cmake", "cmd:ninja", "cmd:g++", "cmd:python3", "py:markdown"]
-CLANG_BUILD = ["cmd:cmake", "cmd:ninja", "cmd:clang++", "cmd:python3", "py:markdown"]
+# What a CMake build itself runs: the guide's renderer, gzip for the embedded
+# pages, and for Windows the cross compiler, its resource compiler and the
+# icon's tools (cmake/icon.cmake).
+HOST_BUILD = ["cmd:cmake", "cmd:ninja", "cmd:g++", "cmd:python3", "py:markdown", "cmd:gzip"]
+CLANG_BUILD = ["cmd:cmake", "cmd:ninja", "cmd:clang++", "cmd:python3", "py:markdown", "cmd:gzip"]
 WIN_BUILD = ["cmd:cmake", "cmd:ninja", "cmd:x86_64-w64-mingw32-g++-posix", "cmd:x86_64-w64-mingw32-windres",
-             "cmd:rsvg-convert", "cmd:icotool", "cmd:python3", "py:markdown"]
+             "cmd:rsvg-convert", "cmd:icotool", "cmd:python3", "py:markdown", "cmd:gzip"]
 # Recipe words that are no command of their own.
 NOT_COMMANDS = {"cd", "set", "exec", "for", "do", "done", "if", "then", "fi", "echo", "true", "false", "[", "test"}
 

@@ -61,6 +61,8 @@ void appendReplyBytes(const Reply& reply, std::string& out) {
   head.add(std::string_view(reason.data(), reason.size()));
   head.add("\r\n");
   if (!reply.contentType.empty()) head.field("Content-Type", reply.contentType);
+  if (!reply.contentEncoding.empty()) head.field("Content-Encoding", reply.contentEncoding);
+  if (reply.negotiated) head.field("Vary", "Accept-Encoding");
   head.field("X-Content-Type-Options", "nosniff");
   head.field("X-Frame-Options", "DENY");
   if (!reply.policyAfterLength) head.field("Content-Security-Policy", reply.policy);

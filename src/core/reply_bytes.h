@@ -23,6 +23,10 @@ struct Reply {
   bool keepAlive = true;
   bool headOnly = false;         // a reply to HEAD: the body's length and no body
   std::string_view contentType;  // no Content-Type when empty
+  // A page that can go either way: Content-Encoding when the body is
+  // compressed ("gzip"), and Vary: Accept-Encoding on both forms.
+  bool negotiated = false;
+  std::string_view contentEncoding;
   std::string_view policy = kFramePolicy;
   // The page's own policy stands after Content-Length, where it has always
   // been (it replaced the common one after the length was set).

@@ -28,6 +28,8 @@ struct Reply {
   std::string frameOptions;
   std::string contentSecurityPolicy;
   std::string allow;
+  std::string contentEncoding;
+  std::string vary;
   std::size_t contentLength = 0;
 };
 
@@ -57,6 +59,8 @@ class Connection {
     reply.contentType = std::string(response[http::field::content_type]);
     reply.body = response.body();
     reply.nosniff = response["X-Content-Type-Options"] == "nosniff";
+    reply.contentEncoding = std::string(response[http::field::content_encoding]);
+    reply.vary = std::string(response[http::field::vary]);
     reply.allowOrigin = response.count(http::field::access_control_allow_origin) > 0;
     reply.keepAlive = response.keep_alive();
     reply.frameOptions = std::string(response["X-Frame-Options"]);

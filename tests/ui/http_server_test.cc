@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "src/core/filters.h"
+#include "src/core/gzip.h"
 #include "src/core/request_policy.h"
 #include "src/ui/control/api.h"
 #include "tests/app/stage_fixture.h"
@@ -62,8 +63,28 @@ TEST_F(HttpServerTest, RoutesByPathForAnyMethod) {
     testing::Reply reply = request(port, "GET", page);
     EXPECT_EQ(reply.status, 200) << page;
     EXPECT_EQ(reply.contentType, "text/html; charset=utf-8") << page;
-    EXPECT_EQ(reply.body, embeddedUiHtml()) << page;
+    EXPECT_EQ(reply.body, *gunzip(embeddedUiGzip())) << page;
     EXPECT_TRUE(reply.nosniff);
+  }
+}
+
+// The page and the guide go out as they are kept, gzip-compressed, to a
+// client that takes gzip, and unpacked to one that does not.
+TEST_F(HttpServerTest, PagesGoOutCompressedToWhoeverTakesIt) {
+  for (const char* target : {"/", "/guide"}) {
+    std::string packed(std::string(target) == "/" ? embeddedUiGzip() : embeddedGuideGzip());
+    testing::Reply compressed = request(port, "GET", target, "", "Accept-Encoding: gzip, deflate, br\r\n");
+    EXPECT_EQ(compressed.status, 200) << target;
+    EXPECT_EQ(compressed.contentEncoding, "gzip") << target;
+    EXPECT_EQ(compressed.vary, "Accept-Encoding") << target;
+    EXPECT_EQ(compressed.body, packed) << target;
+    for (const char* refusing : {"", "Accept-Encoding: identity\r\n", "Accept-Encoding: gzip;q=0\r\n"}) {
+      testing::Reply plain = request(port, "GET", target, "", refusing);
+      EXPECT_EQ(plain.contentEncoding, "") << target << refusing;
+      EXPECT_EQ(plain.vary, "Accept-Encoding") << target << refusing;
+      EXPECT_EQ(plain.body, *gunzip(packed)) << target << refusing;
+    }
+    EXPECT_LT(packed.size() * 2, gunzip(packed)->size()) << target << ": worth packing";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/http.hpp>
 
+#include "src/core/gzip.h"
 #include "src/ui/control/api.h"
 #include "src/ui/control/request_handler.h"
 #include "tests/app/stage_fixture.h"
@@ -39,6 +40,7 @@ BeastResponse beastReply(const Request& request, http::status status, std::strin
                          Shape shape = Shape::kPlain) {
   BeastResponse response{status, request.version()};
   response.set(http::field::content_type, contentType);
+  if (shape == Shape::kPage) response.set(http::field::vary, "Accept-Encoding");
   response.set("X-Content-Type-Options", "nosniff");
   response.set("X-Frame-Options", "DENY");
   response.set("Content-Security-Policy", "frame-ancestors 'none'");
@@ -95,7 +97,7 @@ TEST_F(ReplyBytesTest, AreTheBytesBeastWroteForEveryKindOfReply) {
         Request page = request(method, "/", version, connection);
         EXPECT_EQ(bytesOf(handleRequest(page, kPort, api)),
                   beastBytes(beastReply(page, http::status::ok, "text/html; charset=utf-8",
-                                        std::string(embeddedUiHtml()), Shape::kPage)))
+                                        std::string(*gunzip(embeddedUiGzip())), Shape::kPage)))
             << what;
         Request foreign = request(method, "/api/status", version, connection, "evil.example:8080");
         EXPECT_EQ(bytesOf(handleRequest(foreign, kPort, api)),

@@ -51,9 +51,9 @@ class ControlApi {
   std::atomic<bool> loggedOtherUser_{false};
 };
 
-// The control page's bytes, embedded at build time; empty if missing.
-std::string_view embeddedUiHtml();
-// The user's guide (docs/guide.md), rendered at build time.
-std::string_view embeddedGuideHtml();
+// The control page, gzip-compressed at build time; empty if missing.
+std::string_view embeddedUiGzip();
+// The user's guide (docs/guide.md), rendered and compressed at build time.
+std::string_view embeddedGuideGzip();
 
 }  // namespace vistrel

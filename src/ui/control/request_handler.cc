@@ -1,6 +1,7 @@
 #include "src/ui/control/request_handler.h"
 
 #include "src/core/action_request.h"
+#include "src/core/gzip.h"
 
 namespace vistrel {
 
@@ -79,11 +80,18 @@ Reply handleRequest(const Request& request, int port, ControlApi& api) {
       return makeReply(request, http::status::ok, "application/json", std::string(kActionReply));
     case Route::kPage:
     case Route::kGuide: {
-      std::string_view page = route == Route::kGuide ? embeddedGuideHtml() : embeddedUiHtml();
-      if (page.empty()) {
+      std::string_view packed = route == Route::kGuide ? embeddedGuideGzip() : embeddedUiGzip();
+      bool sendPacked = acceptsGzip(
+          std::string_view(request[http::field::accept_encoding].data(), request[http::field::accept_encoding].size()));
+      // A client that takes no gzip (curl without --compressed, a script)
+      // gets the page unpacked here.
+      std::optional<std::string> page = sendPacked ? std::optional<std::string>(packed) : gunzip(packed);
+      if (packed.empty() || !page) {
         return makeReply(request, http::status::internal_server_error, kPlainText, "UI missing\n");
       }
-      Reply reply = makeReply(request, http::status::ok, "text/html; charset=utf-8", std::string(page));
+      Reply reply = makeReply(request, http::status::ok, "text/html; charset=utf-8", std::move(*page));
+      reply.negotiated = true;
+      if (sendPacked) reply.contentEncoding = "gzip";
       reply.policy = kPagePolicy;
       reply.policyAfterLength = true;
       return reply;
