@@ -9,7 +9,9 @@
 namespace vistrel {
 
 // Prepares an opened, unbound TCP listening socket so that no other process
-// can bind the same address and port while it is open. Returns true on success.
+// can bind the same address and port while it is open, and so that a new
+// run can bind it again as soon as the old listener is gone. Returns true on
+// success.
 bool makeListenerExclusive(std::uintptr_t nativeSocket);
 
 // Sends `request` to 127.0.0.1:port and returns everything the server sends

@@ -49,25 +49,41 @@ async function startProgram() {
   return address;
 }
 
+// Dark unless a test asks for light: the system's choice the page follows.
 async function newPage(options = {}) {
-  const context = await browser.newContext({ viewport: { width: 1024, height: 900 }, ...options });
+  const context = await browser.newContext({ viewport: { width: 1024, height: 900 }, colorScheme: "dark", ...options });
   return context.newPage();
 }
 
+function post(action, value) {
+  return fetch(base + "/api/action", { method: "POST", body: JSON.stringify({ action, value }) });
+}
+
+async function status() {
+  return (await fetch(base + "/api/status")).json();
+}
+
 const buttons = [
-  ["Latch Zoom In / Out (Ctrl+` / Alt+` / F3)", "toggleFull", ""],
-  ["Maximize Horizontal Width (Ctrl+Shift+` / Shift+F3)", "toggleWidth", ""],
-  ["Zoom In (Ctrl+=)", "zoomIn", ""],
-  ["Zoom Out (Ctrl+-)", "zoomOut", ""],
-  ["Restore Window / Exit Zoom (Esc)", "restore", ""],
-  ["Enable Ulvo / Low-Vision Mode", "lowVision", "on"],
-  ["Switch to Studio / DAW Mode", "lowVision", "off"],
-  ["Speak Under Cursor (Ctrl+Shift+S)", "speakCursor", ""],
-  ["Normal Crisp", "filter", "normal"],
-  ["Smart Invert (Glare-Shield)", "filter", "smartInvert"],
-  ["Yellow on Black (Clinical)", "filter", "yellowOnBlack"],
-  ["Amber Night Contrast", "filter", "amberNight"],
-  ["High-Contrast Grayscale", "filter", "grayscale"],
+  ["Fill the screen (Ctrl+` / Alt+` / F3)", "toggleFull", ""],
+  ["Fill the screen's width (Ctrl+Shift+` / Shift+F3)", "toggleWidth", ""],
+  ["Put the window back (Esc)", "restore", ""],
+  ["Zoom in (Ctrl+=)", "zoomIn", ""],
+  ["Zoom out (Ctrl+-)", "zoomOut", ""],
+  ["Reset zoom (Ctrl+0)", "zoomReset", ""],
+  ["Speak what is under the pointer (Ctrl+Shift+S)", "speakCursor", ""],
+];
+// The one-of-several choices, each a radio in a group: its name, its
+// group's action and the value it sends.
+const choices = [
+  ["Low vision", "lowVision", "on"],
+  ["Studio", "lowVision", "off"],
+  ["Smart invert", "filter", "smartInvert"],
+  ["Yellow on black", "filter", "yellowOnBlack"],
+  ["Amber night", "filter", "amberNight"],
+  ["Greyscale", "filter", "grayscale"],
+  ["Normal colours", "filter", "normal"],
+  ["Always magnify", "engine", "opticalStage"],
+  ["Resize when possible", "engine", "smartHybrid"],
 ];
 
 before(async () => {
@@ -124,10 +140,13 @@ test("the welcome of a first start stays until Got it", async () => {
   await waitFor(() => welcome.isVisible(), "the welcome");
   assert.match(await welcome.textContent(), /press F3/);
   assert.match(await welcome.textContent(), /Use keys that leave applications alone/);
+  assert.match(await welcome.textContent(), /notification area beside the clock/);
   await waitFor(async () => (await page.locator("#welcome-keys li").count()) > 0, "the keys held now");
+  assert.match(await welcome.textContent(), /press Ctrl\+Alt\+F10, or keep this address:\s+http:\/\/127\.0\.0\.1:\d+\//);
   const held = await page.locator("#welcome-keys li").allTextContents();
-  assert.ok(held.includes("Zoom In: Ctrl+= (Ctrl+= also a shortcut of other programs)"), held.join("\n"));
-  assert.ok(held.includes("Pan View Left (optical stage): Ctrl+Alt+Left"), held.join("\n"));
+  assert.ok(held.includes("Zoom in: Ctrl+= (Ctrl+= also a shortcut of other programs)"), held.join("\n"));
+  assert.ok(held.includes("Move the magnified view left: Ctrl+Alt+Left"), held.join("\n"));
+  assert.ok(held.includes("Open Vistrel Controls: Ctrl+Alt+F10"), held.join("\n"));
   assert.match(await welcome.textContent(), new RegExp(path.join(home, ".config", "vistrel").replace(/[/\\.]/g, "\\$&")));
   await page.getByRole("button", { name: "Got it" }).click();
   await waitFor(async () => !(await welcome.isVisible()), "the welcome gone");
@@ -187,9 +206,20 @@ test("each button posts exactly its action and value, then refreshes the status"
     const refresh = log.find((entry) => entry.kind === "status");
     assert.ok(refresh.at - posted[0].at < 1000, `${label}: the panel updates at once`);
   }
-  // The last press chose grayscale; the panel shows it.
-  await waitFor(async () => (await page.locator("#status").textContent()).includes('"filterMode": "grayscale"'),
-    "the panel to show the new filter");
+  for (const [label, action, value] of choices) {
+    log.length = 0;
+    const radio = page.getByRole("radio", { name: label, exact: true });
+    assert.equal(await radio.count(), 1, label);
+    await radio.click();
+    await waitFor(() => log.some((entry) => entry.kind === "status"), `the status after ${label}`);
+    const posted = log.filter((entry) => entry.kind === "action");
+    assert.equal(posted.length, 1, label);
+    assert.equal(posted[0].body, JSON.stringify({ action, value }), label);
+  }
+  // The last choices were normal colours and resize when possible; the panel shows them.
+  await waitFor(async () => (await page.locator("#status").textContent()).includes('"engineMode": "smartHybrid"'),
+    "the panel to show the new engine");
+  await post("restore", "");
   await page.screenshot({ path: path.join(root, "build", "control-page.png"), fullPage: true });
   await page.context().close();
 });
@@ -207,7 +237,7 @@ test("the caret-following switch shows and sets the view's setting", async () =>
   assert.equal(await page.locator("#log-file").textContent(), path.join(home, ".config", "vistrel", "vistrel.log"));
   assert.equal(fs.readFileSync(path.join(home, ".config", "vistrel", "view.json"), "utf8"),
     '{"followCaret":false,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,' +
-    '"welcome":false}');
+    `"welcome":false,"controlPort":${new URL(base).port}}`);
   await button.click();
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", "the switch to show on");
   assert.equal((await (await fetch(base + "/api/view")).json()).followCaret, true);
@@ -217,15 +247,17 @@ test("the caret-following switch shows and sets the view's setting", async () =>
 test("the zoom settings show and set the view's settings, by keyboard", async () => {
   const page = await newPage();
   await page.goto(base + "/");
-  const step = (value) => page.getByRole("button", { name: "Zoom step " + value, exact: true });
+  const step = (value) => page.getByRole("radio", { name: value, exact: true });
   const smooth = page.getByRole("button", { name: "Smooth zoom" });
   const wheel = page.getByRole("button", { name: "Zoom with Ctrl+Alt and the mouse wheel" });
   const pointer = page.getByRole("button", { name: "Keep the pointer in sight" });
-  await waitFor(async () => (await step("0.5").getAttribute("aria-pressed")) === "true", "the default step shown");
-  await step("0.25").focus();
-  await page.keyboard.press("Enter");
-  await waitFor(async () => (await step("0.25").getAttribute("aria-pressed")) === "true", "the new step shown");
-  assert.equal(await step("0.5").getAttribute("aria-pressed"), "false");
+  await waitFor(() => step("0.5").isChecked(), "the default step shown");
+  await step("0.5").focus();
+  await page.keyboard.press("ArrowLeft");  // the radio group moves to 0.25
+  await waitFor(async () => (await (await fetch(base + "/api/view")).json()).zoomStep === 0.25, "the new step set");
+  assert.equal(await step("0.25").isChecked(), true);
+  assert.equal(await step("0.5").isChecked(), false);
+  await waitFor(async () => (await page.locator("#announcer").textContent()) === "Zoom step 0.25.", "announced");
   await smooth.focus();
   await page.keyboard.press("Space");
   await waitFor(async () => (await smooth.getAttribute("aria-pressed")) === "false", "smooth zoom off");
@@ -240,20 +272,50 @@ test("the zoom settings show and set the view's settings, by keyboard", async ()
       welcome: false, logFile: path.join(home, ".config", "vistrel", "vistrel.log") });
   for (const [action, value] of [["zoomStep", "0.5"], ["smoothZoom", "on"], ["wheelZoom", "ctrlAlt"],
     ["keepPointerInView", "on"]]) {
-    await fetch(base + "/api/action", { method: "POST", headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ action, value }) });
+    await post(action, value);
   }
+  await page.context().close();
+});
+
+// The filter, engine and profile are radio groups: the arrow keys move the
+// choice, the group says which of how many, and only the change is announced.
+test("choices are radio groups moved with the arrow keys", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  const filters = page.getByRole("radiogroup", { name: "Colour filter, while magnified" });
+  await waitFor(() => page.getByRole("radio", { name: "Normal colours" }).isChecked(), "the filter shown");
+  assert.equal(await filters.getByRole("radio").count(), 5);
+  await page.getByRole("radio", { name: "Normal colours" }).focus();
+  await page.keyboard.press("ArrowDown");
+  await waitFor(async () => (await status()).config.filterMode === "smartInvert", "the next filter chosen");
+  assert.equal(await page.getByRole("radio", { name: "Smart invert" }).isChecked(), true);
+  await waitFor(async () => (await page.locator("#announcer").textContent()) === "Filter: smart invert.",
+    "only the change announced");
+  await page.keyboard.press("ArrowUp");
+  await waitFor(async () => (await status()).config.filterMode === "normal", "back to normal colours");
+  assert.equal(await page.getByRole("radiogroup", { name: "Engine" }).getByRole("radio").count(), 2);
+  assert.equal(await page.getByRole("radiogroup", { name: "Zoom step" }).getByRole("radio").count(), 3);
+  assert.equal(await page.getByRole("radiogroup", { name: "Choose a profile" }).getByRole("radio").count(), 2);
+  // The summary is there on demand.
+  await page.getByRole("button", { name: "Read the full status aloud" }).click();
+  await waitFor(async () => (await page.locator("#announcer").textContent()).includes("Filter: normal colours."),
+    "the full status read");
   await page.context().close();
 });
 
 test("keys recorded on the page reach hotkeys.json and the API", async () => {
   const page = await newPage();
   await page.goto(base + "/");
-  const message = page.locator("#keys-message");
-  await page.getByRole("button", { name: "Record new keys for Latch Zoom In / Out" }).click();
+  const rowMessage = (command) => page.locator("#message-" + command);
+  const record = page.getByRole("button", { name: "Record new keys for Fill the screen", exact: true });
+  await record.click();
+  // While recording, the button's name and the row say so.
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
+    "Recording: press the new keys for Fill the screen, or Esc to cancel");
+  assert.equal(await rowMessage("toggleFullScreen").textContent(), "Press the keys now.");
   await page.keyboard.press("Shift");  // a modifier alone is not a combination yet
   await page.keyboard.press("F9");
-  await waitFor(async () => (await message.textContent()) === "Keys saved.", "the keys to be saved");
+  await waitFor(async () => (await rowMessage("toggleFullScreen").textContent()) === "Keys saved.", "the keys saved");
   const hotkeys = await (await fetch(base + "/api/hotkeys")).json();
   const full = hotkeys.commands.find((c) => c.command === "toggleFullScreen");
   assert.deepEqual(full.keys.map((k) => k.keys), ["F9"]);
@@ -262,71 +324,142 @@ test("keys recorded on the page reach hotkeys.json and the API", async () => {
   assert.match(file, /"toggleFullScreen": \[\n    "F9"\n  \]/);
   await waitFor(async () => (await page.locator(".keys li").first().textContent()).includes("F9"), "the list to show F9");
 
-  const clear = page.getByRole("button", { name: "Clear the keys of Zoom In" });
+  const clear = page.getByRole("button", { name: "Clear the keys of Zoom in" });
   await clear.focus();
   await page.keyboard.press("Enter");
   await waitFor(async () => (await page.locator(".keys li").nth(3).textContent()).includes("No keys"), "no keys");
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
-    "Clear the keys of Zoom In", "the focus stays on Clear");
-  await waitFor(async () => (await page.locator('button[data-command="zoomIn"]').textContent()) === "Zoom In",
+    "Clear the keys of Zoom in", "the focus stays on Clear");
+  await waitFor(async () => (await page.locator('button[data-command="zoomIn"]').textContent()) === "Zoom in",
     "no hint on a command with no keys");
+  // Undo puts them back, by its button or by Ctrl+Z.
+  const undo = page.getByRole("button", { name: "Undo: clearing the keys of Zoom in" });
+  await waitFor(() => undo.isVisible(), "the Undo button");
+  await page.keyboard.press("Control+z");
+  await waitFor(async () => (await page.locator(".keys li").nth(3).textContent()).includes("Ctrl+="), "Ctrl+= back");
+  assert.equal(await undo.isVisible(), false, "one undo");
 
-  // A combination that would break typing is refused, and recording ends.
-  const recordOut = page.getByRole("button", { name: "Record new keys for Zoom Out" });
+  // A combination that would break typing is refused where the eye is: in
+  // the row, whose message alone describes its buttons.
+  // Found by its place: its name changes while it records.
+  const recordOut = page.locator('[data-focus-key="record zoomOut"]');
   await recordOut.focus();
   await page.keyboard.press("Enter");  // starts recording; the same Enter is not recorded
   await waitFor(async () => (await recordOut.textContent()).startsWith("Press the keys now"), "recording");
   await page.keyboard.press("Enter");  // Enter while recording: refused
-  await waitFor(async () => (await message.textContent()).includes("typed in every program"), "the refusal");
+  await waitFor(async () => (await rowMessage("zoomOut").textContent()).includes("typed in every program"),
+    "the refusal in the row");
+  assert.equal(await rowMessage("zoomOut").getAttribute("aria-live"), "polite");
+  assert.equal(await page.locator("#keys-message").textContent(), "", "nothing said elsewhere");
   assert.equal(await recordOut.textContent(), "Record new keys");
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
-    "Record new keys for Zoom Out", "the focus stays on Record");
+    "Record new keys for Zoom out", "the focus stays on Record");
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-describedby")), "message-zoomOut");
+  await page.screenshot({ path: path.join(root, "build", "control-page-refused-key.png") });
   await recordOut.click();
   await page.keyboard.press("Tab");  // moves on, never recorded
   assert.equal(await recordOut.textContent(), "Record new keys");
   await recordOut.click();
   await page.keyboard.press("F9");
-  await waitFor(async () => (await message.textContent()).includes("already bound"), "the conflict explained");
+  await waitFor(async () => (await rowMessage("zoomOut").textContent()).includes("already bound"),
+    "the conflict explained");
 
   await page.getByRole("button", { name: "Reset all keys to their defaults" }).click();
   await waitFor(async () => {
     const state = await (await fetch(base + "/api/hotkeys")).json();
     return state.commands[0].keys.map((k) => k.keys).join(" ") === "Ctrl+` Alt+` F3";
   }, "the defaults back");
+  await page.getByRole("button", { name: "Undo: resetting the keys" }).click();
+  await waitFor(async () => {
+    const state = await (await fetch(base + "/api/hotkeys")).json();
+    return state.commands[0].keys.map((k) => k.keys).join(" ") === "F9";
+  }, "the keys before the reset back");
+  await page.getByRole("button", { name: "Reset all keys to their defaults" }).click();
+  await waitFor(async () => (await page.locator(".keys li").first().textContent()).includes("F3"), "the defaults");
   await page.screenshot({ path: path.join(root, "build", "control-page-1280.png"), fullPage: true });
   await page.context().close();
 });
 
-test("pressed states and the summary follow the status, and live regions change only with it", async () => {
+// A profile switch changes several settings; Undo puts them all back.
+test("a profile switch can be undone", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  await waitFor(() => page.getByRole("radio", { name: "Studio" }).isChecked(), "the studio profile");
+  const before = (await status()).config;
+  await page.getByRole("radio", { name: "Low vision" }).check();
+  await waitFor(async () => (await status()).config.lowVisionProfile, "the low-vision profile");
+  assert.equal((await status()).config.filterMode, "yellowOnBlack");
+  await page.getByRole("button", { name: "Undo: the profile switch" }).click();
+  await waitFor(async () => JSON.stringify((await status()).config) === JSON.stringify(before), "all back");
+  await page.context().close();
+});
+
+// What is on stage is said at the top, in words, and the stage buttons show
+// pressed while their stage is on.
+test("the status bar follows a stage set through the API", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  const line = page.locator("#stage-line");
+  const fill = page.locator('button[data-command="toggleFullScreen"]');
+  await waitFor(async () => (await line.textContent()) === "Nothing on stage.", "nothing on stage");
+  assert.equal(await fill.getAttribute("aria-pressed"), "false");
+  await post("toggleFull", "");
+  await waitFor(async () => (await line.textContent()) === (await status()).stageText &&
+    (await line.textContent()) !== "Nothing on stage.", "the stage shown");
+  assert.match(await line.textContent(), /^(A window resized|Magnified) to fill the screen\.$/);
+  assert.equal(await fill.getAttribute("aria-pressed"), "true");
+  assert.match(await page.locator("#last-line").textContent(), /^Last: (Resized|Magnified) to fill the screen$/);
+  const bar = await page.locator("#status-bar").boundingBox();
+  assert.ok(bar.y < 200, "at the top");
+  await page.mouse.wheel(0, 3000);
+  await waitFor(async () => (await page.evaluate(() => window.scrollY)) > 1000, "scrolled");
+  const stillThere = await page.locator("#status-bar").boundingBox();
+  assert.ok(stillThere.y >= 0 && stillThere.y < 50, "in sight while the page scrolls: " + stillThere.y);
+  await page.screenshot({ path: path.join(root, "build", "control-page-status-bar.png") });
+  await post("restore", "");
+  await waitFor(async () => (await line.textContent()) === "Nothing on stage.", "put back");
+  assert.equal(await fill.getAttribute("aria-pressed"), "false");
+  await page.context().close();
+});
+
+test("choices and the summary follow the status, and nothing is written again without a change", async () => {
+  await post("spokenCues", "off");  // the low-vision profile, chosen earlier, turned them on
   const page = await newPage({ viewport: { width: 1280, height: 900 } });
   await page.goto(base + "/");
   const summary = page.locator("#summary");
-  await waitFor(async () => (await summary.textContent()).startsWith("No magnified stage."), "the summary");
-  await page.getByRole("button", { name: "High-Contrast Grayscale" }).click();
-  const pressed = (name) => page.getByRole("button", { name, exact: true }).getAttribute("aria-pressed");
-  await waitFor(async () => (await pressed("High-Contrast Grayscale")) === "true", "grayscale pressed");
-  assert.equal(await pressed("Normal Crisp"), "false");
-  // A change made elsewhere shows at the next poll.
-  await fetch(base + "/api/action", { method: "POST", body: JSON.stringify({ action: "filter", value: "amberNight" }) });
-  await fetch(base + "/api/action", { method: "POST", body: JSON.stringify({ action: "spokenCues", value: "on" }) });
-  await waitFor(async () => (await pressed("Amber Night Contrast")) === "true", "amber pressed after a poll");
-  assert.equal(await pressed("High-Contrast Grayscale"), "false");
-  assert.equal(await pressed("Spoken cues"), "true");
+  await waitFor(async () => (await summary.textContent()).startsWith("Nothing on stage."), "the summary");
+  await page.getByRole("radio", { name: "Greyscale" }).click();
+  const checked = (name) => page.getByRole("radio", { name, exact: true }).isChecked();
+  await waitFor(() => checked("Greyscale"), "greyscale chosen");
+  assert.equal(await checked("Normal colours"), false);
+  // A change made elsewhere shows at the next poll, and only it is announced.
+  await post("filter", "amberNight");
+  await post("spokenCues", "on");
+  await waitFor(() => checked("Amber night"), "amber chosen after a poll");
+  assert.equal(await checked("Greyscale"), false);
+  assert.equal(await page.getByRole("button", { name: "Spoken cues" }).getAttribute("aria-pressed"), "true");
   assert.match(await summary.textContent(), /Filter: amber night\. .*Spoken cues on\./);
+  // One poll or two may bring the two changes; either way only they are said.
+  const said = [];
+  await waitFor(async () => {
+    said.push(await page.locator("#announcer").textContent());
+    return /^(Filter: amber night\. )?Spoken cues on\.$/.test(said[said.length - 1]);
+  }, "the changes announced, not the summary").catch((e) => { throw new Error(e.message + [...new Set(said)].join("|")); });
 
-  // Nothing changes now: two more polls must leave both live regions alone.
+  // Nothing changes now: two more polls must leave the page's text alone.
   await page.evaluate(() => {
-    window.liveWrites = 0;
-    const observer = new MutationObserver((records) => { window.liveWrites += records.length; });
-    for (const id of ["status", "summary"]) {
+    window.writes = 0;
+    const observer = new MutationObserver((records) => { window.writes += records.length; });
+    for (const id of ["status", "summary", "announcer", "stage-line", "last-line"]) {
       observer.observe(document.getElementById(id), { childList: true, characterData: true, subtree: true });
     }
   });
   let polls = 0;
   page.on("response", (response) => { if (response.url().endsWith("/api/status")) polls += 1; });
   await waitFor(() => polls >= 2, "two polls", 15000);
-  assert.equal(await page.evaluate(() => window.liveWrites), 0);
-  await fetch(base + "/api/action", { method: "POST", body: JSON.stringify({ action: "spokenCues", value: "off" }) });
+  assert.equal(await page.evaluate(() => window.writes), 0);
+  await post("spokenCues", "off");
+  await post("filter", "normal");
   await page.context().close();
 });
 
@@ -344,38 +477,42 @@ test("common shortcuts are marked, and one button leaves applications alone", as
   const keys = (name) => state.commands.find((c) => c.command === name).keys.map((k) => k.keys);
   assert.deepEqual(keys("toggleFullScreen"), ["Alt+`", "Ctrl+Alt+F3"]);
   assert.deepEqual(keys("zoomIn"), ["Ctrl+Alt+F6"]);
-  await waitFor(async () => (await page.locator('button[data-command="zoomIn"]').textContent()) === "Zoom In (Ctrl+Alt+F6)",
+  await waitFor(async () => (await page.locator('button[data-command="zoomIn"]').textContent()) === "Zoom in (Ctrl+Alt+F6)",
     "the button's hint follows");
   await page.getByRole("button", { name: "Reset all keys to their defaults" }).click();
   await waitFor(async () => (await page.locator(".keys .common").count()) > 0, "the defaults back");
   await page.context().close();
 });
 
-// Each pressed state differs in pixels from its unpressed look, in Windows
-// high contrast (forced colours) and in normal colours, the gold button too.
-test("pressed states show in forced colours and on the gold button", async () => {
-  for (const forcedColors of ["active", "none"]) {
-    const page = await pageInColours(forcedColors);
+// Each pressed state and chosen choice differs in pixels from its plain
+// look, in Windows high contrast (forced colours), in dark and in light.
+test("what is on shows in forced colours, dark and light", async () => {
+  for (const [forcedColors, colorScheme] of [["active", "dark"], ["none", "dark"], ["none", "light"]]) {
+    const page = await newPage({ colorScheme });
+    await page.emulateMedia({ forcedColors });
+    await page.goto(base + "/");
+    await hintsShown(page);
     const cases = [
-      ["Enable Ulvo / Low-Vision Mode", "lowVision", "on", "lowVision", "off"],
-      ["Normal Crisp", "filter", "normal", "filter", "grayscale"],
+      ["Low vision", "lowVision", "on", "lowVision", "off"],
+      ["Normal colours", "filter", "normal", "filter", "grayscale"],
       ["Spoken cues", "spokenCues", "on", "spokenCues", "off"],
-      ["Engine: smart hybrid (resize when possible)", "engine", "smartHybrid", "engine", "opticalStage"],
+      ["Resize when possible", "engine", "smartHybrid", "engine", "opticalStage"],
     ];
     for (const [name, onAction, onValue, offAction, offValue] of cases) {
-      const button = page.getByRole("button", { name, exact: true });
-      const post = (action, value) => fetch(base + "/api/action", { method: "POST",
-        body: JSON.stringify({ action, value }) });
+      const radio = page.getByRole("radio", { name, exact: true });
+      const isRadio = (await radio.count()) === 1;
+      const control = isRadio ? page.locator("label.choice", { has: radio }) : page.getByRole("button", { name });
+      const isOn = () => (isRadio ? radio.isChecked() : control.getAttribute("aria-pressed").then((v) => v === "true"));
       await post(offAction, offValue);
-      await waitFor(async () => (await button.getAttribute("aria-pressed")) === "false", `${name} off`, 15000);
-      const off = await button.screenshot();
+      await waitFor(async () => !(await isOn()), `${name} off`, 15000);
+      const off = await control.screenshot();
       await post(onAction, onValue);
-      await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", `${name} on`, 15000);
-      const on = await button.screenshot();
-      assert.notDeepEqual(on, off, `${name} pressed looks different (${forcedColors})`);
+      await waitFor(isOn, `${name} on`, 15000);
+      const on = await control.screenshot();
+      assert.notDeepEqual(on, off, `${name} on looks different (${forcedColors}, ${colorScheme})`);
       if (forcedColors === "active") {
-        const look = await button.evaluate((e) => getComputedStyle(e).backgroundColor);
-        const plain = await page.getByRole("button", { name: "Zoom step 1", exact: true })
+        const look = await control.evaluate((e) => getComputedStyle(e).backgroundColor);
+        const plain = await page.locator('button[data-command="zoomReset"]')
           .evaluate((e) => getComputedStyle(e).backgroundColor);
         assert.notEqual(look, plain, `${name}: a Highlight fill`);
       }
@@ -383,20 +520,30 @@ test("pressed states show in forced colours and on the gold button", async () =>
     }
     if (forcedColors === "active") {
       await page.screenshot({ path: path.join(root, "build", "control-page-forced-colors.png"), fullPage: true });
+    } else {
+      await page.screenshot({ path: path.join(root, "build", `control-page-${colorScheme}.png`), fullPage: true });
     }
     await page.context().close();
   }
+  await post("lowVision", "off");
+  await post("engine", "smartHybrid");
+  await post("filter", "normal");
 });
 
-test("the accessibility tree has one live region, the summary", async () => {
+// Screen readers hear what changed from one polite announcer, and each key
+// row from its own message; the full summary is read only on demand.
+test("the live regions: the announcer, the key messages, and no summary", async () => {
   const page = await newPage();
   await page.goto(base + "/");
   await hintsShown(page);
   const live = await page.evaluate(() => [...document.querySelectorAll(
     '[aria-live], [role="status"], [role="alert"], [role="log"], [role="marquee"], [role="timer"], output')]
-    .map((e) => e.id));
-  assert.deepEqual(live, ["summary"]);
-  assert.equal(await page.locator("#summary").getAttribute("aria-live"), "polite");
+    .map((e) => `${e.id}:${e.getAttribute("aria-live")}`));
+  assert.equal(live[0], "announcer:polite");
+  assert.equal(live[1], "message-toggleFullScreen:polite");
+  assert.ok(live.includes("keys-message:polite"));
+  assert.equal(live.filter((entry) => entry.startsWith("message-")).length, 15, live.join(" "));
+  assert.equal(await page.locator("#summary").getAttribute("aria-live"), null);
   await page.context().close();
 });
 
@@ -418,30 +565,41 @@ test("the guide is served under the page's own rules and linked from it", async 
   await browserPage.context().close();
 });
 
-test("keyboard focus shows the 3 px gold outline, and hover looks otherwise", async () => {
+test("keyboard focus shows the 3 px ring on every control, and hover looks otherwise", async () => {
   const page = await newPage();
   await page.goto(base + "/");
-  const outlineOf = () =>
+  await hintsShown(page);
+  // The ring is drawn by the control, or for a radio by its label.
+  const ringOf = () =>
     page.evaluate(() => {
       const element = document.activeElement;
-      const style = getComputedStyle(element);
+      const drawn = element.type === "radio" ? element.closest("label") : element;
+      const style = getComputedStyle(drawn);
       return {
-        tag: element.tagName,
+        tag: element.tagName + (element.type === "radio" ? ":radio" : ""),
         outline: `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor}`,
         offset: style.outlineOffset,
-        border: style.borderTopColor,
       };
     });
-  for (let i = 0; i < buttons.length; i++) {
+  const seen = new Set();
+  for (let i = 0; i < 30; i++) {
     await page.keyboard.press("Tab");
-    const focused = await outlineOf();
-    assert.equal(focused.tag, "BUTTON");
-    assert.equal(focused.outline, "solid 3px rgb(250, 204, 21)");
+    const focused = await ringOf();
+    seen.add(focused.tag);
+    assert.equal(focused.outline, "solid 3px rgb(250, 204, 21)", JSON.stringify(focused));
     assert.equal(focused.offset, "2px");
-    assert.equal(focused.border, "rgb(45, 212, 191)");
   }
-  const hovered = page.getByRole("button", { name: "Amber Night Contrast" });
-  await page.mouse.click(5, 5);  // no keyboard focus on any button
+  assert.deepEqual([...seen].sort(), ["BUTTON", "INPUT:radio"]);
+  // The guide's link has the same ring.
+  await page.getByRole("link", { name: "Read the Vistrel Guide" }).focus();
+  await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Tab");
+  const link = await ringOf();
+  assert.equal(link.tag, "A");
+  assert.equal(link.outline, "solid 3px rgb(250, 204, 21)");
+
+  const hovered = page.locator("label.choice", { has: page.getByRole("radio", { name: "Amber night" }) });
+  await page.mouse.click(5, 5);  // no keyboard focus on any control
   await hovered.hover();
   const style = await hovered.evaluate((element) => {
     const s = getComputedStyle(element);
@@ -451,30 +609,63 @@ test("keyboard focus shows the 3 px gold outline, and hover looks otherwise", as
   await page.context().close();
 });
 
-test("a 400 px wide window stacks the buttons in one column", async () => {
-  const page = await newPage({ viewport: { width: 400, height: 900 } });
-  await page.goto(base + "/");
-  await waitFor(async () => (await page.locator(".keys li").count()) > 0, "the keys");
-  await page.screenshot({ path: path.join(root, "build", "control-page-400.png"), fullPage: true });
-  for (const grid of await page.locator(".grid").all()) {
-    const lefts = await grid.locator("button").evaluateAll((elements) =>
-      elements.map((element) => Math.round(element.getBoundingClientRect().left)));
-    assert.equal(new Set(lefts).size, 1, `one column, got lefts ${lefts}`);
+// Narrow windows and large text: one column, nothing wider than the window,
+// sizes that grow with the browser's font size.
+test("the page reflows at 320 px and grows with a 24 px browser font", async () => {
+  for (const [width, fontSize] of [[400, null], [320, null], [1024, 24]]) {
+    const page = await newPage({ viewport: { width, height: 900 } });
+    await page.goto(base + "/");
+    if (fontSize) await page.addStyleTag({ content: `html { font-size: ${fontSize}px; }` });
+    await waitFor(async () => (await page.locator(".keys li").count()) > 0, "the keys");
+    await page.screenshot({
+      path: path.join(root, "build", fontSize ? `control-page-font-${fontSize}.png` : `control-page-${width}.png`),
+      fullPage: true,
+    });
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(wide <= width, `no sideways scrolling at ${width} px: ${wide}`);
+    if (width <= 400) {
+      for (const grid of await page.locator(".grid").all()) {
+        const lefts = await grid.locator("button, label.choice").evaluateAll((elements) =>
+          elements.map((element) => Math.round(element.getBoundingClientRect().left)));
+        assert.equal(new Set(lefts).size, 1, `one column, got lefts ${lefts}`);
+      }
+    }
+    if (fontSize) {
+      const size = await page.locator('button[data-command="zoomReset"]')
+        .evaluate((e) => getComputedStyle(e).fontSize);
+      assert.equal(size, `${fontSize}px`, "buttons follow the browser's font size");
+      const heading = await page.locator("h1").evaluate((e) => getComputedStyle(e).fontSize);
+      assert.equal(heading, `${fontSize * 1.75}px`);
+    }
+    await page.context().close();
   }
-  await page.context().close();
 });
 
-test("axe finds no accessibility violations, in normal and in forced colours", async () => {
-  for (const forcedColors of ["none", "active"]) {
-    const page = await pageInColours(forcedColors);
+test("axe finds no accessibility violations, in dark, light and forced colours", async () => {
+  for (const [forcedColors, colorScheme] of [["none", "dark"], ["none", "light"], ["active", "dark"]]) {
+    const page = await newPage({ colorScheme });
+    await page.emulateMedia({ forcedColors });
+    await page.goto(base + "/");
+    await hintsShown(page);
     await waitFor(async () => (await page.locator("#status").textContent()) !== "Loading...", "the first status");
     // In forced colours the user's theme draws every colour, and axe reads
     // the authored text colour against the forced background: its contrast
     // rule is for normal colours only.
     const rules = forcedColors === "active" ? { "color-contrast": { enabled: false } } : {};
-    assert.deepEqual(await axeViolations(page, rules), [], forcedColors);
+    assert.deepEqual(await axeViolations(page, rules), [], `${forcedColors} ${colorScheme}`);
     await page.context().close();
   }
+});
+
+test("reduced motion stops the page's animations", async () => {
+  const page = await newPage({ reducedMotion: "reduce" });
+  await page.goto(base + "/");
+  const durations = await page.evaluate(() => {
+    const style = getComputedStyle(document.querySelector("button"));
+    return `${style.animationName} ${style.transitionDuration}`;
+  });
+  assert.equal(durations, "none 0s");
+  await page.context().close();
 });
 
 test("the page loads nothing from elsewhere", async () => {
@@ -489,7 +680,16 @@ test("the page loads nothing from elsewhere", async () => {
   await page.context().close();
 });
 
-test("with the program stopped the panel keeps its last text", async () => {
+// Starts the program again with the same settings folder: it takes the
+// port it had.
+function restartProgram() {
+  vistrel = spawn(program, [], {
+    env: { ...process.env, USERPROFILE: home, PATH: path.join(home, "bin") },
+    stdio: "ignore",
+  });
+}
+
+test("with the program stopped the page says so, refuses clicks, and recovers at the same address", async () => {
   const page = await newPage();
   await page.goto(base + "/");
   const last = await waitFor(async () => {
@@ -498,10 +698,22 @@ test("with the program stopped the panel keeps its last text", async () => {
   }, "the first status");
   vistrel.kill("SIGTERM");
   await new Promise((resolve) => vistrel.once("exit", resolve));
-  await page.waitForTimeout(3200);  // two failed polls
-  assert.equal(await page.locator("#status").textContent(), last);
-  assert.equal(await page.locator("#not-running").isVisible(), true, "the page says so at the top");
-  assert.match(await page.locator("#not-running").textContent(), /^Vistrel is not running\./);
-  assert.equal(await page.locator("#summary").textContent(), "Vistrel is not running.");
+  const banner = page.locator("#not-running");
+  await waitFor(() => banner.isVisible(), "the page says so at the top", 15000);
+  assert.equal(await page.locator("#status").textContent(), last, "the panel keeps its last text");
+  assert.match(await banner.textContent(), /^Vistrel is not answering at this address\./);
+  assert.equal(await page.locator("#stage-line").textContent(), "Vistrel is not answering.");
+  const fill = page.locator('button[data-command="toggleFullScreen"]');
+  assert.equal(await fill.getAttribute("aria-disabled"), "true");
+  await fill.focus();  // still reachable by keyboard, and says why it does nothing
+  await page.keyboard.press("Enter");
+  await waitFor(async () => (await page.locator("#announcer").textContent()) ===
+    "Vistrel is not answering: nothing was done.", "the click refused with the reason");
+  await page.screenshot({ path: path.join(root, "build", "control-page-stopped.png") });
+
+  restartProgram();
+  await waitFor(() => banner.isHidden(), "the banner gone once the program answers", 30000);
+  assert.equal(await fill.getAttribute("aria-disabled"), null, "the buttons work again");
+  await waitFor(async () => (await page.locator("#stage-line").textContent()) === "Nothing on stage.", "the status");
   await page.context().close();
 });

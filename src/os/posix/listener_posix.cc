@@ -24,8 +24,14 @@ bool readyBy(int socket, short events, std::chrono::steady_clock::time_point dea
 
 }  // namespace
 
-// Without SO_REUSEADDR a POSIX listener is already the only one on its port.
-bool makeListenerExclusive(std::uintptr_t) { return true; }
+// A Linux listener is the only one on its port whatever its options (no
+// SO_REUSEPORT here). SO_REUSEADDR lets a restart bind the port again while
+// the connections the last run closed wait out TIME_WAIT, which would
+// otherwise refuse the bind for a minute and move the page elsewhere.
+bool makeListenerExclusive(std::uintptr_t nativeSocket) {
+  int on = 1;
+  return ::setsockopt(static_cast<int>(nativeSocket), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
 
 std::optional<std::string> loopbackExchange(int port, std::string_view request, std::chrono::milliseconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;

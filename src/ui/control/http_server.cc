@@ -432,7 +432,7 @@ std::optional<tcp::acceptor> openListener(net::io_context& io, int port) {
   tcp::acceptor acceptor(io);
   tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), static_cast<std::uint16_t>(port));
   acceptor.open(endpoint.protocol(), error);
-  // No SO_REUSEADDR: another process must not be able to share the port.
+  // Another process must not be able to share the port.
   if (!error && !makeListenerExclusive(static_cast<std::uintptr_t>(acceptor.native_handle()))) {
     error = net::error::access_denied;
   }
