@@ -10,6 +10,7 @@ wineserver of its own prefix, the programs) is ended when it finishes.
 """
 
 import base64
+import gzip
 import json
 import os
 import re
@@ -359,10 +360,19 @@ def test_run_mode(desktop, program):
     check(status == 200 and content_type == "application/json", "status route")
     reply = json.loads(body)
     check(reply["magReady"] is True and reply["lastMessage"] == "Ready", "fresh status %r" % reply)
-    check(len(body) == 291 and body.endswith(b"}\n"), "291-byte status reply, got %d" % len(body))
+    check(len(body) == 377 and body.endswith(b"}\n"), "377-byte status reply, got %d" % len(body))
+    check(reply["stageText"] == "Nothing on stage.", "the stage in words: %r" % reply["stageText"])
+    check(reply["config"]["engineMode"] == "smartHybrid", "a first start takes the studio profile's engine")
     status, content_type, page = program.get("/")
     check(status == 200 and content_type == "text/html; charset=utf-8", "page route")
     check(b"<title>Vistrel Controls</title>" in page, "the control page is served")
+    # A browser takes the page as it is kept, gzip-compressed.
+    request = urllib.request.Request("http://127.0.0.1:%d/" % program.port, headers={"Accept-Encoding": "gzip"})
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        packed = reply.read()
+        check(reply.headers.get("Content-Encoding") == "gzip", "the page goes out compressed")
+    check(gzip.decompress(packed) == page, "and unpacks to the page")
+    FIGURES["page bytes, plain / gzip"] = "%d / %d" % (len(page), len(packed))
     # A first start with -gui: the page opens once, not once for each reason.
     opened = [c for n, c, _ in desktop.recorded() if n.lower() == "rundll32.exe"]
     check(len(opened) == 1, "the page opened once: %r" % opened)
@@ -388,6 +398,17 @@ def test_second_instance(desktop, program):
     check(opened[0].endswith("http://127.0.0.1:%d" % program.port), "the first instance's page: %r" % opened)
     check(listening_ports() == ports, "no second listening port: %r then %r" % (ports, listening_ports()))
     desktop.processes.remove(second)
+
+
+def test_restart_keeps_port(desktop, program, old_port):
+    """The page's address outlives a restart, and -status finds the running program there."""
+    check(program.port == old_port, "the port of the last run, %d, again: %d" % (old_port, program.port))
+    result = desktop.wine("-status")
+    report = json.loads(result.stdout)
+    check(result.returncode == 0, "-status exit status %d" % result.returncode)
+    running = report.get("running")
+    check(running and running["address"] == "http://127.0.0.1:%d/" % program.port, "the running program: %r" % report)
+    check(running["stageText"] == "Nothing on stage.", "what it shows: %r" % running)
 
 
 def test_taskbar_created(desktop, program):
@@ -1175,9 +1196,11 @@ def main():
             program.process.wait(timeout=10)
         with open(desktop.settings) as settings:
             saved = json.load(settings)
+        old_port = program.port
         program = Program(desktop)  # a restart reads the saved settings
         run("settings after restart",
             lambda: check(program.status()["config"] == saved, "settings after a restart"))
+        run("restart keeps the port", test_restart_keeps_port, desktop, program, old_port)
         run("quit with a deaf speaker", test_quit_with_deaf_speaker, desktop, program)
         if program.process.poll() is None:
             program.process.kill()
