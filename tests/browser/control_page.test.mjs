@@ -193,11 +193,11 @@ test("each button posts exactly its action and value, then refreshes the status"
       log.push({ kind: "status", at: Date.now() });
     }
   });
-  for (const [label, action, value] of buttons) {
+  const pressAndCheck = async (role, [label, action, value]) => {
     log.length = 0;
-    const button = page.getByRole("button", { name: label, exact: true });
-    assert.equal(await button.count(), 1, label);
-    await button.click();
+    const control = page.getByRole(role, { name: label, exact: true });
+    assert.equal(await control.count(), 1, label);
+    await control.click();
     await waitFor(() => log.some((entry) => entry.kind === "status"), `the status after ${label}`);
     const posted = log.filter((entry) => entry.kind === "action");
     assert.equal(posted.length, 1, label);
@@ -205,17 +205,9 @@ test("each button posts exactly its action and value, then refreshes the status"
     assert.equal(posted[0].type, "application/json", label);
     const refresh = log.find((entry) => entry.kind === "status");
     assert.ok(refresh.at - posted[0].at < 1000, `${label}: the panel updates at once`);
-  }
-  for (const [label, action, value] of choices) {
-    log.length = 0;
-    const radio = page.getByRole("radio", { name: label, exact: true });
-    assert.equal(await radio.count(), 1, label);
-    await radio.click();
-    await waitFor(() => log.some((entry) => entry.kind === "status"), `the status after ${label}`);
-    const posted = log.filter((entry) => entry.kind === "action");
-    assert.equal(posted.length, 1, label);
-    assert.equal(posted[0].body, JSON.stringify({ action, value }), label);
-  }
+  };
+  for (const button of buttons) await pressAndCheck("button", button);
+  for (const choice of choices) await pressAndCheck("radio", choice);
   // The last choices were normal colours and resize when possible; the panel shows them.
   await waitFor(async () => (await page.locator("#status").textContent()).includes('"engineMode": "smartHybrid"'),
     "the panel to show the new engine");
