@@ -183,7 +183,7 @@ class Win32Shell final : public Shell {
     if (!::CreateWellKnownSid(WinMediumLabelSid, nullptr, medium, &mediumSize)) return false;
     DWORD session = 0;
     ::ProcessIdToSessionId(::GetCurrentProcessId(), &session);
-    std::wstring boundaryName = L"VistrelBoundary-" + std::to_wstring(session);
+    std::wstring boundaryName = L"VistrelBoundary-" + win32::decimalWide(session);
     win32::UniqueBoundaryDescriptor boundary(::CreateBoundaryDescriptorW(boundaryName.c_str(), 0));
     if (!boundary) return false;
     // The Add procedures take the descriptor's address: they may replace it.

@@ -18,6 +18,16 @@ std::wstring toWide(const std::string& text) {
   return wide;
 }
 
+std::wstring decimalWide(unsigned long long value) {
+  wchar_t digits[24];
+  wchar_t* start = digits + 24;
+  do {
+    *--start = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return std::wstring(start, digits + 24);
+}
+
 std::string toUtf8(const std::wstring& text) {
   if (text.empty()) return {};
   int length =
@@ -336,8 +346,7 @@ bool replaceFileAtomically(const std::string& path, const std::string& contents)
   // Only a disk file is replaced: never a directory or a device, nor a
   // link (a reparse point) that leads to one.
   if (attributes != INVALID_FILE_ATTRIBUTES && !isPlainDiskFile(target, attributes)) return false;
-  std::wstring temp =
-      target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(g_tempCounter++);
+  std::wstring temp = target + L".tmp-" + decimalWide(::GetCurrentProcessId()) + L"-" + decimalWide(g_tempCounter++);
   bool ok;
   {
     UniqueHandle file(

@@ -15,6 +15,9 @@
 namespace vistrel::win32 {
 
 std::wstring toWide(const std::string& text);
+// The number in decimal digits. Not std::to_wstring, which brings the wide
+// printf family (about 11 KB) into the program for this alone.
+std::wstring decimalWide(unsigned long long value);
 std::string toUtf8(const std::wstring& text);
 
 std::string getEnv(const std::string& name);
