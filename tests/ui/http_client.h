@@ -86,6 +86,14 @@ class Connection {
     return reply;
   }
 
+  // True iff the server has reset the connection (an abortive close).
+  bool resetByServer() {
+    char byte;
+    beast::error_code error;
+    socket_.read_some(boost::asio::buffer(&byte, 1), error);
+    return error == boost::asio::error::connection_reset;
+  }
+
   // True iff the server has closed the connection (reads end of stream).
   bool closedByServer() {
     char byte;

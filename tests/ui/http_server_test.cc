@@ -319,6 +319,17 @@ TEST_F(BareServerTest, TheLastPortIsTriedFirst) {
   EXPECT_EQ(request(elsewhere->port(), "GET", "/api/status").status, 200);
 }
 
+// A page left open when the program quits: its connection is reset, not
+// closed, so the port keeps no TIME_WAIT for the next run to trip over.
+TEST_F(BareServerTest, StoppingResetsOpenConnections) {
+  std::unique_ptr<ControlServer> server = ControlServer::start(api);
+  ASSERT_TRUE(server);
+  Connection page(server->port());
+  EXPECT_EQ(page.request("GET", "/api/status").status, 200);
+  server->stop();
+  EXPECT_TRUE(page.resetByServer());
+}
+
 // With no handle left to accept a connection, the listener waits before it
 // tries again instead of failing as fast as the processor allows, and serves
 // the waiting clients once handles are back.

@@ -11,6 +11,7 @@ wineserver of its own prefix, the programs) is ended when it finishes.
 
 import base64
 import gzip
+import http.client
 import json
 import os
 import re
@@ -1191,7 +1192,14 @@ def main():
         fresh(program)
         run("settings persist", test_settings_persist, desktop, program)
         fresh(program)
+        # A page left open keeps its connection: at Quit the program closes
+        # it first, so the port's side of it waits out TIME_WAIT while the
+        # next run binds the port again.
+        open_page = http.client.HTTPConnection("127.0.0.1", program.port, timeout=10)
+        open_page.request("GET", "/api/status")
+        open_page.getresponse().read()
         run("quit restores", test_quit_restores, desktop, program, window)
+        open_page.close()
         if program.process.poll() is None:
             program.process.kill()
             program.process.wait(timeout=10)

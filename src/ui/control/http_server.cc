@@ -9,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +112,18 @@ class Session : public std::enable_shared_from_this<Session> {
       return replyAndClose(http::status::forbidden, "Forbidden\n");
     }
     readMore();
+  }
+
+  // When the server stops: a reset instead of a close. The side that closes
+  // first keeps the connection in TIME_WAIT for minutes, and on Windows a
+  // port whose connections linger so may refuse the next run's exclusive
+  // listener ("Using SO_REUSEADDR and SO_EXCLUSIVEADDRUSE"), which would
+  // move the page to another address. A zero linger time closes at once.
+  void reset() {
+    if (!socket_.is_open()) return;
+    beast::error_code ignored;
+    socket_.set_option(net::socket_base::linger(true, 0), ignored);
+    socket_.close(ignored);
   }
 
   // Called by the sweep.
@@ -338,13 +351,13 @@ class Server {
     if (nextSweep_ && now >= *nextSweep_) sweep(now);
   }
 
-  // Stops accepting and closes every connection.
+  // Stops accepting and resets every connection.
   void close() {
     beast::error_code ignored;
     acceptor_.close(ignored);
     acceptRetry_.reset();
     for (const std::weak_ptr<Session>& weak : sessions_) {
-      if (std::shared_ptr<Session> session = weak.lock()) session->closeIfPastDeadline(Clock::time_point::max());
+      if (std::shared_ptr<Session> session = weak.lock()) session->reset();
     }
   }
 
@@ -412,10 +425,21 @@ ControlServer::ControlServer(std::unique_ptr<Running> running, int port) : runni
 
 ControlServer::~ControlServer() { stop(); }
 
+namespace {
+constexpr std::chrono::milliseconds kCloseWait{1000};
+}  // namespace
+
 void ControlServer::stop() {
   if (!running_) return;
   std::unique_ptr<Running> running = std::move(running_);
-  net::post(running->io, [&running] { running->server->close(); });
+  // The I/O thread resets the connections before it stops; it waits on no
+  // other program, so it gets there at once.
+  auto closed = std::make_shared<std::promise<void>>();
+  net::post(running->io, [&running, closed] {
+    running->server->close();
+    closed->set_value();
+  });
+  closed->get_future().wait_for(kCloseWait);
   bool workersDone = running->shared->waitForWorkers(running->shared->limits.stopWait);
   running->io.stop();
   if (running->thread.joinable()) running->thread.join();
