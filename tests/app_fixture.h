@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,10 @@ class RecordingFront final : public Front {
  public:
   windowHandle ownWindow() override { return window.load(); }
   void opticalStageChanged() override { ++stageChanges; }
-  void statusChanged() override { ++statusChanges; }
+  void statusChanged() override {
+    ++statusChanges;
+    if (onStatusChanged) onStatusChanged();
+  }
   void keyBindingsChanged() override { ++keyChanges; }
   void openControlPage() override { ++pagesOpened; }
   void quit() override { ++quits; }
@@ -34,6 +38,7 @@ class RecordingFront final : public Front {
   std::atomic<windowHandle> window{};
   std::atomic<int> stageChanges{0};
   std::atomic<int> statusChanges{0};
+  std::function<void()> onStatusChanged;  // set before the front is attached
   std::atomic<int> keyChanges{0};
   std::atomic<int> pagesOpened{0};
   std::atomic<int> quits{0};

@@ -49,9 +49,14 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
   view_.setWheelListener([this](std::int32_t delta) { return wheelZoom_.onWheel(delta); });
   settings_.setNoteListener([this](const std::string& line) { log_.write(line); });
   // Written before a resize and after every change: a crash or a kill never
-  // leaves a resized window that the next start does not know of.
-  stage_.setSavedWindowsListener(
-      [this] { return settings_.saveStageJournal([this] { return stage_.savedWindows(); }); });
+  // leaves a resized window that the next start does not know of. What is
+  // on stage changed too, and a put-back's message comes before its windows
+  // are gone: the front hears of it again here.
+  stage_.setSavedWindowsListener([this] {
+    bool journaled = settings_.saveStageJournal([this] { return stage_.savedWindows(); });
+    front_.statusChanged();
+    return journaled;
+  });
   view_.setTargetLostListener(
       [this](std::uint64_t stage) { (void)actions_.inBackground([this, stage] { stage_.endLostStage(stage); }); });
 }

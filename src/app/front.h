@@ -18,8 +18,8 @@ class Front {
   virtual windowHandle ownWindow() = 0;
   // Any thread, no lock held: an optical stage started or ended (Esc follows it).
   virtual void opticalStageChanged() = 0;
-  // Any thread, no lock held: the status line changed (what is on stage may
-  // have changed with it).
+  // Any thread, no lock held: the status line or the natively staged
+  // windows changed (what is on stage may have changed with them).
   virtual void statusChanged() = 0;
   // Any thread: the key bindings changed; returns once Windows answered
   // every registration, or after a few seconds.

@@ -253,10 +253,7 @@ void Ui::handleTrayCallback(windowHandle window, std::uintptr_t mouseMessage) {
 void Ui::opticalStageChanged() {
   windowHandle window = window_.load();
   if (!present(window)) return;
-  windowThread_.post([this, window] {
-    syncStageHotkeys(window);
-    showStageInTip();
-  });
+  windowThread_.post([this, window] { syncStageHotkeys(window); });
 }
 
 void Ui::statusChanged() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "src/core/filters.h"
+#include "src/core/status_codec.h"
 #include "tests/app/stage_fixture.h"
 
 namespace vistrel {
@@ -243,6 +244,26 @@ TEST_F(ToggleTest, RestoreWithNothingStagedCallsNoWindows) {
   EXPECT_TRUE(sim.scene.calls().empty());
   EXPECT_EQ(lastMessage(), "Restored");
   EXPECT_EQ(zoom(), 1.0);
+}
+
+// What is on stage, as the front would read it each time it hears of a
+// change: the last word after a native stage and its put-back is the truth,
+// though the put-back's message comes before its window is gone.
+TEST_F(ToggleTest, TheFrontHearsOfANativePutBackOnceItIsDone) {
+  setConfig("smartHybrid");
+  std::vector<std::string> heard;
+  RecordingFront front;
+  front.onStatusChanged = [&] { heard.push_back(stageSentence(app.statusInputs())); };
+  app.attachFront(&front);
+  app.stage().toggle("fitScreen");
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), "A window resized to fill the screen.");
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(heard.back(), "Nothing on stage.");
+  app.stage().toggle("fitScreen");
+  app.stage().restore();
+  EXPECT_EQ(heard.back(), "Nothing on stage.");
+  app.attachFront(nullptr);
 }
 
 TEST_F(ToggleTest, TargetFallsBackToTheForegroundWindow) {
