@@ -33,7 +33,6 @@ class Actions {
   // Runs the action and returns when it is done. Any thread, with no lock
   // held. kQuit restores every stage, then ends the message loop.
   void run(const Action& action);
-  void runCommand(Command command) { run(Action{command, std::nullopt, {}}); }
   // The API's action by name; an unknown name runs nothing.
   void runNamed(std::string_view name, std::string value);
 
@@ -44,9 +43,10 @@ class Actions {
   // aimed elsewhere, which get workers of their own. False when no worker
   // could be had: the work is not done.
   [[nodiscard]] bool inBackground(std::function<void()> work) { return workers_.post(std::move(work)); }
-  [[nodiscard]] bool dispatch(Command command) {
-    return inBackground([this, command] { runCommand(command); });
+  [[nodiscard]] bool dispatch(Action action) {
+    return inBackground([this, action = std::move(action)] { run(action); });
   }
+  [[nodiscard]] bool dispatch(Command command) { return dispatch(Action{command, std::nullopt, {}}); }
 
  private:
   void runSetting(Setting setting, const std::string& value);

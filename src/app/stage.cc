@@ -1,8 +1,6 @@
 #include "src/app/stage.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "src/app/window_claims.h"

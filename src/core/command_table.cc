@@ -3,6 +3,18 @@
 #include "src/core/choices.h"
 
 namespace vistrel {
+namespace {
+
+// The setting action of a submenu's item, whose identifiers run from
+// `firstId` in the order of the stored names; nothing outside that run.
+template <typename Known>
+std::optional<Action> choiceItem(std::uintptr_t id, std::uintptr_t firstId, Setting setting) {
+  const auto& names = ChoiceNames<Known>::names;
+  if (id < firstId || id >= firstId + names.size()) return std::nullopt;
+  return Action{std::nullopt, setting, std::string(names[id - firstId])};
+}
+
+}  // namespace
 
 std::optional<Command> commandNamed(std::string_view name) {
   for (const CommandRow& row : kCommands) {
@@ -17,15 +29,8 @@ std::optional<Action> actionForMenuItem(std::uintptr_t id) {
   for (const TrayMenuRow& row : kTrayMenu) {
     if (row.id == id && row.command) return Action{row.command, std::nullopt, {}};
   }
-  const auto& filters = ChoiceNames<Filter>::names;
-  if (id >= kFilterMenuIds && id < kFilterMenuIds + filters.size()) {
-    return Action{std::nullopt, Setting::kFilter, std::string(filters[id - kFilterMenuIds])};
-  }
-  const auto& engines = ChoiceNames<Engine>::names;
-  if (id >= kEngineMenuIds && id < kEngineMenuIds + engines.size()) {
-    return Action{std::nullopt, Setting::kEngine, std::string(engines[id - kEngineMenuIds])};
-  }
-  return std::nullopt;
+  if (std::optional<Action> filter = choiceItem<Filter>(id, kFilterMenuIds, Setting::kFilter)) return filter;
+  return choiceItem<Engine>(id, kEngineMenuIds, Setting::kEngine);
 }
 
 std::optional<Action> actionNamed(std::string_view name, std::string value) {

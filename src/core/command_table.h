@@ -3,7 +3,7 @@
 // API's action names and the API's setting actions. The tray, the Keys card,
 // hotkeys.json and the API all read these rows. Adding a way to reach a
 // command is a row here; adding a command is an enumerator in command.h, a
-// row in kCommands, a case in Actions::runCommand (src/app/actions.cc) and
+// row in kCommands, a case in Actions::run (src/app/actions.cc) and
 // the rows that reach it.
 #pragma once
 

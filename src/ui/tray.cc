@@ -137,6 +137,23 @@ void Tray::setTip(std::string_view text) {
   }
 }
 
+namespace {
+
+// One item for each known choice, from `firstId` on in the order of the
+// stored names, the one in force checked.
+template <typename Known>
+void appendChoices(Shell& os, menuHandle submenu, const Choice<Known>& current, std::uintptr_t firstId,
+                   std::string (*displayName)(const Choice<Known>&)) {
+  for (std::size_t i = 0; i < ChoiceNames<Known>::names.size(); ++i) {
+    auto choice = static_cast<Known>(i);
+    std::u16string label = choiceLabel(displayName(choice));
+    std::uint32_t checked = current == choice ? MF_CHECKED : 0;
+    os.AppendMenuW(submenu, MF_STRING | checked, firstId + i, label.c_str());
+  }
+}
+
+}  // namespace
+
 void Tray::appendSubmenu(menuHandle menu, const TrayMenuRow& row) {
   Shell& os = shell_;
   menuHandle submenu = os.CreatePopupMenu();
@@ -146,19 +163,9 @@ void Tray::appendSubmenu(menuHandle menu, const TrayMenuRow& row) {
     std::u16string next = itemLabel(TrayMenuRow{kCycleFilterMenuId, Command::kCycleFilter});
     os.AppendMenuW(submenu, MF_STRING, kCycleFilterMenuId, next.c_str());
     os.AppendMenuW(submenu, MF_SEPARATOR, 0, nullptr);
-    for (std::size_t i = 0; i < ChoiceNames<Filter>::names.size(); ++i) {
-      auto filter = static_cast<Filter>(i);
-      std::u16string label = choiceLabel(filterDisplayName(filter));
-      std::uint32_t checked = config.filter == filter ? MF_CHECKED : 0;
-      os.AppendMenuW(submenu, MF_STRING | checked, kFilterMenuIds + i, label.c_str());
-    }
+    appendChoices(os, submenu, config.filter, kFilterMenuIds, &filterDisplayName);
   } else {
-    for (std::size_t i = 0; i < ChoiceNames<Engine>::names.size(); ++i) {
-      auto engine = static_cast<Engine>(i);
-      std::u16string label = choiceLabel(engineDisplayName(engine));
-      std::uint32_t checked = config.engine == engine ? MF_CHECKED : 0;
-      os.AppendMenuW(submenu, MF_STRING | checked, kEngineMenuIds + i, label.c_str());
-    }
+    appendChoices(os, submenu, config.engine, kEngineMenuIds, &engineDisplayName);
   }
   // "DestroyMenu": destroying the menu destroys its submenus with it.
   std::u16string label = asciiToUtf16(row.label);

@@ -188,10 +188,7 @@ void Ui::dispatch(std::optional<Command> command) {
 }
 
 void Ui::dispatchMenuItem(std::uintptr_t id) {
-  std::optional<Action> action = actionForMenuItem(id);
-  if (!action) return;
-  Actions& actions = app_.actions();
-  (void)actions.inBackground([&actions, action = *action] { actions.run(action); });
+  if (std::optional<Action> action = actionForMenuItem(id)) (void)app_.actions().dispatch(std::move(*action));
 }
 
 std::uintptr_t Ui::handleMessage(windowHandle window, std::uint32_t message, std::uintptr_t wParam,
