@@ -73,7 +73,9 @@ bool Ui::startServer(const ControlServerLimits& limits) {
   int port = server_ ? server_->port() : 0;
   port_.store(port);
   if (port && port != lastPort) {
-    app_.log().write("control page: port " + std::to_string(lastPort) + " was not free; now " + std::to_string(port));
+    if (lastPort) {
+      app_.log().write("control page: port " + std::to_string(lastPort) + " was not free; now " + std::to_string(port));
+    }
     settings.updateView([port](ViewSettings& v) { v.controlPort = port; });
   }
   return server_ != nullptr;
