@@ -1,10 +1,12 @@
 #include "src/json/json_reader.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <limits>
+#include <optional>
 
 #include "src/base/utf8.h"
+#include "src/json/exact_decimal.h"
 
 namespace vistrel {
 namespace {
@@ -142,35 +144,47 @@ class Reader {
   }
 
   bool number(double* out) {
-    std::size_t start = pos_;
-    if (at('-')) ++pos_;
+    bool negative = at('-');
+    if (negative) ++pos_;
     auto digit = [&] { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; };
+    // 0.d1d2... x 10^point, leading zeros left out.
+    Decimal decimal;
+    auto take = [&](bool fraction) {
+      char c = text_[pos_++];
+      if (decimal.digits.empty() && c == '0') {
+        if (fraction) --decimal.point;
+        return;
+      }
+      decimal.digits += c;
+      if (!fraction) ++decimal.point;
+    };
     if (at('0')) {
       ++pos_;
     } else if (digit()) {
-      while (digit()) ++pos_;
+      while (digit()) take(false);
     } else {
       return false;
     }
     if (at('.')) {
       ++pos_;
       if (!digit()) return false;
-      while (digit()) ++pos_;
+      while (digit()) take(true);
     }
     if (at('e') || at('E')) {
       ++pos_;
+      bool negativeExponent = at('-');
       if (at('+') || at('-')) ++pos_;
       if (!digit()) return false;
-      while (digit()) ++pos_;
+      int exponent = 0;
+      while (digit()) exponent = std::min(exponent * 10 + (text_[pos_++] - '0'), 100000);
+      decimal.point += negativeExponent ? -exponent : exponent;
     }
-    // strtod rather than from_chars: both round correctly, and strtod is
-    // already in the program (from_chars for doubles would add 33 KB to the
-    // Windows build). The program never changes the C locale, so the point
-    // is '.'.
-    std::string digits(text_.substr(start, pos_ - start));
-    errno = 0;
-    double value = std::strtod(digits.c_str(), nullptr);
-    if (errno != ERANGE) *out = value;  // out of range: left as 0
+    // Beyond a double's range, too large or below the smallest normal
+    // double: left as 0.
+    std::optional<double> value = nearestDouble(decimal);
+    if (value && (*value == 0 ? decimal.digits.empty() : *value >= std::numeric_limits<double>::min())) {
+      *out = negative ? -*value : *value;
+    }
     return true;
   }
 

@@ -2,20 +2,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "src/base/padded_digits.h"
 #include "src/base/utf8.h"
+#include "src/json/exact_decimal.h"
 
 namespace vistrel {
 namespace {
 
-const char kHex[] = "0123456789abcdef";
-
-void appendUnicodeEscape(std::string& out, unsigned code) {
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
-}
+void appendUnicodeEscape(std::string& out, unsigned code) { out += "\\u" + paddedHex(code, 4); }
 
 // Printable ASCII that goes out as it is.
 bool isPlain(unsigned char c) {
@@ -79,18 +74,6 @@ void appendJsonString(std::string& out, std::string_view value) {
 
 namespace {
 
-// A decimal d.ddd x 10^exponent with its significant digits, no sign.
-struct Decimal {
-  std::string digits;
-  int exponent = 0;
-};
-
-bool readsBackAs(const Decimal& decimal, bool negative, double value) {
-  std::string text = negative ? "-" : "";
-  text += decimal.digits.substr(0, 1) + "." + decimal.digits.substr(1) + "e" + std::to_string(decimal.exponent);
-  return std::strtod(text.c_str(), nullptr) == value;
-}
-
 // The next decimal of as many digits above (step 1) or below (step -1).
 Decimal neighbour(Decimal decimal, int step) {
   std::string& d = decimal.digits;
@@ -108,11 +91,11 @@ Decimal neighbour(Decimal decimal, int step) {
   if (step > 0 && i == static_cast<std::size_t>(-1)) {  // 9.99 -> 10.0
     d.insert(d.begin(), '1');
     d.pop_back();
-    ++decimal.exponent;
+    ++decimal.point;
   } else if (d[0] == '0') {  // 1.00 -> 0.99: 9.99 one power lower
     d.erase(d.begin());
     d.push_back('9');
-    --decimal.exponent;
+    --decimal.point;
   }
   return decimal;
 }
@@ -123,22 +106,15 @@ Decimal neighbour(Decimal decimal, int step) {
 // two neighbours, since near a power of two the values that read back need
 // not lie evenly about the value.
 Decimal shortestDecimal(double value) {
-  bool negative = value < 0;
-  char scientific[32];
+  Decimal exact = exactDecimal(value);
+  ReadBackRange readsBack(std::fabs(value));
   Decimal decimal;
   for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(scientific, sizeof scientific, "%.*e", precision - 1, negative ? -value : value);
-    std::string_view text(scientific);
-    std::size_t mark = text.find('e');
-    decimal.digits.clear();
-    for (char c : text.substr(0, mark)) {
-      if (c >= '0' && c <= '9') decimal.digits += c;
-    }
-    decimal.exponent = std::atoi(text.data() + mark + 1);
-    if (readsBackAs(decimal, negative, value)) return decimal;
+    decimal = roundedToDigits(exact, precision);
+    if (readsBack.contains(decimal)) return decimal;
     for (int step : {1, -1}) {
       Decimal other = neighbour(decimal, step);
-      if (readsBackAs(other, negative, value)) return other;
+      if (readsBack.contains(other)) return other;
     }
   }
   return decimal;  // 17 digits always read back
@@ -146,24 +122,21 @@ Decimal shortestDecimal(double value) {
 
 }  // namespace
 
-// The printf family, which the program links anyway, finds the digits;
-// the text is the one std::to_chars(double, fixed) writes, without the
-// 170 KB of tables that call links.
+// The text std::to_chars(double, fixed) writes, without the 170 KB of
+// tables that call links.
 std::string formatJsonNumber(double value) {
   if (!std::isfinite(value)) return "0";
   if (value == 0) return std::signbit(value) ? "-0" : "0";
   Decimal decimal = shortestDecimal(value);
   std::string& digits = decimal.digits;
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  int wholeDigits = decimal.exponent + 1;
+  std::string out = value < 0 ? "-" : "";
+  int wholeDigits = decimal.point;
   if (wholeDigits > 0 && static_cast<std::size_t>(wholeDigits) >= digits.size()) {
     // A whole number: its exact digits (as short as the digits padded with
-    // zeros, and nearer the value), which "%.0f" writes.
-    char whole[320];
-    std::snprintf(whole, sizeof whole, "%.0f", value);
-    return whole;
+    // zeros, and nearer the value).
+    return out + fixedDigits(value, 0);
   }
-  std::string out = value < 0 ? "-" : "";
   if (wholeDigits <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-wholeDigits), '0');
