@@ -1,7 +1,6 @@
 #include "src/app/crash_responder.h"
 
-#include <cstdio>
-
+#include "src/base/padded_digits.h"
 #include "src/base/win_constants.h"
 
 namespace vistrel {
@@ -34,9 +33,8 @@ void CrashResponder::run() {
   if (woken != WAIT_OBJECT_0) return;
   steps_.putBackWindows();
   bool neutral = steps_.neutralScreen(kNeutralScreenBudget);
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(code_.load()));
-  steps_.log(std::string("crash (") + code + "): the windows put back, the screen " +
+  std::string code = "0x" + paddedHex(static_cast<unsigned>(code_.load()), 8, true);
+  steps_.log("crash (" + code + "): the windows put back, the screen " +
              (neutral ? "unmagnified" : "not answering in time"));
   clock_.SetEvent(done_);
 }

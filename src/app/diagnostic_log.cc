@@ -1,8 +1,8 @@
 #include "src/app/diagnostic_log.h"
 
 #include <chrono>
-#include <cstdio>
 
+#include "src/base/padded_digits.h"
 #include "src/core/settings_codec.h"
 
 namespace vistrel {
@@ -13,12 +13,10 @@ std::string utcStamp(long long secondsSinceEpoch) {
   sys_days day = floor<days>(time);
   year_month_day date{day};
   hh_mm_ss clock{time - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  return text;
+  auto two = [](long long value) { return paddedDecimal(static_cast<unsigned long long>(value), 2); };
+  return paddedDecimal(static_cast<unsigned long long>(static_cast<int>(date.year())), 4) + "-" +
+         two(static_cast<unsigned>(date.month())) + "-" + two(static_cast<unsigned>(date.day())) + "T" +
+         two(clock.hours().count()) + ":" + two(clock.minutes().count()) + ":" + two(clock.seconds().count()) + "Z ";
 }
 
 AppendFile* DiagnosticLog::file() {

@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
+
+#include "src/json/exact_decimal.h"
 
 namespace vistrel {
 namespace {
@@ -24,10 +25,8 @@ std::string filterDisplayName(const FilterChoice& filter) { return displayName(f
 std::string engineDisplayName(const EngineChoice& engine) { return displayName(engine, kEngineNames); }
 
 std::string zoomNumber(double zoom) {
-  char buffer[64];
   bool tenths = std::abs(zoom * 10 - std::round(zoom * 10)) < 1e-9;
-  std::snprintf(buffer, sizeof buffer, tenths ? "%.1f" : "%.2f", zoom);
-  return buffer;
+  return (zoom < 0 ? "-" : "") + fixedDigits(zoom, tenths ? 1 : 2);
 }
 
 std::string capitalized(std::string_view name) {

@@ -1,9 +1,9 @@
 #include "src/main/command_line.h"
 
-#include <cstdio>
 #include <optional>
 #include <utility>
 
+#include "src/base/padded_digits.h"
 #include "src/base/utf8.h"
 
 namespace vistrel {
@@ -57,10 +57,8 @@ std::string quoted(const std::string& value) {
   std::string out = "\"";
   for (std::size_t i = 0; i < value.size();) {
     auto [c, length] = decodeUtf8(value, i);
-    char buffer[16];
     if (length == 0) {
-      std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned char>(value[i]));
-      out += buffer;
+      out += "\\x" + paddedHex(static_cast<unsigned char>(value[i]), 2);
       ++i;
       continue;
     }
@@ -78,8 +76,7 @@ std::string quoted(const std::string& value) {
         if (!invisible(c)) {
           out.append(value, i, length);
         } else {
-          std::snprintf(buffer, sizeof buffer, c < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(c));
-          out += buffer;
+          out += (c < 0x80 ? "\\x" : "\\u") + paddedHex(c, c < 0x80 ? 2 : 4);
         }
     }
     i += length;
