@@ -38,6 +38,26 @@ bool hasLength(http::status status) {
          status != http::status::not_modified;
 }
 
+// The reason phrases of the replies the server sends, spelt as Beast's
+// obsolete_reason() spells them (whose table of every status would cost
+// the program 2 KB).
+std::string_view reasonPhrase(http::status status) {
+  switch (status) {
+    case http::status::ok: return "OK";
+    case http::status::no_content: return "No Content";
+    case http::status::not_modified: return "Not Modified";
+    case http::status::bad_request: return "Bad Request";
+    case http::status::forbidden: return "Forbidden";
+    case http::status::not_found: return "Not Found";
+    case http::status::method_not_allowed: return "Method Not Allowed";
+    case http::status::payload_too_large: return "Payload Too Large";
+    case http::status::request_header_fields_too_large: return "Request Header Fields Too Large";
+    case http::status::internal_server_error: return "Internal Server Error";
+    case http::status::service_unavailable: return "Service Unavailable";
+    default: return "<unknown-status>";
+  }
+}
+
 }  // namespace
 
 void appendReplyBytes(const Reply& reply, std::string& out) {
@@ -57,8 +77,7 @@ void appendReplyBytes(const Reply& reply, std::string& out) {
                              static_cast<char>('0' + code % 10),
                              ' '};
   head.add(std::string_view(statusLine, sizeof statusLine));
-  std::string_view reason = http::obsolete_reason(reply.status);
-  head.add(std::string_view(reason.data(), reason.size()));
+  head.add(reasonPhrase(reply.status));
   head.add("\r\n");
   if (!reply.contentType.empty()) head.field("Content-Type", reply.contentType);
   if (!reply.contentEncoding.empty()) head.field("Content-Encoding", reply.contentEncoding);

@@ -114,4 +114,26 @@ RequestVerdict checkRequest(const RequestView& request, int port) {
   return RequestVerdict::kAllowed;
 }
 
+namespace {
+
+bool listsToken(std::string_view list, std::string_view token) {
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    std::size_t first = item.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+    if (equalIgnoringAsciiCase(item, token)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool connectionKeepsAlive(unsigned version, std::optional<std::string_view> connection) {
+  if (version < 11) return connection && listsToken(*connection, "keep-alive");
+  return !connection || !listsToken(*connection, "close");
+}
+
 }  // namespace vistrel

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace vistrel {
@@ -32,5 +33,11 @@ enum class Route { kPage, kStatus, kAction, kView, kHotkeys, kGuide };
 Route routeFor(std::string_view target);
 
 RequestVerdict checkRequest(const RequestView& request, int port);
+
+// Whether the connection stays open after the reply, from the version and
+// the first Connection field, if any, as RFC 9112 section 9.3 has
+// it: HTTP/1.1 unless the field lists "close", HTTP/1.0 only when it lists
+// "keep-alive" (tokens compared without regard to case).
+bool connectionKeepsAlive(unsigned version, std::optional<std::string_view> connection);
 
 }  // namespace vistrel

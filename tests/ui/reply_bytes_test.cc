@@ -86,7 +86,8 @@ TEST_F(ReplyBytesTest, AreTheBytesBeastWroteForEveryKindOfReply) {
   std::string json = "application/json";
   std::string plain = "text/plain; charset=utf-8";
   for (unsigned version : {10u, 11u}) {
-    for (const char* connection : {static_cast<const char*>(nullptr), "close", "keep-alive"}) {
+    for (const char* connection :
+         {static_cast<const char*>(nullptr), "close", "keep-alive", "Upgrade, CLOSE", " Keep-Alive ,te", "closed"}) {
       for (http::verb method : {http::verb::get, http::verb::head}) {
         std::string what = std::to_string(version) + " " + (connection ? connection : "-") + " " +
                            std::string(http::to_string(method));
@@ -119,6 +120,16 @@ TEST_F(ReplyBytesTest, AreTheBytesBeastWroteForEveryKindOfReply) {
     EXPECT_EQ(bytesOf(refusal(status, "Too large\n")), beastBytes(beastReply(refused, status, plain, "Too large\n")));
   }
   EXPECT_EQ(bytesOf(refusal(http::status::bad_request, "x")).substr(0, 26), "HTTP/1.1 400 Bad Request\r\n");
+  // Every status the server sends, with Beast's reason phrase.
+  for (http::status status :
+       {http::status::ok, http::status::no_content, http::status::not_modified, http::status::bad_request,
+        http::status::forbidden, http::status::not_found, http::status::method_not_allowed,
+        http::status::payload_too_large, http::status::request_header_fields_too_large,
+        http::status::internal_server_error, http::status::service_unavailable}) {
+    std::string reason(http::obsolete_reason(status));
+    std::string line = "HTTP/1.1 " + std::to_string(static_cast<unsigned>(status)) + " " + reason + "\r\n";
+    EXPECT_EQ(bytesOf(refusal(status, "x")).substr(0, line.size()), line);
+  }
 }
 
 }  // namespace

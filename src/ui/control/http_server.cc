@@ -188,11 +188,11 @@ class Session : public std::enable_shared_from_this<Session> {
     const Request& head = parser_->get();
     // A Transfer-Encoding whose last coding is not chunked leaves the
     // body's end unknown: the request cannot be framed (RFC 9112 6.3).
-    if (head.count(http::field::transfer_encoding) && !parser_->chunked()) {
+    if (head.count("Transfer-Encoding") && !parser_->chunked()) {
       replyAndClose(http::status::bad_request, "Bad request\n");
       return false;
     }
-    if (head.version() >= 11 && beast::iequals(head[http::field::expect], "100-continue") && !parser_->is_done()) {
+    if (head.version() >= 11 && beast::iequals(head["Expect"], "100-continue") && !parser_->is_done()) {
       // The client waits for this before it sends the body (RFC 9110 10.1.1).
       out_.assign(kContinue);
       return send(After::kParse);

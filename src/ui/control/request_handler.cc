@@ -23,7 +23,12 @@ Reply makeReply(const Request& request, http::status status, std::string_view co
   Reply reply;
   reply.status = status;
   reply.version = request.version();
-  reply.keepAlive = request.keep_alive();
+  // Not Beast's keep_alive(): its token-list parser is 7 KB of the program.
+  auto connection = request.find("Connection");
+  reply.keepAlive = connectionKeepsAlive(
+      request.version(), connection == request.end() ? std::nullopt
+                                                     : std::optional<std::string_view>(std::string_view(
+                                                           connection->value().data(), connection->value().size())));
   // A reply to HEAD says how long the body would be and carries none.
   reply.headOnly = request.method() == http::verb::head;
   reply.contentType = contentType;
@@ -34,13 +39,15 @@ Reply makeReply(const Request& request, http::status status, std::string_view co
 RequestView viewOf(const Request& request) {
   RequestView view;
   view.target = std::string_view(request.target().data(), request.target().size());
-  view.hostHeaders = request.count(http::field::host);
-  view.host = std::string_view(request[http::field::host].data(), request[http::field::host].size());
-  view.hasOrigin = request.count(http::field::origin) > 0;
-  view.origin = std::string_view(request[http::field::origin].data(), request[http::field::origin].size());
+  // Headers looked up by name: a lookup by Beast's field enum goes through
+  // its table of every field's name (7 KB), which nothing else needs.
+  view.hostHeaders = request.count("Host");
+  view.host = std::string_view(request["Host"].data(), request["Host"].size());
+  view.hasOrigin = request.count("Origin") > 0;
+  view.origin = std::string_view(request["Origin"].data(), request["Origin"].size());
   auto fetchSite = request["Sec-Fetch-Site"];
   view.secFetchSite = std::string_view(fetchSite.data(), fetchSite.size());
-  view.originHeaders = request.count(http::field::origin);
+  view.originHeaders = request.count("Origin");
   view.fetchSiteHeaders = request.count("Sec-Fetch-Site");
   view.version = request.version();
   return view;
@@ -81,8 +88,8 @@ Reply handleRequest(const Request& request, int port, ControlApi& api) {
     case Route::kPage:
     case Route::kGuide: {
       std::string_view packed = route == Route::kGuide ? embeddedGuideGzip() : embeddedUiGzip();
-      bool sendPacked = acceptsGzip(
-          std::string_view(request[http::field::accept_encoding].data(), request[http::field::accept_encoding].size()));
+      bool sendPacked =
+          acceptsGzip(std::string_view(request["Accept-Encoding"].data(), request["Accept-Encoding"].size()));
       // A client that takes no gzip (curl without --compressed, a script)
       // gets the page unpacked here.
       std::optional<std::string> page = sendPacked ? std::optional<std::string>(packed) : gunzip(packed);
