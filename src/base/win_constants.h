@@ -98,6 +98,11 @@ inline constexpr std::int32_t WHEEL_DELTA = 120;
 inline constexpr std::uint32_t EVENT_OBJECT_FOCUS = 0x8005;
 inline constexpr std::uint32_t EVENT_OBJECT_LOCATIONCHANGE = 0x800B;
 inline constexpr std::int32_t OBJID_CARET = -8;
+inline constexpr std::int32_t OBJID_WINDOW = 0;
+inline constexpr std::int32_t THREAD_PRIORITY_ABOVE_NORMAL = 1;
+inline constexpr std::uint32_t EVENT_SYSTEM_MINIMIZESTART = 0x0016;
+inline constexpr std::uint32_t EVENT_SYSTEM_DESKTOPSWITCH = 0x0020;
+inline constexpr std::uint32_t EVENT_OBJECT_DESTROY = 0x8001;
 inline constexpr std::uint32_t WINEVENT_OUTOFCONTEXT = 0x0000;
 inline constexpr std::uint32_t WINEVENT_SKIPOWNPROCESS = 0x0002;
 

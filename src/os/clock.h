@@ -35,6 +35,9 @@ class Clock {
   // TIMERR_NOERROR, or TIMERR_NOCANDO when winmm.dll is missing.
   virtual std::uint32_t timeBeginPeriod(std::uint32_t milliseconds) = 0;
   virtual std::uint32_t timeEndPeriod(std::uint32_t milliseconds) = 0;
+  // SetThreadPriority for the calling thread (THREAD_PRIORITY_ABOVE_NORMAL
+  // is 1).
+  virtual bool SetCurrentThreadPriority(std::int32_t priority) = 0;
 };
 
 }  // namespace vistrel

@@ -50,9 +50,10 @@ class Desktop {
   virtual bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) = 0;
   virtual bool ClientToScreen(windowHandle window, point* position) = 0;
   // An out-of-context hook: proc runs on the hooking thread while it
-  // retrieves messages. 0 on failure.
+  // retrieves messages. Events of one process and thread, or of all (0).
+  // 0 on failure.
   virtual std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
-                                         std::uint32_t flags) = 0;
+                                         std::uint32_t process, std::uint32_t thread, std::uint32_t flags) = 0;
   virtual bool UnhookWinEvent(std::uintptr_t hook) = 0;
   // The screen rectangle of the accessible object an event names
   // (AccessibleObjectFromEvent, then IAccessible::accLocation): where a

@@ -49,8 +49,8 @@ class DesktopWrapper : public Desktop {
     return target_.ClientToScreen(window, position);
   }
   std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
-                                 std::uint32_t flags) override {
-    return target_.SetWinEventHook(eventMin, eventMax, proc, flags);
+                                 std::uint32_t process, std::uint32_t thread, std::uint32_t flags) override {
+    return target_.SetWinEventHook(eventMin, eventMax, proc, process, thread, flags);
   }
   bool UnhookWinEvent(std::uintptr_t hook) override { return target_.UnhookWinEvent(hook); }
   std::int32_t GetClassNameW(windowHandle window, char16_t* name, std::int32_t capacity) override {

@@ -129,6 +129,12 @@ std::uint32_t SimClock::timeEndPeriod(std::uint32_t milliseconds) {
   return TIMERR_NOERROR;
 }
 
+bool SimClock::SetCurrentThreadPriority(std::int32_t priority) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("SetCurrentThreadPriority", priority);
+  return true;
+}
+
 void SimClock::setHighResolutionTimerAvailable(bool available) {
   MutexLock lock(s_.mutex);
   highResolutionTimer_ = available;

@@ -37,6 +37,7 @@ class SimClock final : public Clock {
   bool CloseHandle(waitHandle handle) override;
   std::uint32_t timeBeginPeriod(std::uint32_t milliseconds) override;
   std::uint32_t timeEndPeriod(std::uint32_t milliseconds) override;
+  bool SetCurrentThreadPriority(std::int32_t priority) override;
 
  private:
   // An event or a waitable timer.

@@ -121,6 +121,9 @@ bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std
   // SWP_NOACTIVATE "the window is activated and moved to the top".
   if (flags & SWP_SHOWWINDOW) it->second.visible = true;
   if (!(flags & SWP_NOACTIVATE)) s_.foreground = window;
+  // "Event Constants": EVENT_OBJECT_LOCATIONCHANGE for a window that moved
+  // or changed size.
+  s_.fireEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_WINDOW);
   s_.savePersisted();
   return true;
 }
@@ -136,6 +139,7 @@ bool SimDesktop::setRestoredBounds(windowHandle window, const rect& bounds, bool
     it->second.restoredBounds = bounds;
   } else {
     it->second.bounds = bounds;
+    s_.fireEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_WINDOW);
   }
   s_.savePersisted();
   return true;
@@ -229,11 +233,11 @@ bool SimDesktop::ClientToScreen(windowHandle window, point* position) {
 }
 
 std::uintptr_t SimDesktop::SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
-                                           std::uint32_t flags) {
+                                           std::uint32_t process, std::uint32_t thread, std::uint32_t flags) {
   MutexLock lock(s_.mutex);
-  s_.logCall("SetWinEventHook", eventMin, eventMax, flags);
+  s_.logCall("SetWinEventHook", eventMin, eventMax, process, thread, flags);
   std::uintptr_t handle = nextHook_++;
-  s_.eventHooks[handle] = SimScene::EventHook{eventMin, eventMax, proc, std::this_thread::get_id()};
+  s_.eventHooks[handle] = SimScene::EventHook{eventMin, eventMax, proc, std::this_thread::get_id(), process, thread};
   return handle;
 }
 

@@ -45,7 +45,7 @@ class SimDesktop final : public Desktop {
   bool GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) override;
   bool ClientToScreen(windowHandle window, point* position) override;
   std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
-                                 std::uint32_t flags) override;
+                                 std::uint32_t process, std::uint32_t thread, std::uint32_t flags) override;
   bool UnhookWinEvent(std::uintptr_t hook) override;
   std::uintptr_t SetWindowsHookExW(std::int32_t idHook, hookProcFn proc) override;
   bool UnhookWindowsHookEx(std::uintptr_t hook) override;

@@ -134,7 +134,13 @@ void SimScene::setFrameBoundsAvailable(bool available) {
 void SimScene::setWindowStyle(windowHandle window, std::uint32_t style) {
   MutexLock lock(mutex);
   auto it = windows.find(window);
-  if (it != windows.end()) it->second.style = style;
+  if (it == windows.end()) return;
+  bool minimising = (style & WS_MINIMIZE) && !(it->second.style & WS_MINIMIZE);
+  it->second.style = style;
+  // "Event Constants": EVENT_SYSTEM_MINIMIZESTART as a window is minimised,
+  // and its move off the screen is a location change.
+  if (minimising) fireEvent(EVENT_SYSTEM_MINIMIZESTART, window, OBJID_WINDOW);
+  fireEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_WINDOW);
 }
 
 void SimScene::setLargestSize(windowHandle window, point size) {
@@ -171,6 +177,7 @@ void SimScene::setWindowClass(windowHandle window, std::u16string className) {
 
 void SimScene::closeWindow(windowHandle window) {
   MutexLock lock(mutex);
+  fireEvent(EVENT_OBJECT_DESTROY, window, OBJID_WINDOW);
   windows.erase(window);
   zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), window), zOrder.end());
   if (foreground == window) foreground = kNoWindow;
@@ -300,9 +307,27 @@ void SimScene::setLogging(bool on) {
   logging = on;
 }
 
+void SimScene::switchDesktop() {
+  MutexLock lock(mutex);
+  fireEvent(EVENT_SYSTEM_DESKTOPSWITCH, kNoWindow, 0);
+}
+
+void SimScene::dropInputHooks() {
+  MutexLock lock(mutex);
+  inputHooks.clear();
+  waitObjectsChanged.signalAll();
+}
+
 void SimScene::fireEvent(std::uint32_t event, windowHandle window, std::int32_t idObject) {
+  std::uint32_t process = 0, thread = 0;
+  if (auto it = windows.find(window); it != windows.end()) {
+    process = it->second.process;
+    thread = it->second.thread;
+  }
   for (const auto& [handle, hook] : eventHooks) {
-    if (event >= hook.eventMin && event <= hook.eventMax) {
+    bool ofThisWindow =
+        (hook.process == 0 || hook.process == process) && (hook.windowThread == 0 || hook.windowThread == thread);
+    if (event >= hook.eventMin && event <= hook.eventMax && ofThisWindow) {
       pendingEvents.push_back(PendingEvent{handle, hook.proc, event, window, idObject});
     }
   }

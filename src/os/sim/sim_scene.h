@@ -34,6 +34,13 @@ class SimScene {
   // Adds a top-level window above the others (or a child of parent).
   windowHandle addWindow(rect bounds, std::uint32_t style, windowHandle parent = kNoWindow) EXCLUDES(mutex);
   void closeWindow(windowHandle window) EXCLUDES(mutex);
+  // The input desktop switched and back (a UAC prompt, Ctrl+Alt+Del): the
+  // hooks hear EVENT_SYSTEM_DESKTOPSWITCH.
+  void switchDesktop() EXCLUDES(mutex);
+  // Windows removes the low-level hooks without a word, as it does one
+  // whose procedure answered later than LowLevelHooksTimeout
+  // (LowLevelMouseProc, "Remarks").
+  void dropInputHooks() EXCLUDES(mutex);
   // The window is closed and a new one, of another process, is given its
   // handle (handles are reused once their window is destroyed).
   void reuseHandle(windowHandle window, rect bounds, std::uint32_t style) EXCLUDES(mutex);
@@ -133,6 +140,10 @@ class SimScene {
     std::uint32_t eventMax;
     winEventProcFn proc;
     std::thread::id thread;
+    // Only the events of this process and thread (0: of all), as
+    // SetWinEventHook's idProcess and idThread.
+    std::uint32_t process = 0;
+    std::uint32_t windowThread = 0;
   };
   struct InputHook {
     hookProcFn proc;

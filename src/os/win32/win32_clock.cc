@@ -64,6 +64,10 @@ class Win32Clock final : public Clock {
     static const auto fn = procedure<UINT(WINAPI*)(UINT)>(SystemDll::kWinmm, "timeEndPeriod");
     return fn ? fn(milliseconds) : kTimerNoCanDo;
   }
+
+  bool SetCurrentThreadPriority(std::int32_t priority) override {
+    return ::SetThreadPriority(::GetCurrentThread(), priority);
+  }
 };
 
 }  // namespace

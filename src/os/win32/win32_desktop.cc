@@ -123,9 +123,10 @@ class Win32Desktop final : public Desktop {
   }
 
   std::uintptr_t SetWinEventHook(std::uint32_t eventMin, std::uint32_t eventMax, winEventProcFn proc,
-                                 std::uint32_t flags) override {
+                                 std::uint32_t process, std::uint32_t thread, std::uint32_t flags) override {
     return valueOf(::SetWinEventHook(eventMin, eventMax, nullptr,
-                                     reinterpret_cast<WINEVENTPROC>(reinterpret_cast<void*>(proc)), 0, 0, flags));
+                                     reinterpret_cast<WINEVENTPROC>(reinterpret_cast<void*>(proc)), process, thread,
+                                     flags));
   }
 
   bool UnhookWinEvent(std::uintptr_t hook) override { return ::UnhookWinEvent(handleOf<HWINEVENTHOOK>(hook)); }
