@@ -93,9 +93,12 @@ class SimTest : public ::testing::Test {
     return values;
   }
 
-  // Loads the settings and initialises the magnifier on this thread, which
-  // then makes every magnifier call itself: no view thread.
-  void magnifierReady() { app.startWithoutViewThread(); }
+  // Loads the settings and starts the view thread.
+  void magnifierReady() { app.startViewForTesting(); }
+  // No zoom glide: each view is pushed as it is.
+  void noGlide() {
+    app.settings().updateView([](ViewSettings& v) { v.smoothZoom = false; });
+  }
 
   // Starts the view thread, as start-up does.
   void startView() { app.view().start(); }

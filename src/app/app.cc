@@ -27,7 +27,7 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
           [this] { status_.say(kSpeechBlocked); }),
       crash_(os.clock, CrashResponder::Steps{[this] { putBackForCrash(); },
                                              [this](std::chrono::milliseconds budget) {
-                                               view_.showUnmagnified();
+                                               view_.showUnmagnifiedForGood();
                                                return view_.waitIdleFor(budget);
                                              },
                                              [this](const std::string& line) {
@@ -57,6 +57,9 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
     front_.statusChanged();
     return journaled;
   });
+  // A worker writes it: the view thread never waits for the disk.
+  view_.setLogListener(
+      [this](const std::string& line) { (void)actions_.inBackground([this, line] { log_.write(line); }); });
   view_.setTargetLostListener(
       [this](std::uint64_t stage) { (void)actions_.inBackground([this, stage] { stage_.endLostStage(stage); }); });
 }
@@ -126,9 +129,9 @@ void App::putBackJournaledWindows() {
   settings_.saveStageJournal([] { return std::map<windowHandle, SavedWindow>{}; });
 }
 
-void App::startWithoutViewThread() {
+void App::startViewForTesting() {
   loadSettings();
-  view_.initializeOnThisThread();
+  view_.start();
 }
 
 void App::shutdown(std::chrono::milliseconds budget) {

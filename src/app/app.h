@@ -71,9 +71,9 @@ class App {
   // its welcome (view.json's "welcome", until "Got it"), and the settings
   // are written so that the next start is silent.
   bool firstRun() const { return firstRun_; }
-  // As start(), but with no view thread: the calling thread initialises the
-  // magnifier and makes every magnifier call itself (tests, benchmarks).
-  void startWithoutViewThread();
+  // The settings and the view thread, and nothing else of start() (tests,
+  // benchmarks).
+  void startViewForTesting();
   // Run mode: the watcher follows the double-tap switch from now on.
   void startWatcher() { watcher_.start(); }
   // Reads the settings files into the store, the live stage's mode and the

@@ -22,6 +22,7 @@ struct CaretLocator::Shared {
   std::optional<rect> answer GUARDED_BY(mutex);
   SteadyClock::time_point unansweredSince GUARDED_BY(mutex);
   std::uint64_t answers GUARDED_BY(mutex) = 0;
+  std::function<void()> heard GUARDED_BY(mutex);
   bool running GUARDED_BY(mutex) = false;
   bool stopping GUARDED_BY(mutex) = false;
 };
@@ -32,6 +33,7 @@ CaretLocator::~CaretLocator() {
   Shared& s = *shared_;
   MutexLock lock(s.mutex);
   s.stopping = true;
+  s.heard = nullptr;
   s.changed.signalAll();
   // A call into a hung program is left to end on its own: the shared state
   // stays alive with its thread.
@@ -73,6 +75,12 @@ std::uint64_t CaretLocator::answers() {
   return s.answers;
 }
 
+void CaretLocator::setAnswerListener(std::function<void()> heard) {
+  Shared& s = *shared_;
+  MutexLock lock(s.mutex);
+  s.heard = std::move(heard);
+}
+
 void CaretLocator::run(const std::shared_ptr<Shared>& shared) {
   Shared& s = *shared;
   s.mutex.lock();
@@ -90,6 +98,7 @@ void CaretLocator::run(const std::shared_ptr<Shared>& shared) {
       s.answeredUpTo = number;
       s.answer = found ? std::optional<rect>(location) : std::nullopt;
       ++s.answers;
+      if (s.heard) s.heard();
     }
   }
   s.running = false;

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,9 @@ class CaretLocator {
   std::optional<rect> current();
   // How many answers have arrived: a change means current() may have too.
   std::uint64_t answers();
+  // Told on the locator's thread after each answer, with its lock held: it
+  // must only take note. Cleared when the locator goes.
+  void setAnswerListener(std::function<void()> heard);
 
  private:
   struct Shared;

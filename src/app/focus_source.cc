@@ -21,6 +21,7 @@ void FocusSource::onEvent(std::uintptr_t, std::uint32_t event, windowHandle wind
   } else if (event == EVENT_OBJECT_LOCATIONCHANGE && idObject == OBJID_CARET) {
     self->locator_.ask(CaretLocator::Question{window, idObject, idChild});
   }
+  if (self->movedListener_) self->movedListener_();
 }
 
 bool FocusSource::takeMoved() {
@@ -40,11 +41,12 @@ void FocusSource::startEvents() {
   t_hooked = this;
   if (!caretHook_) {
     caretHook_ = ScopedWinEventHook(
-        desktop_, desktop_.SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, &onEvent, kFlags));
+        desktop_,
+        desktop_.SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, &onEvent, 0, 0, kFlags));
   }
   if (!focusHook_) {
-    focusHook_ = ScopedWinEventHook(desktop_,
-                                    desktop_.SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, &onEvent, kFlags));
+    focusHook_ = ScopedWinEventHook(
+        desktop_, desktop_.SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, &onEvent, 0, 0, kFlags));
   }
 }
 

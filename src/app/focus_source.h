@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "src/app/caret_locator.h"
@@ -22,7 +23,13 @@ namespace vistrel {
 
 class FocusSource {
  public:
-  explicit FocusSource(Desktop& desktop) : desktop_(desktop), locator_(desktop) {}
+  // moved is told (on the view thread, or on the locator's for a self-drawn
+  // caret's answer) whenever takeMoved() may have turned true; it must only
+  // take note.
+  FocusSource(Desktop& desktop, std::function<void()> moved)
+      : desktop_(desktop), movedListener_(std::move(moved)), locator_(desktop) {
+    locator_.setAnswerListener(movedListener_);
+  }
   ~FocusSource() { stopEvents(); }
   FocusSource(const FocusSource&) = delete;
   FocusSource& operator=(const FocusSource&) = delete;
@@ -48,6 +55,7 @@ class FocusSource {
                       std::int32_t idChild, std::uint32_t thread, std::uint32_t time);
 
   Desktop& desktop_;
+  std::function<void()> movedListener_;
   ScopedWinEventHook caretHook_;
   ScopedWinEventHook focusHook_;
   CaretLocator locator_;  // a self-drawn caret, from its last event

@@ -40,6 +40,10 @@ bool PointerHook::running() {
 }
 
 void PointerHook::run(std::promise<bool>& installed) {
+  // Windows silently removes a low-level hook whose procedure answers later
+  // than LowLevelHooksTimeout (LowLevelMouseProc, "Remarks"): the thread
+  // runs ahead of the programs a busy machine is running.
+  clock_.SetCurrentThreadPriority(THREAD_PRIORITY_ABOVE_NORMAL);
   TickTimer timer(clock_, &shell_, TickTimer::Kind::kWakeOnly);
   // The hook's procedure runs while the thread retrieves its messages, which
   // the timer's waits do.

@@ -1,13 +1,12 @@
 #include "src/app/view.h"
 
+#include <algorithm>
 #include <future>
 #include <utility>
 
 #include "src/base/win_constants.h"
 #include "src/core/filters.h"
 #include "src/core/tick_schedule.h"
-#include "src/core/transform.h"
-#include "src/core/zoom_animation.h"
 
 namespace vistrel {
 
@@ -16,7 +15,8 @@ View::View(Magnifier& magnifier, Desktop& desktop, Clock& clock, Shell& shell)
       desktop_(desktop),
       clock_(clock),
       shell_(shell),
-      focus_(desktop),
+      focus_(desktop, [this] { wake(); }),
+      events_(desktop, [this] { wake(); }),
       pointer_(desktop, clock, shell) {}
 
 View::~View() { stop(); }
@@ -26,7 +26,8 @@ bool View::start() {
   std::future<bool> answer = ready.get_future();
   {
     MutexLock lock(mutex_);
-    mode_ = Mode::kThread;
+    if (running_) return magReady_;
+    running_ = true;
     stopping_ = false;
     thread_ = std::thread([this, ready = std::move(ready)]() mutable { run(ready); });
   }
@@ -37,14 +38,15 @@ void View::stop() {
   std::thread thread;
   {
     MutexLock lock(mutex_);
-    if (mode_ != Mode::kThread) return;
+    if (!running_) return;
     stopping_ = true;
     thread = std::move(thread_);
     if (timer_) timer_->wake();
   }
   if (thread.joinable()) thread.join();
   MutexLock lock(mutex_);
-  mode_ = Mode::kClosed;
+  running_ = false;
+  magReady_ = false;
   idle_.signalAll();
 }
 
@@ -53,51 +55,44 @@ bool View::magReady() {
   return magReady_;
 }
 
-bool View::initializeOnThisThread() {
+void View::wake() {
   MutexLock lock(mutex_);
-  mode_ = Mode::kDirect;
-  magReady_ = magnifier_.MagInitialize();
-  return magReady_;
+  if (timer_) timer_->wake();
 }
 
 void View::setColorEffect(const magColorEffect& effect) { submit(Request{false, effect}); }
 void View::showUnmagnified() { submit(Request{true, colorMatrixFor(Filter::kNormal)}); }
 
+void View::showUnmagnifiedForGood() {
+  {
+    MutexLock lock(mutex_);
+    unmagnifiedForGood_ = true;
+  }
+  showUnmagnified();
+}
+
 void View::submit(const Request& request) {
   MutexLock lock(mutex_);
-  submitLocked(request);
+  if (!magReady_ || !running_) return;
+  currentEffect_ = request.effect;
+  requests_.push_back(request);
+  if (timer_) timer_->wake();
 }
 
 void View::reapplyColorEffect() {
-  MutexLock lock(mutex_);
-  if (currentEffect_) submitLocked(Request{false, *currentEffect_});
+  std::optional<magColorEffect> effect;
+  {
+    MutexLock lock(mutex_);
+    effect = currentEffect_;
+  }
+  if (effect) submit(Request{false, *effect});
 }
 
 void View::displaysChanged() {
-  {
-    MutexLock lock(mutex_);
-    if (mode_ == Mode::kClosed) return;
-    displaysChanged_ = true;
-    if (mode_ == Mode::kThread) {
-      refreshRequested_ = true;
-      if (timer_) timer_->wake();
-      return;
-    }
-  }
-  tickOnCaller();
-}
-
-void View::submitLocked(const Request& request) {
-  if (!magReady_) return;
-  currentEffect_ = request.effect;
-  switch (mode_) {
-    case Mode::kDirect: apply(request); return;
-    case Mode::kClosed: return;
-    case Mode::kThread:
-      requests_.push_back(request);
-      if (timer_) timer_->wake();
-      return;
-  }
+  MutexLock lock(mutex_);
+  displaysChanged_ = true;
+  refreshRequested_ = true;
+  if (timer_) timer_->wake();
 }
 
 void View::apply(const Request& request) {
@@ -106,16 +101,9 @@ void View::apply(const Request& request) {
 }
 
 void View::refresh() {
-  {
-    MutexLock lock(mutex_);
-    if (mode_ == Mode::kThread) {
-      refreshRequested_ = true;
-      if (timer_) timer_->wake();
-      return;
-    }
-    if (mode_ == Mode::kClosed) return;
-  }
-  tickOnCaller();
+  MutexLock lock(mutex_);
+  refreshRequested_ = true;
+  if (timer_) timer_->wake();
 }
 
 void View::pointerMoved(point to) {
@@ -129,85 +117,60 @@ void View::pointerMoved(point to) {
 void View::followPointer(bool on) {
   if (on == followingPointer_) return;
   followingPointer_ = on;
+  cursorWatched_.reset();
+  hookHeard_ = false;
   if (on) {
     pointer_.start(PointerHook::Listener{[this](point to) { pointerMoved(to); }, wheel_});
+    // Where the pointer is as the hook starts: a move it does not hear
+    // shows at the next look.
+    point cursor;
+    if (desktop_.GetCursorPos(&cursor)) cursorWatched_ = cursor;
   } else {
     pointer_.stop();
   }
 }
 
 void View::pan(int dx, int dy) {
-  {
-    MutexLock lock(mutex_);
-    if (mode_ == Mode::kClosed) return;
-    if (mode_ == Mode::kThread) {
-      panX_ += dx;
-      panY_ += dy;
-      if (timer_) timer_->wake();
-      return;
-    }
-  }
-  if (!source_) return;
-  ViewInputs stage = source_();
-  if (stage.opticalStage && magReady()) panBy(stage, dx, dy);
+  MutexLock lock(mutex_);
+  panX_ += dx;
+  panY_ += dy;
+  if (timer_) timer_->wake();
 }
 
 void View::panBy(const ViewInputs& stage, int dx, int dy) {
-  if (!lastPushed_ || stage.stage != followedStage_) return;  // nothing of this stage on screen yet
-  MagTransform view = panTransform(held_ ? held_->view : *lastPushed_, stage.monitor, dx, dy);
   point cursor;
   desktop_.GetCursorPos(&cursor);
-  held_ = HeldView{view, cursor, stage.followCaret ? focusArea_ : std::nullopt};
-  magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);
-  lastPushed_ = view;
+  std::optional<MagTransform> view =
+      composer_.pan(stage.stage, stage.monitor, dx, dy, cursor, stage.followCaret ? focusArea_ : std::nullopt);
+  if (view) push(*view);
 }
 
 bool View::refreshAndConfirm(std::chrono::milliseconds limit) {
-  {
-    MutexLock lock(mutex_);
-    if (mode_ == Mode::kThread) {
-      refreshRequested_ = true;
-      confirmWanted_ = true;
-      confirmed_.reset();
-      if (timer_) timer_->wake();
-      bool answered = idle_.waitFor(mutex_, limit, [this]() REQUIRES(mutex_) { return confirmed_.has_value(); });
-      return !answered || *confirmed_;
-    }
-    if (mode_ == Mode::kClosed) return true;
-  }
-  // With no view thread (tests, benchmarks) commands run on other threads,
-  // from which the magnifier takes nothing: the push is made, not checked.
-  tickOnCaller();
-  return magReady();
-}
-
-void View::tickOnCaller() {
-  if (!source_) return;
-  ViewInputs stage = source_();
-  {
-    MutexLock lock(mutex_);
-    if (!stage.opticalStage || !magReady_) return;
-    if (std::exchange(displaysChanged_, false)) followed_.displaysChanged = true;
-  }
-  tick(stage);
+  MutexLock lock(mutex_);
+  if (!running_) return true;
+  refreshRequested_ = true;
+  confirmWanted_ = true;
+  confirmed_.reset();
+  if (timer_) timer_->wake();
+  bool answered = idle_.waitFor(mutex_, limit, [this]() REQUIRES(mutex_) { return confirmed_.has_value(); });
+  return !answered || *confirmed_;
 }
 
 void View::waitIdleForTesting() {
   MutexLock lock(mutex_);
   idle_.wait(mutex_, [this]() REQUIRES(mutex_) {
-    return mode_ != Mode::kThread || (requests_.empty() && !refreshRequested_ && asleep_) || stopping_;
+    return !running_ || (requests_.empty() && !refreshRequested_ && asleep_) || stopping_;
   });
 }
 
 bool View::waitIdleFor(std::chrono::milliseconds limit) {
   MutexLock lock(mutex_);
   return idle_.waitFor(mutex_, limit, [this]() REQUIRES(mutex_) {
-    return mode_ != Mode::kThread || (requests_.empty() && !refreshRequested_ && asleep_) || stopping_;
+    return !running_ || (requests_.empty() && !refreshRequested_ && asleep_) || stopping_;
   });
 }
 
 void View::run(std::promise<bool>& ready) {
-  glides_ = true;
   bool magReady = magnifier_.MagInitialize();
   {
     TickTimer timer(clock_, &shell_);
@@ -218,8 +181,7 @@ void View::run(std::promise<bool>& ready) {
     }
     ready.set_value(magReady);
     loop(timer);
-    focus_.stopEvents();
-    followPointer(false);
+    listen(nullptr, timer);
     MutexLock lock(mutex_);
     timer_ = nullptr;
   }
@@ -227,77 +189,118 @@ void View::run(std::promise<bool>& ready) {
   if (magReady) magnifier_.MagUninitialize();
 }
 
+View::Wakes View::takeWakes() {
+  MutexLock lock(mutex_);
+  Wakes wakes;
+  wakes.requests.swap(requests_);
+  wakes.refresh = std::exchange(refreshRequested_, false);
+  wakes.displaysChanged = std::exchange(displaysChanged_, false);
+  wakes.pointerTo = std::exchange(pointerMovedTo_, std::nullopt);
+  wakes.panX = std::exchange(panX_, 0);
+  wakes.panY = std::exchange(panY_, 0);
+  wakes.stopping = stopping_;
+  wakes.magReady = magReady_;
+  wakes.unmagnifiedForGood = unmagnifiedForGood_;
+  asleep_ = false;
+  return wakes;
+}
+
+void View::listen(const ViewInputs* stage, TickTimer& timer) {
+  bool followCaret = stage && stage->followCaret;
+  if (followCaret) {
+    focus_.startEvents();
+  } else {
+    focus_.stopEvents();
+    focusArea_.reset();
+  }
+  if (stage) {
+    events_.watch(stage->window);
+  } else {
+    events_.stop();
+  }
+  // The event hooks run while the thread retrieves its messages.
+  timer.setPumpMessages(stage != nullptr);
+  followPointer(stage != nullptr);
+}
+
 void View::loop(TickTimer& timer) {
-  using SteadyClock = std::chrono::steady_clock;
-  ViewPacer pacer(kViewTickPeriod, refreshPeriodOf(std::nullopt));
-  bool wasTicking = false;
-  std::optional<point> pointerTo;  // where the hook last saw the pointer go, not yet pushed
+  using std::chrono::steady_clock;
+  // Grid frames a display refresh apart, only while a glide runs.
+  ViewPacer pacer(refreshPeriodOf(std::nullopt), refreshPeriodOf(std::nullopt));
+  steady_clock::time_point nextWatch;
+  std::optional<point> pointerTo;  // where the hook last saw the pointer go, not yet shown
+  bool wasOn = false;
   for (;;) {
-    std::deque<Request> batch;
-    bool refresh, stopping, magReady;
-    std::optional<point> movedTo;
-    int panX, panY;
-    {
-      MutexLock lock(mutex_);
-      batch.swap(requests_);
-      refresh = std::exchange(refreshRequested_, false);
-      if (std::exchange(displaysChanged_, false)) followed_.displaysChanged = true;
-      movedTo = std::exchange(pointerMovedTo_, std::nullopt);
-      panX = std::exchange(panX_, 0);
-      panY = std::exchange(panY_, 0);
-      stopping = stopping_;
-      magReady = magReady_;
-      asleep_ = false;
-    }
-    for (const Request& request : batch) apply(request);
-    if (stopping) return;
+    Wakes wakes = takeWakes();
+    for (const Request& request : wakes.requests) apply(request);
+    if (wakes.stopping) return;
 
     ViewInputs stage = source_ ? source_() : ViewInputs{};
-    bool ticking = magReady && stage.opticalStage;
-    // The caret and focus events are wanted only while they can move the
-    // view; they are delivered while the thread waits.
-    bool following = ticking && stage.followCaret;
-    if (following) {
-      focus_.startEvents();
-    } else {
-      focus_.stopEvents();
+    bool on = wakes.magReady && stage.opticalStage && !wakes.unmagnifiedForGood;
+    listen(on ? &stage : nullptr, timer);
+    auto now = steady_clock::now();
+    bool due = false;
+    bool force = wakes.refresh;
+    if (on) {
+      if (!wasOn) {
+        auto period = displayRefreshPeriod();
+        pacer = ViewPacer(period, period);
+        nextWatch = now + kViewWatchPeriod;
+        force = true;
+      }
+      if (force) pacer.restart(now);
+      if (wakes.displaysChanged) followed_.displaysChanged = true;
+      if (events_.takeWindowChanged()) due = true;
+      if (events_.takeDesktopSwitched()) {
+        // The secure desktop may have put the unmagnified screen back.
+        reapplyColorEffect();
+        force = true;
+      }
+      if (stage.followCaret && focus_.takeMoved()) {
+        focusArea_ = focus_.readFocusArea();
+        due = true;
+      }
+      if (wakes.pointerTo) {
+        hookHeard_ = true;
+        pointerTo = wakes.pointerTo;
+        pacer.pointerMoved(now);
+      }
+      if (wakes.panX || wakes.panY) panBy(stage, wakes.panX, wakes.panY);
+      if (now >= nextWatch) {
+        nextWatch = now + kViewWatchPeriod;
+        watchPointerHook();
+        if (lastPushRefused_) force = true;
+        if (missedAnEvent(stage)) due = true;
+      }
+      if (pacer.takeDue(now)) due = true;
     }
-    timer.setPumpMessages(following);
-    if (ticking && !wasTicking) pacer.setRefreshPeriod(displayRefreshPeriod());
-    followPointer(ticking);
-    SteadyClock::time_point passStart = SteadyClock::now();
-    // A new stage or a zoom starts the grid again from now; otherwise due
-    // times advance by exactly a period however late a pass woke, so what a
-    // pass costs and how late it wakes never stretch the period.
-    if (ticking && (refresh || !wasTicking)) pacer.restart(passStart);
-    wasTicking = ticking;
-    if (ticking && movedTo) {
-      pacer.pointerMoved(passStart);
-      pointerTo = movedTo;
+    wasOn = on;
+    if (on && (due || force)) {
+      if (wakes.refresh) lastPushAccepted_ = true;
+      std::optional<Frame> frame = composeAndPush(stage, pointerTo, force);
+      pacer.pushed(now, frame && frame->changed);
+      if (!frame || !frame->gliding) pacer.stopGrid();
+      pointerTo.reset();  // later frames read the cursor, which has moved by then
     }
-    if (ticking && (panX || panY)) panBy(stage, panX, panY);
-    if (ticking && pacer.takeDue(passStart)) {
-      lastPushAccepted_ = true;
-      pacer.pushed(passStart, tick(stage, pointerTo));
-      pointerTo.reset();  // later ticks read the cursor, which has moved by then
-    }
-    if (refresh) {
+    if (wakes.refresh) {
       MutexLock lock(mutex_);
       if (std::exchange(confirmWanted_, false)) {
-        confirmed_ = magReady && lastPushAccepted_;
+        confirmed_ = wakes.magReady && lastPushAccepted_;
         idle_.signalAll();
       }
     }
-    timer.setTicking(ticking);
+    std::optional<steady_clock::time_point> frameDue = on ? pacer.wakeAt() : std::nullopt;
+    timer.setTicking(frameDue.has_value());
     {
       MutexLock lock(mutex_);
-      bool pending = !requests_.empty() || refreshRequested_ || stopping_ || (ticking && pointerMovedTo_);
+      bool pending = !requests_.empty() || refreshRequested_ || stopping_ || (on && pointerMovedTo_);
       asleep_ = !pending;
       if (asleep_) idle_.signalAll();
       if (pending) continue;
     }
-    if (ticking) {
-      auto left = std::chrono::duration_cast<std::chrono::microseconds>(pacer.wakeAt() - SteadyClock::now());
+    if (on) {
+      auto wakeAt = frameDue ? std::min(*frameDue, nextWatch) : nextWatch;
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(wakeAt - steady_clock::now());
       if (left.count() > 0) timer.sleepFor(left);
     } else {
       timer.sleepUntilWoken();
@@ -311,22 +314,75 @@ std::chrono::microseconds View::displayRefreshPeriod() {
   return refreshPeriodOf(std::make_pair(rate.UiNumerator, rate.UiDenominator));
 }
 
-MagTransform View::glide(const ViewInputs& stage, bool newStage, const MagTransform& target) {
-  bool zoomChanged = newStage || stage.zoom != glideZoom_;
-  glideZoom_ = stage.zoom;
-  if (!glides_ || !stage.smoothZoom || (!zoomChanged && !glide_)) {
-    if (!stage.smoothZoom) glide_.reset();
-    return target;
+// Where an event may not come (Wine sent the view neither the caret's nor
+// a window's moves), a look a second: the window's rectangle (GetWindowRect
+// sends it no message) and the caret. Either changed brings a frame; the
+// composer pushes only if the view moves.
+bool View::missedAnEvent(const ViewInputs& stage) {
+  bool missed = false;
+  rect outer;
+  if (present(stage.window) && followed_.stage == stage.stage && !followed_.lost &&
+      desktop_.GetWindowRect(stage.window, &outer) && !(outer == followed_.outer)) {
+    missed = true;
   }
-  auto now = std::chrono::steady_clock::now();
-  // A new stage glides from the unmagnified screen, a zoom from the view on
-  // screen (mid-glide, the frame shown last).
-  if (zoomChanged) glide_.emplace(newStage || !lastPushed_ ? MagTransform{} : *lastPushed_, now);
-  if (!glide_) return target;
-  auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - glide_->second);
-  MagTransform frame = glideFrame(glide_->first, target, elapsed);
-  if (elapsed >= kZoomGlide) glide_.reset();
+  if (stage.followCaret) {
+    std::optional<rect> focus = focus_.readFocusArea();
+    if (focus != focusArea_) {
+      focusArea_ = focus;
+      missed = true;
+    }
+  }
+  return missed;
+}
+
+void View::watchPointerHook() {
+  point cursor;
+  if (!desktop_.GetCursorPos(&cursor)) return;
+  bool moved = cursorWatched_ && !(*cursorWatched_ == cursor);
+  cursorWatched_ = cursor;
+  if (moved && !std::exchange(hookHeard_, false)) {
+    // The pointer moved and the hook heard nothing: Windows removed it.
+    followPointer(false);
+    followPointer(true);
+    if (log_) log_("the pointer hook stopped hearing the pointer (Windows removes one that answers late): set again");
+  }
+  hookHeard_ = false;
+}
+
+std::optional<Frame> View::composeAndPush(const ViewInputs& stage, std::optional<point> pointer, bool force) {
+  // The window may have moved, changed size or gone since the stage began.
+  FrameInputs in;
+  if (!followWindow(stage, &in.target, &in.monitor)) return std::nullopt;
+  if (pointer) {
+    in.cursor = *pointer;
+  } else {
+    desktop_.GetCursorPos(&in.cursor);
+  }
+  in.stage = stage.stage;
+  in.zoom = stage.zoom;
+  in.fit = stage.fitMode.value();
+  in.keepPointerInView = stage.keepPointerInView;
+  in.smoothZoom = stage.smoothZoom;
+  in.followCaret = stage.followCaret;
+  if (stage.stage != shownStage_) {
+    shownStage_ = stage.stage;
+    if (stage.followCaret) focusArea_ = focus_.readFocusArea();
+  }
+  in.focus = focusArea_;
+  in.now = std::chrono::steady_clock::now();
+  std::optional<Frame> frame = composer_.compose(in);
+  if (frame && (frame->changed || force)) push(frame->view);
   return frame;
+}
+
+void View::push(const MagTransform& view) {
+  bool accepted = magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);
+  lastPushAccepted_ = accepted;
+  // Refused while another magnifier held the screen, then taken: the colour
+  // effect asked for may never have been shown.
+  if (accepted && lastPushRefused_) reapplyColorEffect();
+  lastPushRefused_ = !accepted;
+  if (accepted) composer_.shown(view);
 }
 
 bool View::followWindow(const ViewInputs& stage, rect* target, rect* monitor) {
@@ -367,51 +423,6 @@ bool View::followWindow(const ViewInputs& stage, rect* target, rect* monitor) {
 void View::loseWindow(const ViewInputs& stage) {
   followed_.lost = true;
   if (targetLost_) targetLost_(stage.stage);
-}
-
-bool View::tick(const ViewInputs& stage, std::optional<point> pointer) {
-  // The window may have moved, changed size or gone since the stage began.
-  rect target, monitor;
-  if (!followWindow(stage, &target, &monitor)) return false;
-  point cursor;
-  if (pointer) {
-    cursor = *pointer;
-  } else {
-    desktop_.GetCursorPos(&cursor);
-  }
-  std::optional<MagTransform> mouseView =
-      computeTransform(target, monitor, stage.zoom, stage.fitMode.value(), cursor, stage.keepPointerInView);
-  if (!mouseView) return false;  // a window or monitor under 10 pixels
-  bool newStage = stage.stage != followedStage_;
-  if (newStage) {
-    follower_.reset();
-    followedStage_ = stage.stage;
-  }
-  std::optional<rect> focus;
-  if (stage.followCaret) {
-    // Reading the caret costs more than the rest of the tick: it is read
-    // when its events say it moved, and now and then in case one was missed.
-    bool moved = focus_.takeMoved();
-    if (newStage || moved || ++ticksSinceFocusRead_ >= kFocusReadEvery) {
-      focusArea_ = focus_.readFocusArea();
-      ticksSinceFocusRead_ = 0;
-    }
-    focus = focusArea_;
-  }
-  MagTransform view = glide(stage, newStage, follower_.choose(*mouseView, cursor, focus, monitor, stage.followCaret));
-  // A panned view stays until the pointer or the caret moves, or the stage
-  // or its zoom changes.
-  if (held_ && !newStage && !glide_ && held_->cursor == cursor && held_->focus == focus) {
-    view = held_->view;
-  } else {
-    held_.reset();
-  }
-  // Pushed even when unchanged: a view something else reset (the secure
-  // desktop, another magnifier) comes back at the next tick.
-  lastPushAccepted_ = magnifier_.MagSetFullscreenTransform(view.factor, view.x, view.y);
-  bool changed = !lastPushed_ || !(*lastPushed_ == view) || newStage;
-  lastPushed_ = view;
-  return changed;
 }
 
 }  // namespace vistrel

@@ -1,11 +1,20 @@
 // The magnified view: one thread that owns the full-screen magnifier for the
 // life of the program. It calls MagInitialize, makes every magnifier call
 // (the magnifier accepts calls only from the thread that initialised it) and
-// calls MagUninitialize last. While an optical stage is on it recomputes the
-// view every 18 ms (for the caret and the window), and a low-level mouse
-// hook wakes it as soon as the pointer moves, so the view pans after the
-// pointer within a display refresh (ViewPacer); with no optical stage it
-// sleeps until asked for something.
+// calls MagUninitialize last. What the view shows is decided by the
+// ViewComposer from what this thread reads; the thread pushes it only when
+// something moved it, and sleeps otherwise. It wakes for:
+//   - the pointer: a low-level mouse hook, held while an optical stage is on;
+//     one view change a display refresh at most (ViewPacer's rule);
+//   - the caret and the focus (FocusSource), while the stage follows them;
+//   - the staged window moving, changing size, minimised or closed, and the
+//     input desktop switching (StageEvents);
+//   - a display change, a command (a new stage, a zoom, a filter, a pan);
+//   - each frame of a zoom glide, a refresh period apart;
+//   - once a second while a stage is on, to set the pointer hook again if
+//     Windows removed it, to push again a view the magnifier refused, and to
+//     catch a window or caret move whose event never came.
+// With no optical stage it sleeps until asked for something.
 //
 // Nothing else runs on the view thread, and it takes only the locks behind
 // its source (to copy the stage) and its own request lock, none of which any
@@ -14,9 +23,9 @@
 //
 // Other threads hand it requests and never wait for them. Requests apply in
 // order; the end of a stage queues its reset while it clears magActive under
-// the stage's lock, so a tick computed before the reset is pushed before it,
+// the stage's lock, so a view computed before the reset is pushed before it,
 // and none computed after it finds the stage on: a restored screen stays
-// unmagnified.
+// unmagnified. Before start() and after stop() requests are dropped.
 #pragma once
 
 #include <chrono>
@@ -31,11 +40,13 @@
 
 #include "src/app/focus_source.h"
 #include "src/app/pointer_hook.h"
+#include "src/app/stage_events.h"
 #include "src/base/mutex.h"
 #include "src/base/win_types.h"
 #include "src/core/follow.h"
 #include "src/core/tick_schedule.h"
 #include "src/core/transform.h"
+#include "src/core/view_composer.h"
 #include "src/os/clock.h"
 #include "src/os/desktop.h"
 #include "src/os/magnifier.h"
@@ -44,8 +55,9 @@
 
 namespace vistrel {
 
-inline constexpr std::chrono::milliseconds kViewTickPeriod{18};
-inline constexpr int kFocusReadEvery = 4;
+// How often a stage at rest wakes to look after its pointer hook and a
+// refused view.
+inline constexpr std::chrono::seconds kViewWatchPeriod{1};
 
 // What a tick needs to know of the stage, copied at once.
 struct ViewInputs {
@@ -78,8 +90,8 @@ class View {
   // minimised or closed; it must not wait. Set once before start.
   void setTargetLostListener(std::function<void(std::uint64_t stage)> lost) { targetLost_ = std::move(lost); }
 
-  // Starts the view thread and waits for its MagInitialize; returns whether
-  // the magnifier is ready.
+  // Starts the view thread (if not yet) and waits for its MagInitialize;
+  // returns whether the magnifier is ready.
   bool start() EXCLUDES(mutex_);
   // Applies what is queued (shutdown queues the unmagnified screen first),
   // calls MagUninitialize if the magnifier was ready and waits for the
@@ -89,19 +101,21 @@ class View {
   // Whether MagInitialize succeeded; false before start. Any thread.
   bool magReady() EXCLUDES(mutex_);
 
-  // Requests; any thread, never waiting. Without a view thread (see
-  // initializeOnThisThread) they run at once on the caller. Nothing is
-  // pushed while the magnifier is not ready.
+  // Requests; any thread, never waiting. Nothing is pushed while the
+  // magnifier is not ready.
   void setColorEffect(const magColorEffect& effect) EXCLUDES(mutex_);
   // Factor 1 at 0, 0 and the identity matrix.
   void showUnmagnified() EXCLUDES(mutex_);
-  // Recomputes the transform now rather than at the next tick (a new stage
-  // or zoom), then keeps ticking while the stage is on.
+  // As showUnmagnified, and nothing magnifies the screen again, whatever the
+  // stage: the process is ending (a crash).
+  void showUnmagnifiedForGood() EXCLUDES(mutex_);
+  // Recomputes and pushes the view now (a new stage or zoom), then follows
+  // the stage's inputs while it is on.
   void refresh() EXCLUDES(mutex_);
   // As refresh(), then waits (at most `limit`) for that push and returns
   // whether the magnifier took it; true when the view thread does not answer
-  // in time, and with no view thread. A new stage checks that its first view
-  // is on screen.
+  // in time, and with none. A new stage checks that its first view is on
+  // screen.
   bool refreshAndConfirm(std::chrono::milliseconds limit) EXCLUDES(mutex_);
 
   // The pointer is moving to `to`: the view thread pushes a view for it as
@@ -123,11 +137,9 @@ class View {
   // caret moves. Any thread, never waiting.
   void pan(int dx, int dy) EXCLUDES(mutex_);
 
-  // Tests and benchmarks: no view thread; the calling thread initialises the
-  // magnifier and every request runs at once on the thread that makes it.
-  bool initializeOnThisThread() EXCLUDES(mutex_);
-  // One tick on the calling thread, as the view thread makes them.
-  void tickForTesting() { tickOnCaller(); }
+  // Told (on the view thread) of what the log should keep: the pointer hook
+  // set again after Windows removed it. Set once before start.
+  void setLogListener(std::function<void(const std::string&)> log) { log_ = std::move(log); }
   // Blocks until every request made so far has been applied and the thread
   // waits again. Tests only.
   void waitIdleForTesting() EXCLUDES(mutex_);
@@ -136,32 +148,51 @@ class View {
   bool waitIdleFor(std::chrono::milliseconds limit) EXCLUDES(mutex_);
 
  private:
-  enum class Mode { kDirect, kThread, kClosed };
   struct Request {
     bool reset = false;  // the unmagnified screen: factor 1 at 0, 0, then the effect
     magColorEffect effect;
   };
+  // What a pass of the loop takes from other threads at once.
+  struct Wakes {
+    std::deque<Request> requests;
+    bool refresh = false;
+    bool displaysChanged = false;
+    std::optional<point> pointerTo;
+    int panX = 0;
+    int panY = 0;
+    bool stopping = false;
+    bool magReady = false;
+    bool unmagnifiedForGood = false;
+  };
 
   void submit(const Request& request) EXCLUDES(mutex_);
-  void submitLocked(const Request& request) REQUIRES(mutex_);
+  void wake() EXCLUDES(mutex_);
   void apply(const Request& request);
   void run(std::promise<bool>& ready) EXCLUDES(mutex_);
   void loop(TickTimer& timer) EXCLUDES(mutex_);
+  Wakes takeWakes() EXCLUDES(mutex_);
+  // The hooks an optical stage listens through, on while it is on.
+  void listen(const ViewInputs* stage, TickTimer& timer);
   // The mouse hook is set while an optical stage is on, so the pointer's
   // moves wake the thread; it is never set while idle.
   void followPointer(bool on);
   // The display's refresh period (the compositor's, else 1/60 s).
   std::chrono::microseconds displayRefreshPeriod();
-  // One transform tick for an optical stage copied just before, with the
-  // magnifier ready: reads the cursor (and the caret) and pushes the view;
-  // returns whether the view differs from the last one pushed.
-  // The view thread ticks on the copy its pass made; a request on another
-  // thread's own (no view thread) copies the stage first.
-  bool tick(const ViewInputs& stage, std::optional<point> pointer = std::nullopt);
-  // The view to push for `target`: itself, or a frame of the glide a zoom
-  // change or a new stage started.
-  MagTransform glide(const ViewInputs& stage, bool newStage, const MagTransform& target);
-  void tickOnCaller();
+  // Reads the inputs and composes a frame; pushes it when it changed or
+  // `force` (a command, the desktop back, a refused view).
+  std::optional<Frame> composeAndPush(const ViewInputs& stage, std::optional<point> pointer, bool force);
+  void push(const MagTransform& view);
+  void panBy(const ViewInputs& stage, int dx, int dy);
+  // Once a second while a stage is on: the hook set again if Windows
+  // removed it (the pointer moved and the hook heard nothing).
+  void watchPointerHook();
+  // Once a second while a stage is on: whether the window moved or the
+  // caret changed with no event heard.
+  bool missedAnEvent(const ViewInputs& stage);
+  // The stage's window rectangle and monitor as they are now; false when the
+  // window is minimised or gone (the stage is then ended elsewhere).
+  bool followWindow(const ViewInputs& stage, rect* target, rect* monitor);
+  void loseWindow(const ViewInputs& stage);
 
   Magnifier& magnifier_;
   Desktop& desktop_;
@@ -170,16 +201,15 @@ class View {
   std::function<ViewInputs()> source_;
   std::function<bool(std::int32_t)> wheel_;
   std::function<void(std::uint64_t)> targetLost_;
-  // The magnifier's thread alone ticks, so these need no lock.
+  std::function<void(const std::string&)> log_;
+  // The magnifier's thread alone uses these, so they need no lock.
+  ViewComposer composer_;
   FocusSource focus_;
-  FocusFollower follower_;
-  std::uint64_t followedStage_ = 0;
-  // The caret or focus last read, and the ticks since: it is read again when
-  // its events say it moved, and every kFocusReadEvery ticks in any case.
-  std::optional<rect> focusArea_;
-  int ticksSinceFocusRead_ = 0;
-  std::optional<MagTransform> lastPushed_;
+  StageEvents events_;
+  std::optional<rect> focusArea_;  // the caret or focus last read
   bool lastPushAccepted_ = true;
+  bool lastPushRefused_ = false;
+  std::uint64_t shownStage_ = 0;
   // The staged window as the view last found it: its rectangle (GetWindowRect,
   // which sends it no message) and the visible frame and monitor read when
   // that changed.
@@ -192,29 +222,14 @@ class View {
     bool displaysChanged = false;  // look for the window on the monitors again
   };
   FollowedWindow followed_;
-  // The stage's window rectangle and monitor as they are now; false when the
-  // window is minimised or gone (the stage is then ended elsewhere).
-  bool followWindow(const ViewInputs& stage, rect* target, rect* monitor);
-  void loseWindow(const ViewInputs& stage);
-  // A view put where the panning keys asked, and what it waits on to move.
-  struct HeldView {
-    MagTransform view;
-    point cursor;
-    std::optional<rect> focus;
-  };
-  std::optional<HeldView> held_;
-  void panBy(const ViewInputs& stage, int dx, int dy);
-  // A glide under way: where it started and when. Only the view thread
-  // glides; with no view thread there are no ticks to carry one.
-  bool glides_ = false;
-  double glideZoom_ = 0;  // the zoom the view last showed
-  std::optional<std::pair<MagTransform, std::chrono::steady_clock::time_point>> glide_;
   PointerHook pointer_;
   bool followingPointer_ = false;
+  bool hookHeard_ = false;              // a move since the last look at the hook
+  std::optional<point> cursorWatched_;  // where the pointer was at that look
 
   Mutex mutex_;
   CondVar idle_;
-  Mode mode_ GUARDED_BY(mutex_) = Mode::kDirect;
+  bool running_ GUARDED_BY(mutex_) = false;
   std::deque<Request> requests_ GUARDED_BY(mutex_);
   bool refreshRequested_ GUARDED_BY(mutex_) = false;
   bool confirmWanted_ GUARDED_BY(mutex_) = false;
@@ -225,6 +240,7 @@ class View {
   int panX_ GUARDED_BY(mutex_) = 0;  // steps asked for and not yet taken
   int panY_ GUARDED_BY(mutex_) = 0;
   bool stopping_ GUARDED_BY(mutex_) = false;
+  bool unmagnifiedForGood_ GUARDED_BY(mutex_) = false;
   bool asleep_ GUARDED_BY(mutex_) = false;
   bool magReady_ GUARDED_BY(mutex_) = false;
   TickTimer* timer_ GUARDED_BY(mutex_) = nullptr;

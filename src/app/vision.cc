@@ -5,7 +5,19 @@
 
 namespace vistrel {
 
-void Vision::pushFilter(const FilterChoice& filter) { view_.setColorEffect(colorMatrixFor(filter)); }
+namespace {
+
+constexpr std::chrono::milliseconds kFilterShownWait{250};
+
+}  // namespace
+
+// What the user sees comes first: the filter is on screen before the
+// settings are written. The view thread applies requests in order and never
+// waits for another program, so the wait is short; it is bounded all the same.
+void Vision::pushFilter(const FilterChoice& filter) {
+  view_.setColorEffect(colorMatrixFor(filter));
+  view_.waitIdleFor(kFilterShownWait);
+}
 
 void Vision::cycleFilter() {
   StageConfig config = settings_.updateConfig([](StageConfig& c) { c.filter = nextFilter(c.filter); });

@@ -34,8 +34,8 @@ void ViewPacer::pointerMoved(TickClock::time_point now) {
 }
 
 bool ViewPacer::takeDue(TickClock::time_point now) {
-  if (now >= nextGrid_) {
-    nextGrid_ = nextDueTime(nextGrid_, now, grid_);
+  if (nextGrid_ && now >= *nextGrid_) {
+    nextGrid_ = nextDueTime(*nextGrid_, now, grid_);
     pushingForPointer_ = false;
     return !(lastChangeForPointer_ && lastChange_ && now - *lastChange_ < refresh_);
   }
@@ -50,6 +50,9 @@ void ViewPacer::pushed(TickClock::time_point now, bool changed) {
   lastChangeForPointer_ = pushingForPointer_;
 }
 
-TickClock::time_point ViewPacer::wakeAt() const { return pointerDue_ ? std::min(nextGrid_, *pointerDue_) : nextGrid_; }
+std::optional<TickClock::time_point> ViewPacer::wakeAt() const {
+  if (nextGrid_ && pointerDue_) return std::min(*nextGrid_, *pointerDue_);
+  return nextGrid_ ? nextGrid_ : pointerDue_;
+}
 
 }  // namespace vistrel

@@ -23,10 +23,10 @@ TickClock::time_point nextDueTime(TickClock::time_point due, TickClock::time_poi
 // 1/60 s where there is no rate or it makes no sense.
 std::chrono::microseconds refreshPeriodOf(std::optional<std::pair<std::uint32_t, std::uint32_t>> rate);
 
-// When the view pushes: on its grid of ticks (the caret, the window, and a
-// view that heals if something else reset the magnifier), and as soon as the
-// pointer moves, yet never two changes of the view within one display
-// refresh: a move pushes at once when a whole refresh period has passed
+// When the view pushes: on its grid of frames while one runs (from a
+// restart, a new stage or a zoom, until stopGrid: the frames of a glide),
+// and as soon as the pointer moves, yet never two changes of the view within
+// one display refresh: a move pushes at once when a whole refresh period has passed
 // since the view last changed, otherwise at the end of that period. A grid
 // tick within the refresh period after a change made for the pointer is
 // skipped (the view on screen is that fresh). Pushes that change nothing
@@ -39,19 +39,21 @@ class ViewPacer {
 
   // A new stage or a zoom: a push is due now, and the grid starts from it.
   void restart(TickClock::time_point now);
+  // No more frames on the grid (the glide is over): only the pointer's.
+  void stopGrid() { nextGrid_.reset(); }
   void setRefreshPeriod(std::chrono::microseconds period) { refresh_ = period; }
   void pointerMoved(TickClock::time_point now);
   // Whether a push is due now. After a true answer the caller pushes and
   // says whether the view changed.
   bool takeDue(TickClock::time_point now);
   void pushed(TickClock::time_point now, bool changed);
-  // When to look again.
-  TickClock::time_point wakeAt() const;
+  // When to look again; none while nothing is due.
+  std::optional<TickClock::time_point> wakeAt() const;
 
  private:
   std::chrono::microseconds grid_;
   std::chrono::microseconds refresh_;
-  TickClock::time_point nextGrid_{};
+  std::optional<TickClock::time_point> nextGrid_;
   std::optional<TickClock::time_point> lastChange_;
   bool lastChangeForPointer_ = false;
   bool pushingForPointer_ = false;

@@ -18,7 +18,8 @@ class FollowOnTheViewThread : public StageTest {
   void stageAndSettle() {
     app.settings().updateView([](ViewSettings& v) { v.smoothZoom = false; });  // no glide to wait for
     app.stage().toggle("fitScreen");
-    waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 3; });
+    waitFor([&] { return sim.magnifier.magnifier().factor > 1; });
+    app.view().waitIdleForTesting();
   }
   // Whether the last pushed view shows the screen rectangle with room to spare.
   bool viewShows(const rect& area) {
@@ -32,32 +33,35 @@ TEST_F(FollowOnTheViewThread, TheViewFollowsTheSystemCaretThenTheMouse) {
   sim.desktop.setCaret(window, rect{120, 120, 122, 136});
   stageAndSettle();
   SimMagnifier::View atStart = sim.magnifier.magnifier();
-  EXPECT_EQ(sim.desktop.winEventHooks(), 2) << "the caret and focus events, while following";
+  EXPECT_EQ(sim.desktop.winEventHooks(), 6)
+      << "the caret and focus events while following, the window's three and the desktop switch";
   for (int column : {200, 400, 600, 690}) {
     rect caret{column, 380, column + 2, 396};
     sim.desktop.setCaret(window, caret);
     waitFor([&] { return viewShows(caret); });
   }
   EXPECT_NE(sim.magnifier.magnifier().x, atStart.x);
-  sim.scene.setCursor({150, 150});
+  sim.scene.mouseInput(WM_MOUSEMOVE, {150, 150});
   waitFor([&] { return viewShows(rect{150, 150, 151, 151}) && !viewShows(rect{690, 380, 692, 396}); });
   app.stage().restore();
   waitFor([&] { return sim.desktop.winEventHooks() == 0; });
 }
 
-// The caret is read when its events say it moved, and every few ticks in
-// case one was missed: not on every tick.
-TEST_F(FollowOnTheViewThread, TheCaretIsReadOnItsEventsNotEveryTick) {
+// The caret is read when its events say it moved; with nothing moving the
+// view pushes nothing, waking once a second to look after its pointer hook
+// and at the caret.
+TEST_F(FollowOnTheViewThread, AtRestTheViewReadsAndPushesNothing) {
   sim.desktop.setCaret(window, rect{120, 120, 122, 136});
   stageAndSettle();
   app.view().waitIdleForTesting();
-  int ticksBefore = sim.magnifier.magnifier().transformCalls;
+  int pushesBefore = sim.magnifier.magnifier().transformCalls;
   std::size_t readsBefore = sim.scene.callsNamed("GetGUIThreadInfo").size();
-  waitFor([&] { return sim.magnifier.magnifier().transformCalls >= ticksBefore + 4 * kFocusReadEvery; });
-  int ticks = sim.magnifier.magnifier().transformCalls - ticksBefore;
-  std::size_t reads = sim.scene.callsNamed("GetGUIThreadInfo").size() - readsBefore;
-  EXPECT_LE(reads, static_cast<std::size_t>(ticks / kFocusReadEvery + 1)) << ticks << " ticks";
-  EXPECT_GE(reads, 1u) << "still read now and then";
+  std::size_t cursorReads = sim.scene.callsNamed("GetCursorPos").size();
+  // Two looks at the hook: a second and more at rest.
+  waitFor([&] { return sim.scene.callsNamed("GetCursorPos").size() >= cursorReads + 2; });
+  EXPECT_EQ(sim.magnifier.magnifier().transformCalls, pushesBefore);
+  std::size_t looksMade = sim.scene.callsNamed("GetCursorPos").size() - cursorReads;
+  EXPECT_LE(sim.scene.callsNamed("GetGUIThreadInfo").size() - readsBefore, looksMade) << "one caret read a look";
 
   rect caret{650, 370, 652, 386};
   sim.desktop.setCaret(window, caret);  // its event brings a read at the next tick
@@ -81,11 +85,8 @@ TEST_F(FollowOnTheViewThread, AProgramThatStopsAnsweringNeverStallsTheView) {
   rect caret{650, 370, 652, 390};
   sim.desktop.setCustomCaret(window, caret);
   waitFor([&] { return !sim.scene.callsNamed("accessibleLocation").empty(); });
-  int ticks = sim.magnifier.magnifier().transformCalls;
-  sim.scene.setCursor({150, 150});
-  waitFor([&] {
-    return viewShows(rect{150, 150, 151, 151}) && sim.magnifier.magnifier().transformCalls >= ticks + 10;
-  });
+  sim.scene.mouseInput(WM_MOUSEMOVE, {150, 150});
+  waitFor([&] { return viewShows(rect{150, 150, 151, 151}); });
   sim.desktop.setAccessibilityHung(false);  // it answers again: the caret leads
   waitFor([&] { return viewShows(caret); });
   app.stage().restore();
@@ -133,11 +134,12 @@ TEST_F(FollowOnTheViewThread, SwitchedOffTheMouseAloneLeadsAndNoHookIsHeld) {
   app.settings().setFollowCaret(false);
   stageAndSettle();
   SimMagnifier::View before = sim.magnifier.magnifier();
-  EXPECT_EQ(sim.desktop.winEventHooks(), 0);
+  EXPECT_EQ(sim.desktop.winEventHooks(), 4) << "the window's three and the desktop switch: no caret, no focus";
   sim.desktop.setCaret(window, rect{690, 380, 692, 396});
-  int ticks = before.transformCalls;
-  waitFor([&] { return sim.magnifier.magnifier().transformCalls >= ticks + 5; });
+  std::size_t looks = sim.scene.callsNamed("GetCursorPos").size();
+  waitFor([&] { return sim.scene.callsNamed("GetCursorPos").size() >= looks + 2; });
   EXPECT_EQ(sim.magnifier.magnifier().x, before.x);
+  EXPECT_EQ(sim.magnifier.magnifier().transformCalls, before.transformCalls);
   app.stage().restore();
 }
 

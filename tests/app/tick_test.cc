@@ -24,9 +24,11 @@ class TickTest : public SimTest {
 
 TEST_F(TickTest, PushesTheViewForTheCursor) {
   magnifierReady();
+  noGlide();
   stage(true);
   sim.scene.setCursor({480, 270});
-  app.view().tickForTesting();
+  app.view().refresh();
+  app.view().waitIdleForTesting();
   EXPECT_EQ(sim.scene.callsNamed("MagSetFullscreenTransform"),
             std::vector<SimCall>{SimCall::of("MagSetFullscreenTransform", 1.35f, 0, 25)});
 }
@@ -34,7 +36,8 @@ TEST_F(TickTest, PushesTheViewForTheCursor) {
 TEST_F(TickTest, NoStageReadsNothingAndPushesNothing) {
   magnifierReady();
   stage(false);
-  app.view().tickForTesting();
+  app.view().refresh();
+  app.view().waitIdleForTesting();
   EXPECT_TRUE(sim.scene.callsNamed("GetCursorPos").empty());
   EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
 }
@@ -42,8 +45,10 @@ TEST_F(TickTest, NoStageReadsNothingAndPushesNothing) {
 TEST_F(TickTest, NoMagnifierReadsNothingAndPushesNothing) {
   sim.magnifier.setMagnifierAvailable(false);
   magnifierReady();
+  noGlide();
   stage(true);
-  app.view().tickForTesting();
+  app.view().refresh();
+  app.view().waitIdleForTesting();
   EXPECT_TRUE(sim.scene.callsNamed("GetCursorPos").empty());
   EXPECT_TRUE(sim.scene.callsNamed("MagSetFullscreenTransform").empty());
 }

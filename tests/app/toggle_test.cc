@@ -170,6 +170,7 @@ TEST_F(ToggleTest, OpticalStageEndsWhereverTheCursorIs) {
   sim.scene.setCursor({-5000, -5000});
   sim.scene.clearCalls();
   app.stage().toggle("fitScreen");
+  app.view().waitIdleForTesting();
   EXPECT_FALSE(magActive());
   EXPECT_EQ(lastMessage(), "Restored");
   EXPECT_TRUE(sim.scene.callsNamed("WindowFromPoint").empty());
@@ -310,7 +311,8 @@ TEST_F(ToggleTest, WithNoMagnifierNoOpticalStageIsRecorded) {
   std::string log = installRecorder("powershell");
   setConfig("opticalStage", "yellowOnBlack", true);
   sim.magnifier.setMagnifierAvailable(false);
-  app.view().initializeOnThisThread();
+  app.view().stop();  // started again, finding no magnifier
+  app.view().start();
   sim.scene.clearCalls();
   app.stage().toggle("fitScreen");
   EXPECT_FALSE(magActive());
@@ -380,7 +382,8 @@ TEST_F(ToggleTest, AResizeWindowsRefusesFallsBackToTheMagnifier) {
 
   // With no magnifier either, nothing is recorded and it says so.
   sim.magnifier.setMagnifierAvailable(false);
-  app.view().initializeOnThisThread();
+  app.view().stop();  // started again, finding no magnifier
+  app.view().start();
   app.stage().toggle("fitScreen");
   EXPECT_FALSE(magActive());
   EXPECT_TRUE(savedRects().empty());

@@ -35,22 +35,31 @@ class ViewTest : public StageTest {
   }
 };
 
-TEST_F(ViewTest, OwnsTheMagnifierAndTicksOnlyDuringAnOpticalStage) {
+TEST_F(ViewTest, OwnsTheMagnifierAndPushesOnlyWhenTheViewMoves) {
   startView();
   ASSERT_TRUE(app.magReady());
   waitFor([&] { return sim.clock.idleWaiters() == 1; });  // nothing to do: no timeout, no wake-ups
   EXPECT_EQ(sim.magnifier.magnifier().transformCalls, 0);
 
-  setZoom(2.0);  // a view smaller than the window, so it pans
-  startOpticalStage();
-  waitFor([&] { return sim.magnifier.magnifier().transformCalls >= 6; });
+  setZoom(2.0);         // a view smaller than the window, so it pans
+  startOpticalStage();  // gliding in from the unmagnified screen
+  waitFor([&] { return sim.magnifier.magnifier().factor == 3.2f; });
+  app.view().waitIdleForTesting();
   std::vector<std::chrono::steady_clock::time_point> times = sim.magnifier.transformTimes();
-  // The first view comes at once; after it, ticks come on a grid a period
-  // apart: never early, so on average at least a period apart.
-  EXPECT_GE((times.back() - times[1]) / static_cast<int>(times.size() - 2), std::chrono::milliseconds(17));
-  sim.scene.setCursor({650, 380});
+  ASSERT_GE(times.size(), 4u) << "the glide's frames";
+  // The frames come on a grid a display refresh apart (1/60 s here), never
+  // sooner; the last may come off the grid (the stage's own push).
+  EXPECT_GE((times.back() - times[1]) / static_cast<int>(times.size() - 2), std::chrono::milliseconds(15));
+
+  // At rest: nothing pushed, the thread waking once a second to look after
+  // its hook.
+  int pushes = sim.magnifier.magnifier().transformCalls;
+  std::size_t looks = sim.scene.callsNamed("GetCursorPos").size();
+  waitFor([&] { return sim.scene.callsNamed("GetCursorPos").size() >= looks + 2; });
+  EXPECT_EQ(sim.magnifier.magnifier().transformCalls, pushes);
   SimMagnifier::View before = sim.magnifier.magnifier();
-  waitFor([&] { return sim.magnifier.magnifier().x != before.x; });  // the view follows the cursor
+  sim.scene.mouseInput(WM_MOUSEMOVE, {650, 380});
+  waitFor([&] { return sim.magnifier.magnifier().x != before.x; });  // the view follows the pointer
 
   app.stage().restore();
   // The mouse hook's thread waits idle too while the stage is on.
@@ -109,7 +118,10 @@ TEST_F(ViewTest, AZoomGlidesOverTheTicksAndARestoreIsImmediate) {
   EXPECT_EQ(sim.magnifier.magnifier().factor, 1.0f);
 }
 
+// Moved, resized, minimised or closed by its own program: the window's
+// events bring the view after it, with no command and no clock.
 TEST_F(ViewTest, TheStageFollowsItsWindowAndEndsWhenItIsGone) {
+  noGlide();
   for (const char* how : {"minimised", "closed"}) {
     windowHandle staged = sim.scene.addWindow(kWindowRect, WS_THICKFRAME);
     sim.scene.setForeground(staged);
@@ -118,18 +130,17 @@ TEST_F(ViewTest, TheStageFollowsItsWindowAndEndsWhenItIsGone) {
     auto last = [&] { return sim.scene.callsNamed("MagSetFullscreenTransform").back(); };
     EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 1.6f, 100, 81));
     sim.desktop.SetWindowPos(staged, kNoWindow, 200, 150, 600, 300, 0);  // moved
-    app.view().tickForTesting();
-    EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 1.6f, 200, 131));
+    waitFor([&] { return last() == SimCall::of("MagSetFullscreenTransform", 1.6f, 200, 131); });
     sim.desktop.SetWindowPos(staged, kNoWindow, 200, 150, 480, 270, 0);  // and made smaller: it fits at 2
-    app.view().tickForTesting();
-    EXPECT_EQ(last(), SimCall::of("MagSetFullscreenTransform", 2.0f, 200, 150));
+    waitFor([&] { return last() == SimCall::of("MagSetFullscreenTransform", 2.0f, 200, 150); });
 
     if (std::string(how) == "minimised") {
       sim.scene.setWindowStyle(staged, WS_THICKFRAME | WS_MINIMIZE);
     } else {
       sim.scene.closeWindow(staged);
     }
-    app.view().tickForTesting();
+    waitFor([&] { return !magActive(); });
+    app.view().waitIdleForTesting();
     app.waitIdleForTesting();
     EXPECT_FALSE(magActive()) << how;
     EXPECT_EQ(lastMessage(), "Restored") << how;
@@ -218,7 +229,9 @@ TEST_F(ViewTest, AHighResolutionTimerLeavesTheSystemResolutionAlone) {
   EXPECT_TRUE(sim.scene.callsNamed("timeBeginPeriod").empty());
 }
 
-TEST_F(ViewTest, WithoutOneTheResolutionIsRaisedOnlyWhileTicking) {
+TEST_F(ViewTest, WithoutOneTheResolutionIsRaisedOnlyWhileGliding) {
+  app.view().stop();
+  sim.scene.clearCalls();
   sim.clock.setHighResolutionTimerAvailable(false);
   startView();
   EXPECT_EQ(
@@ -260,6 +273,57 @@ TEST_F(ViewTest, TheWatcherFollowsQuickChangesOfTheSwitch) {
   setDoubleTapSwitch(true);
   waitForWatcherPolls();
   EXPECT_TRUE(app.watcher().running());
+}
+
+// What the clock used to hide, now that nothing is pushed at rest.
+TEST_F(ViewTest, TheSecureDesktopAndAnotherMagnifierTakeNothingForGood) {
+  noGlide();
+  setConfig("opticalStage", "amberNight");
+  startView();
+  startOpticalStage();
+  app.view().waitIdleForTesting();
+  auto calls = [&] { return sim.magnifier.magnifier(); };
+
+  // The input desktop switched and back: the view and the filter again.
+  SimMagnifier::View before = calls();
+  sim.scene.switchDesktop();
+  waitFor([&] {
+    return calls().transformCalls > before.transformCalls && calls().colorEffectCalls > before.colorEffectCalls;
+  });
+  EXPECT_EQ(calls().effect, colorMatrixFor("amberNight"));
+
+  // Another magnifier held the screen while the pointer moved: the view is
+  // pushed again within a second, and the filter with it once it is taken.
+  sim.magnifier.setTransformRefused(true);
+  auto attempts = [&] { return sim.scene.callsNamed("MagSetFullscreenTransform").size(); };
+  std::size_t tried = attempts();
+  sim.scene.mouseInput(WM_MOUSEMOVE, {650, 380});
+  waitFor([&] { return attempts() > tried; });  // refused
+  int effects = calls().colorEffectCalls;
+  sim.magnifier.setTransformRefused(false);
+  waitFor([&] { return calls().colorEffectCalls > effects; });
+  EXPECT_EQ(calls().effect, colorMatrixFor("amberNight"));
+  app.stage().restore();
+}
+
+TEST_F(ViewTest, AHookWindowsRemovedIsSetAgainAndLogged) {
+  setZoom(2.0);
+  noGlide();
+  startView();
+  startOpticalStage();
+  waitFor([&] { return sim.desktop.inputHooks() == 1; });
+  app.view().waitIdleForTesting();
+  sim.scene.dropInputHooks();
+  sim.scene.mouseInput(WM_MOUSEMOVE, {650, 380});  // no hook hears it; the pointer moves all the same
+  waitFor([&] { return sim.desktop.inputHooks() == 1; });
+  SimMagnifier::View before = sim.magnifier.magnifier();
+  sim.scene.mouseInput(WM_MOUSEMOVE, {150, 150});
+  waitFor([&] { return sim.magnifier.magnifier().x != before.x; });  // heard again
+  app.waitIdleForTesting();
+  std::string log;
+  ASSERT_TRUE(sim.system.readFile(app.log().path(), &log));
+  EXPECT_NE(log.find("the pointer hook stopped hearing the pointer"), std::string::npos);
+  app.stage().restore();
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(WaysOutTest, AStageThatCannotBeJournaledLeavesTheWindowAlone) {
 
   sim.magnifier.setMagnifierAvailable(false);
   App next(os());
-  next.startWithoutViewThread();
+  next.startViewForTesting();
   next.settings().updateConfig([](StageConfig& c) { c.engine = "smartHybrid"; });
   next.stage().toggle("fitScreen");
   EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);

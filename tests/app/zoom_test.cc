@@ -116,9 +116,12 @@ TEST_F(ZoomTest, LoweringWithNoStageOnlyReports) {
 }
 
 TEST_F(ZoomTest, ZoomDuringAStageRendersAtOnce) {
+  noGlide();
   app.stage().toggle("fitScreen");  // 600 x 300 on 960 x 540: factor 1.6
+  app.view().waitIdleForTesting();
   sim.scene.clearCalls();
   app.stage().adjustZoom(false, 0.5);
+  app.view().waitIdleForTesting();
   EXPECT_EQ(sim.scene.callsNamed("MagSetFullscreenTransform").size(), 1u);
   EXPECT_EQ(sim.magnifier.magnifier().factor, 2.4f);
   EXPECT_EQ(lastMessage(), "Zoom 1.5x");

@@ -71,7 +71,7 @@ class PacerTimeline {
         pacer_.pushed(at(now), std::exchange(moved, false));
         pushes.push_back(std::round(now * 1000) / 1000);
       }
-      double wake = std::chrono::duration<double, std::milli>(pacer_.wakeAt() - at(0)).count() + wakeLateMs;
+      double wake = std::chrono::duration<double, std::milli>(*pacer_.wakeAt() - at(0)).count() + wakeLateMs;
       if (nextMove < movesMs.size() && movesMs[nextMove] < wake) {
         now = movesMs[nextMove++];
         pacer_.pointerMoved(at(now));
@@ -105,6 +105,13 @@ TEST(TickSchedule, PointerPushesAtOnceButNeverTwiceInARefresh) {
   pacer.restart(PacerTimeline::at(2));
   EXPECT_TRUE(pacer.takeDue(PacerTimeline::at(2)));
   EXPECT_EQ(pacer.wakeAt(), PacerTimeline::at(20));
+  // With the grid stopped (no glide), only the pointer brings a push.
+  pacer.pushed(PacerTimeline::at(2), true);
+  pacer.stopGrid();
+  EXPECT_FALSE(pacer.wakeAt()) << "nothing due at rest";
+  EXPECT_FALSE(pacer.takeDue(PacerTimeline::at(40)));
+  pacer.pointerMoved(PacerTimeline::at(41));
+  EXPECT_TRUE(pacer.takeDue(PacerTimeline::at(41)));
 }
 
 TEST(TickSchedule, AMovingPointerPushesOncePerRefresh) {

@@ -28,7 +28,8 @@ TEST_F(ApiTest, StatusReplyOfAFreshProgram) {
   EXPECT_EQ(statusReplyBody(), expected);
   EXPECT_EQ(statusReplyBody().size(), 377u);
   sim.magnifier.setMagnifierAvailable(false);
-  app.view().initializeOnThisThread();
+  app.view().stop();  // started again, finding no magnifier
+  app.view().start();
   EXPECT_EQ(statusReplyBody().size(), 378u);
 }
 

@@ -337,6 +337,7 @@ TEST_F(ShellTest, TheRestartManagerClosesTheProgram) {
 }
 
 TEST_F(ShellTest, EscAndThePanningKeysAreHeldOnlyDuringAnOpticalStage) {
+  noGlide();
   auto pump = [&] {
     msg message;
     do {
@@ -361,22 +362,24 @@ TEST_F(ShellTest, EscAndThePanningKeysAreHeldOnlyDuringAnOpticalStage) {
   // 100, 100: an eighth is 75 across and 42 down, and the view stays on the
   // monitor.
   SimMagnifier::View fitted = sim.magnifier.magnifier();
-  // The commands run on a worker here, with no view thread: read the calls.
-  auto lastView = [&] { return sim.scene.callsNamed("MagSetFullscreenTransform").back(); };
+  auto lastView = [&] {
+    app.view().waitIdleForTesting();
+    return sim.scene.callsNamed("MagSetFullscreenTransform").back();
+  };
   ASSERT_TRUE(sim.shell.pressHotkey(MOD_CONTROL | MOD_ALT, VK_RIGHT));
   pump();
   EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 1.6f, fitted.x + 75, fitted.y));
-  for (int i = 0; i < 8; ++i) {  // one at a time: with no view thread, each pans on its worker
+  for (int i = 0; i < 8; ++i) {
     ASSERT_TRUE(sim.shell.pressHotkey(MOD_CONTROL | MOD_ALT, VK_DOWN));
     pump();
   }
   EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 1.6f, fitted.x + 75, 203))
       << "no further than the monitor's edge: 540 - 337.5";
   app.view().refresh();
+  app.view().waitIdleForTesting();
   EXPECT_EQ(sim.magnifier.magnifier().x, fitted.x + 75) << "the view stays where it was put";
-  sim.scene.setCursor({420, 260});
-  app.view().refresh();
-  EXPECT_EQ(sim.magnifier.magnifier().x, fitted.x) << "until the pointer moves";
+  sim.scene.mouseInput(WM_MOUSEMOVE, {420, 260});
+  waitFor([&] { return sim.magnifier.magnifier().x == fitted.x; });  // until the pointer moves
 
   ASSERT_TRUE(sim.shell.pressHotkey(0, VK_ESCAPE));
   pump();
@@ -394,13 +397,20 @@ TEST_F(ShellTest, EscAndThePanningKeysAreHeldOnlyDuringAnOpticalStage) {
 // WM_DISPLAYCHANGE and WM_SETTINGCHANGE reach every top-level window, the
 // hidden one included; WM_WTSSESSION_CHANGE comes once asked for.
 TEST_F(ShellTest, DisplayAndSessionChangesRefitAndRecolourTheStage) {
+  noGlide();
   EXPECT_EQ(sim.scene.callsNamed("WTSRegisterSessionNotification"),
             std::vector<SimCall>{SimCall::of("WTSRegisterSessionNotification", hidden.window, 0)});
   setConfig("opticalStage", "grayscale");
   app.stage().toggle("fitScreen");
   ASSERT_TRUE(magActive());
-  auto lastView = [&] { return sim.scene.callsNamed("MagSetFullscreenTransform").back(); };
-  auto effects = [&] { return sim.scene.callsNamed("MagSetFullscreenColorEffect").size(); };
+  auto lastView = [&] {
+    app.view().waitIdleForTesting();
+    return sim.scene.callsNamed("MagSetFullscreenTransform").back();
+  };
+  auto effects = [&] {
+    app.view().waitIdleForTesting();
+    return sim.scene.callsNamed("MagSetFullscreenColorEffect").size();
+  };
   EXPECT_EQ(lastView(), SimCall::of("MagSetFullscreenTransform", 1.6f, 100, 81));
   monitorHandle monitor = sim.desktop.MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
 
@@ -438,7 +448,9 @@ TEST_F(ShellTest, AStageWhoseMonitorIsUnpluggedEndsAsARestore) {
   ASSERT_TRUE(magActive());
   sim.scene.removeMonitor(second);  // the window is left where no monitor is
   send(WM_DISPLAYCHANGE, 32, 540u << 16 | 960u);
-  EXPECT_FALSE(magActive());
+  waitFor([&] { return !magActive(); });  // the view found the window on no monitor
+  app.waitIdleForTesting();
+  app.view().waitIdleForTesting();
   EXPECT_EQ(lastMessage(), "Restored");
   EXPECT_EQ(sim.scene.callsNamed("MagSetFullscreenTransform").back(),
             SimCall::of("MagSetFullscreenTransform", 1.0f, 0, 0));
