@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """What an optical stage costs and how quickly it answers, under Wine with the
-stand-in magnifier: the view clock (mean, median and p99 interval and pushes
-a second with the pointer at rest), pointer-to-view latency (a pointer move,
+stand-in magnifier: the pushes with the pointer at rest, pointer-to-view latency (a pointer move,
 as a low-level hook sees it, to the first pushed view that differs), and CPU
 seconds per second of stage beside a loop that only reads the cursor every
 18 ms. Figures, not a test."""
@@ -60,12 +59,11 @@ def latency(desktop, window, log):
     return delays
 
 
-def clock(desktop):
+def pushes_at_rest(desktop):
+    """Pushes while the pointer rests, after the glide has ended."""
     start = transforms(desktop, 0)[-1][0]
     time.sleep(SECONDS)
-    stamps = [when for when, _ in transforms(desktop, start)]
-    gaps = [(b - a) / 1000.0 for a, b in zip(stamps, stamps[1:])]
-    return gaps, len(stamps) / ((stamps[-1] - stamps[0]) / 1e6)
+    return len([when for when, _ in transforms(desktop, start) if when > start])
 
 
 def cpu_per_second(pids, seconds=SECONDS):
@@ -91,9 +89,7 @@ def main():
         desktop.key("ctrl+equal")  # zoomed past the fit, the view pans after the pointer
         time.sleep(0.5)
 
-        gaps, rate = clock(desktop)
-        print("view clock at rest over %d s: mean %.2f ms, median %.2f ms, p99 %.2f ms; %.1f pushes a second" % (
-            SECONDS, statistics.mean(gaps), statistics.median(gaps), percentile(gaps, 0.99), rate), flush=True)
+        print("pushes with the pointer at rest over %d s: %d" % (SECONDS, pushes_at_rest(desktop)), flush=True)
 
         ours = find("vistrel.exe -gui")
         assert len(ours) == 1, ours

@@ -29,7 +29,7 @@ class Bench {
     sim.scene.addMonitor({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
     window = sim.scene.addWindow({200, 150, 1000, 750}, WS_THICKFRAME);
     sim.scene.setCursor({600, 450});
-    app.startWithoutViewThread();
+    app.startViewForTesting();
   }
 
   void opticalStage(bool on) {
@@ -56,13 +56,17 @@ void BM_ComputeTransform(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeTransform);
 
-// A tick that also reads the caret (a system caret in the staged window, as
+// A view pushed on request, from the command to the idle thread, that also
+// reads the caret (a system caret in the staged window, as
 // GetGUIThreadInfo reports it), and one with caret following switched off.
 void BM_TransformTick(benchmark::State& state) {
   Bench bench;
   bench.opticalStage(true);
   bench.sim.desktop.setCaret(bench.window, {400, 300, 402, 316});
-  for (auto _ : state) bench.app.view().tickForTesting();
+  for (auto _ : state) {
+    bench.app.view().refresh();
+    bench.app.view().waitIdleForTesting();
+  }
 }
 BENCHMARK(BM_TransformTick);
 
@@ -70,7 +74,10 @@ void BM_TransformTickMouseOnly(benchmark::State& state) {
   Bench bench;
   bench.opticalStage(true);
   bench.app.settings().setFollowCaret(false);
-  for (auto _ : state) bench.app.view().tickForTesting();
+  for (auto _ : state) {
+    bench.app.view().refresh();
+    bench.app.view().waitIdleForTesting();
+  }
 }
 BENCHMARK(BM_TransformTickMouseOnly);
 
@@ -158,33 +165,38 @@ void BM_WatcherPassOpticalStage(benchmark::State& state) {
 }
 BENCHMARK(BM_WatcherPassOpticalStage);
 
-// The view thread's period on this machine's clock: an optical stage ticking
-// for 10 s, the intervals between the transforms it pushed. Counters in ms.
-void BM_ViewTickPeriod(benchmark::State& state) {
+// An optical stage on this machine's clock: a glide in (its frames a
+// display refresh apart), then 3 s with the pointer at rest, when nothing
+// should be pushed. Counters in ms and pushes.
+void BM_ViewGlideThenRest(benchmark::State& state) {
   Bench bench;
   bench.app.view().start();
+  std::size_t glideFrames = 0;
+  std::size_t atRest = 0;
   for (auto _ : state) {
     bench.opticalStage(true);
     bench.app.view().refresh();
-    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the glide is 150 ms
+    glideFrames = bench.sim.magnifier.transformTimes().size();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    atRest = bench.sim.magnifier.transformTimes().size() - glideFrames;
     bench.opticalStage(false);
   }
   bench.app.view().stop();
-  std::vector<double> gaps;
   std::vector<std::chrono::steady_clock::time_point> times = bench.sim.magnifier.transformTimes();
+  times.resize(std::min(times.size(), glideFrames));
+  std::vector<double> gaps;
   for (std::size_t i = 1; i < times.size(); ++i) {
     gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
   }
   std::sort(gaps.begin(), gaps.end());
+  state.counters["glide_frames"] = static_cast<double>(times.size());
+  state.counters["pushes_at_rest_3s"] = static_cast<double>(atRest);
   if (gaps.empty()) return;
-  state.counters["ticks"] = static_cast<double>(times.size());
-  state.counters["mean_ms"] = std::chrono::duration<double, std::milli>(times.back() - times.front()).count() /
-                              static_cast<double>(gaps.size());
-  state.counters["median_ms"] = gaps[gaps.size() / 2];
-  state.counters["p99_ms"] = gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
-  state.counters["max_ms"] = gaps.back();
+  state.counters["frame_median_ms"] = gaps[gaps.size() / 2];
+  state.counters["frame_max_ms"] = gaps.back();
 }
-BENCHMARK(BM_ViewTickPeriod)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ViewGlideThenRest)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A native stage and its restore: two toggles per iteration.
 void BM_ToggleStageNativePair(benchmark::State& state) {

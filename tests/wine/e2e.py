@@ -596,17 +596,22 @@ def test_optical_stage(desktop, program, window):
     time.sleep(0.2)
     mark = len(desktop.mag_calls())
     desktop.key("F3")
-    wait_for(lambda: len(desktop.mag_calls()) > mark + 40, "the watcher's transforms")
+    wait_for(lambda: program.status()["magActive"], "the optical stage")
+    settled_transform(desktop)
     calls = desktop.mag_calls()[mark:]
     check(calls[0][2].startswith("MagSetFullscreenColorEffect -0.300000012 -0.300000012 0"),
           "the stage pushes its filter first: %s" % calls[0][2])
     transforms = [c for c in calls if c[2].startswith("MagSetFullscreenTransform")]
     stamps = [c[0] for c in transforms]
     gaps = sorted((b - a) / 1000.0 for a, b in zip(stamps, stamps[1:]))
-    FIGURES["tick interval median (ms)"] = round(statistics.median(gaps), 1)
-    FIGURES["tick interval mean (ms)"] = round(statistics.mean(gaps), 2)
-    FIGURES["tick interval p99 (ms)"] = round(gaps[min(len(gaps) - 1, int(len(gaps) * 0.99))], 1)
-    check(15 <= statistics.median(gaps) <= 40, "ticks about every 18 ms: median %.1f ms" % statistics.median(gaps))
+    if gaps:
+        FIGURES["glide frame interval median (ms)"] = round(statistics.median(gaps), 1)
+    # At rest nothing is pushed: the view moves only when something moves it.
+    resting = len(transforms_since(desktop, mark))
+    time.sleep(3)
+    pushed = len(transforms_since(desktop, mark)) - resting
+    FIGURES["pushes in 3 s with the pointer at rest"] = pushed
+    check(pushed == 0, "no push with the pointer at rest: %d in 3 s" % pushed)
 
     factor = float(transforms[-1][2].split()[1])
     desktop.key("ctrl+equal")
@@ -625,13 +630,20 @@ def test_optical_stage(desktop, program, window):
     check(len(threads) == 1, "every magnifier call on one thread: %r" % threads)
 
 
+def transforms_since(desktop, mark):
+    return [c for _, _, c in desktop.mag_calls()[mark:] if c.startswith("MagSetFullscreenTransform")]
+
+
 def settled_transform(desktop):
-    """The view once a glide has ended: the same transform twice in a row."""
+    """The view once a glide has ended: no new transform for 0.3 s."""
+    seen = [-1]
+
     def settled():
-        transforms = [c for _, _, c in desktop.mag_calls() if c.startswith("MagSetFullscreenTransform")]
-        return len(transforms) >= 2 and transforms[-1] == transforms[-2] and last_transform(desktop)
-    time.sleep(0.3)
-    return wait_for(settled, "the view to settle")
+        count = len(desktop.mag_calls())
+        quiet = count == seen[0]
+        seen[0] = count
+        return quiet and last_transform(desktop)
+    return wait_for(settled, "the view to settle", interval=0.3)
 
 
 def wheel(desktop, button, modifiers=True):
