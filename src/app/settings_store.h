@@ -59,7 +59,7 @@ class SettingsStore {
   void saveConfig() EXCLUDES(saveMutex_, mutex_);
 
   ViewSettings view() EXCLUDES(mutex_);
-  // The view's switches alone: what every tick reads, with no string to copy.
+  // The view's switches alone: what every frame reads, with no string to copy.
   struct ViewSwitches {
     bool followCaret, smoothZoom, keepPointerInView;
   };

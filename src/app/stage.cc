@@ -251,7 +251,7 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
     // is never left recoloured with no stage.
     view_.setColorEffect(colorMatrixFor(filter));
   }
-  // The first view now (then every tick while the stage is on). Where the
+  // The first view now (then whenever something moves it). Where the
   // magnifier refuses it (another full-screen magnifier holds the screen),
   // no stage is on: nothing was magnified.
   if (!view_.refreshAndConfirm(kFirstViewWait)) {
@@ -342,8 +342,8 @@ void Stage::restore(bool asyncMoves) {
     wasOptical = record_.live_.magActive;
     record_.live_.magActive = false;
     record_.live_.extraZoom = kMinZoom;
-    // Queued with the stage switched off: no tick that saw the stage on is
-    // pushed after it.
+    // Queued with the stage switched off: no view composed while the stage
+    // was on is pushed after it.
     if (wasOptical) view_.showUnmagnified();
   }
   feedback_.show("Restored");
@@ -385,7 +385,7 @@ void Stage::pan(int dx, int dy) {
 void Stage::endOpticalStageForShutdown(bool evenWithNoStage) {
   MutexLock lock(record_.mutex);
   bool staged = record_.live_.magActive;
-  record_.live_.magActive = false;  // no later tick finds the stage on
+  record_.live_.magActive = false;  // no later frame finds the stage on
   if (staged || evenWithNoStage) view_.showUnmagnified();
 }
 

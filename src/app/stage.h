@@ -76,7 +76,7 @@ class Stage {
   bool putBack(windowHandle window, const SavedWindow& saved, bool async = false);
   // Start-up: the live mode from the settings file.
   void setFitMode(const FitChoice& mode);
-  // What the view ticks on.
+  // What the view composes from.
   ViewInputs viewInputs();
   // Shutdown: ends the optical stage and puts the screen back to factor 1
   // and the identity matrix (the magnifier keeps its last view after the

@@ -59,7 +59,7 @@ namespace vistrel {
 // refused view.
 inline constexpr std::chrono::seconds kViewWatchPeriod{1};
 
-// What a tick needs to know of the stage, copied at once.
+// What a frame needs to know of the stage, copied at once.
 struct ViewInputs {
   bool opticalStage = false;
   rect target;
@@ -80,7 +80,7 @@ class View {
   View(const View&) = delete;
   View& operator=(const View&) = delete;
 
-  // Where ticks read the stage; set once before start. Called with no lock
+  // Where frames read the stage; set once before start. Called with no lock
   // of the view's held.
   void setSource(std::function<ViewInputs()> source) { source_ = std::move(source); }
   // Who answers the wheel while an optical stage is on (on the mouse hook's

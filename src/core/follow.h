@@ -1,9 +1,9 @@
 // Which way the magnified view follows: the mouse, the text caret or the
-// keyboard focus, whichever moved last. The view thread calls it every tick
-// of an optical stage; everything here is pure but the state it keeps.
+// keyboard focus, whichever moved last. The view composer calls it for every
+// frame of an optical stage; everything here is pure but the state it keeps.
 //
 // The rule: while the mouse moves, the view follows the mouse exactly as it
-// always has. When the mouse has not moved since the previous tick and the
+// always has. When the mouse has not moved since the previous frame and the
 // caret (or, with no caret, the focused control) has, the view pans the
 // least that brings the caret inside it with a margin, and stays there until
 // the caret leaves that margin again or the mouse moves. With no typing and
@@ -32,7 +32,7 @@ class FocusFollower {
   // Forgets everything: the next call starts a new stage.
   void reset() { started_ = false; }
 
-  // The view for this tick. mouseView is the view that follows the mouse;
+  // The view for this frame. mouseView is the view that follows the mouse;
   // focus the caret's (or focused control's) screen rectangle, if any.
   MagTransform choose(const MagTransform& mouseView, point cursor, const std::optional<rect>& focus,
                       const rect& monitor, bool followFocus);
