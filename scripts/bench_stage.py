@@ -10,6 +10,7 @@ import random
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -72,6 +73,28 @@ def cpu_per_second(pids, seconds=SECONDS):
     return (sum(cpu_seconds(p) for p in pids) - before) / seconds
 
 
+def cpu_while_moving(desktop, window, pids):
+    """The program's CPU while the pointer sweeps steadily over the window
+    (a move every 10 ms, back and forth)."""
+    x, y, width, height = desktop.geometry(window)
+    done = threading.Event()
+
+    def sweep():
+        step = 0
+        while not done.is_set():
+            desktop.mouse(x + width // 4 + (step % 200) * width // 400, y + height // 2)
+            step += 1
+            time.sleep(0.01)
+    mover = threading.Thread(target=sweep)
+    mover.start()
+    try:
+        time.sleep(0.5)
+        return cpu_per_second(pids)
+    finally:
+        done.set()
+        mover.join()
+
+
 def main():
     desktop = e2e.Desktop()
     try:
@@ -94,6 +117,7 @@ def main():
         ours = find("vistrel.exe -gui")
         assert len(ours) == 1, ours
         stage_cpu = cpu_per_second(ours)
+        moving_cpu = cpu_while_moving(desktop, window, ours)
 
         log = os.path.join(e2e.WORK, "pointer.log")
         env = dict(desktop.env, VISTREL_POINTER_LOG=log)
@@ -107,7 +131,8 @@ def main():
 
         desktop.key("Escape")
         e2e.wait_for(lambda: not program.status()["magActive"], "the stage to end")
-        print("CPU seconds per second of optical stage, the program: %.4f" % stage_cpu, flush=True)
+        print("CPU seconds per second of optical stage, the program: %.4f at rest, %.4f with the pointer moving" % (
+            stage_cpu, moving_cpu), flush=True)
         program.process.kill()
         for mode, what in (("", "a loop that only reads the cursor"),
                            ("push", "a loop that reads the cursor and pushes a view to the same magnifier")):
@@ -118,7 +143,8 @@ def main():
             loops = find("cursor-loop.exe")
             assert len(loops) == 1, loops
             loop_cpu = cpu_per_second(loops)
-            print("  beside %s: %.4f (the program %.2fx)" % (what, loop_cpu, stage_cpu / loop_cpu), flush=True)
+            print("  beside %s: %.4f (the program %.2fx at rest, %.2fx moving)" % (
+                what, loop_cpu, stage_cpu / loop_cpu, moving_cpu / loop_cpu), flush=True)
             loop.kill()
             loop.wait()
     finally:
