@@ -45,6 +45,13 @@ class FocusSource {
   // rectangle; or nothing.
   std::optional<rect> readFocusArea();
 
+  // No more calls of the moved listener once this returns (an answer under
+  // way on the locator's thread included): its owner is going.
+  void stopListening() {
+    locator_.setAnswerListener(nullptr);
+    movedListener_ = nullptr;
+  }
+
   // Whether an event said the caret or the focus moved, or a self-drawn
   // caret's place arrived, since the last call (and, first, since the hooks
   // were installed).

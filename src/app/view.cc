@@ -19,7 +19,12 @@ View::View(Magnifier& magnifier, Desktop& desktop, Clock& clock, Shell& shell)
       events_(desktop, [this] { wake(); }),
       pointer_(desktop, clock, shell) {}
 
-View::~View() { stop(); }
+View::~View() {
+  stop();
+  // The caret locator's thread may outlive the view; it must not wake a
+  // view whose lock is gone.
+  focus_.stopListening();
+}
 
 bool View::start() {
   std::promise<bool> ready;
