@@ -161,18 +161,16 @@ bool View::refreshAndConfirm(std::chrono::milliseconds limit) {
   return !answered || *confirmed_;
 }
 
+bool View::idle() { return !running_ || (requests_.empty() && !refreshRequested_ && asleep_) || stopping_; }
+
 void View::waitIdleForTesting() {
   MutexLock lock(mutex_);
-  idle_.wait(mutex_, [this]() REQUIRES(mutex_) {
-    return !running_ || (requests_.empty() && !refreshRequested_ && asleep_) || stopping_;
-  });
+  idle_.wait(mutex_, [this]() REQUIRES(mutex_) { return idle(); });
 }
 
 bool View::waitIdleFor(std::chrono::milliseconds limit) {
   MutexLock lock(mutex_);
-  return idle_.waitFor(mutex_, limit, [this]() REQUIRES(mutex_) {
-    return !running_ || (requests_.empty() && !refreshRequested_ && asleep_) || stopping_;
-  });
+  return idle_.waitFor(mutex_, limit, [this]() REQUIRES(mutex_) { return idle(); });
 }
 
 void View::run(std::promise<bool>& ready) {
@@ -345,7 +343,7 @@ void View::watchPointerHook() {
   if (!desktop_.GetCursorPos(&cursor)) return;
   bool moved = cursorWatched_ && !(*cursorWatched_ == cursor);
   cursorWatched_ = cursor;
-  if (moved && !std::exchange(hookHeard_, false)) {
+  if (moved && !hookHeard_) {
     // The pointer moved and the hook heard nothing: Windows removed it.
     followPointer(false);
     followPointer(true);

@@ -171,6 +171,8 @@ class View {
   void run(std::promise<bool>& ready) EXCLUDES(mutex_);
   void loop(TickTimer& timer) EXCLUDES(mutex_);
   Wakes takeWakes() EXCLUDES(mutex_);
+  // Nothing queued and the thread asleep (or gone).
+  bool idle() REQUIRES(mutex_);
   // The hooks an optical stage listens through, on while it is on.
   void listen(const ViewInputs* stage, TickTimer& timer);
   // The mouse hook is set while an optical stage is on, so the pointer's
