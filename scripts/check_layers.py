@@ -21,7 +21,7 @@ BELOW = {
     "main": {"base", "json", "core", "os", "app", "ui"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"src/([a-z_]+)/')
-MAX_INTERFACE_METHODS = 25
+MAX_INTERFACE_METHODS = 26
 
 
 def layer_problems():

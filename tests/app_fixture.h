@@ -74,6 +74,8 @@ class SimTest : public ::testing::Test {
     // recorder runs with PATH set to its own folder, so flock is named in full.
     std::ofstream(dir + "/" + name) << "#!/bin/sh\nexec 9>>'" << log
                                     << "'\n/usr/bin/flock 9\n{ printf 'VL_SAY=%s\\n' \"${VL_SAY-<unset>}\"; "
+                                       "for v in VL_RATE VL_VOLUME VL_VOICE; do /usr/bin/printenv $v >/dev/null && "
+                                       "printf '%s=%s\\n' $v \"$(/usr/bin/printenv $v)\"; done; "
                                        "for a in \"$@\"; do printf 'ARG=%s\\n' \"$a\"; done; echo END; } >&9\n";
     std::filesystem::permissions(dir + "/" + name, std::filesystem::perms::owner_all);
     sim.system.setEnv("PATH", dir);

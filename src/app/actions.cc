@@ -22,7 +22,10 @@ void Actions::run(const Action& action) {
     case Command::kPanRight: stage_.pan(1, 0); break;
     case Command::kPanUp: stage_.pan(0, -1); break;
     case Command::kPanDown: stage_.pan(0, 1); break;
-    case Command::kSpeakUnderCursor: speech_.speakUnderCursor(); break;
+    case Command::kSpeakUnderCursor: reading_.speakUnderCursor(); break;
+    case Command::kReadTextUnderPointer: reading_.readTextUnderPointer(); break;
+    case Command::kReadSelection: reading_.readSelection(); break;
+    case Command::kStopReading: reading_.stop(); break;
     case Command::kToggleLowVisionProfile: vision_.toggleLowVisionProfile(); break;
     case Command::kOpenControlPage: front_.openControlPage(); break;
     case Command::kQuit:
@@ -30,6 +33,11 @@ void Actions::run(const Action& action) {
       front_.quit();
       break;
   }
+}
+
+void Actions::changeVoice(const std::function<void(VoiceSettings&)>& change) {
+  settings_.updateView([&](ViewSettings& v) { change(v.voice); });
+  speech_.setVoice(settings_.view().voice);
 }
 
 void Actions::runNamed(std::string_view name, std::string value) {
@@ -46,6 +54,18 @@ void Actions::runSetting(Setting setting, const std::string& value) {
       settings_.updateView([&](ViewSettings& v) { v.keepPointerInView = isOn(value); });
       return;
     case Setting::kWelcome: settings_.updateView([&](ViewSettings& v) { v.welcome = isOn(value); }); return;
+    // Anything outside a setting's range changes nothing.
+    case Setting::kVoiceRate:
+      if (std::optional<int> rate = parseVoiceRate(value)) changeVoice([&](VoiceSettings& v) { v.rate = *rate; });
+      return;
+    case Setting::kVoiceVolume:
+      if (std::optional<int> volume = parseVoiceVolume(value)) {
+        changeVoice([&](VoiceSettings& v) { v.volume = *volume; });
+      }
+      return;
+    case Setting::kVoiceName:
+      if (usableVoiceName(value)) changeVoice([&](VoiceSettings& v) { v.name = value; });
+      return;
     case Setting::kZoomStep:
       // Anything but the three steps changes nothing.
       if (std::optional<ZoomStep> step = parseZoomStep(value))

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "src/app/front.h"
+#include "src/app/reading.h"
 #include "src/app/settings_store.h"
 #include "src/app/speech.h"
 #include "src/app/stage.h"
@@ -20,11 +21,12 @@ namespace vistrel {
 
 class Actions {
  public:
-  Actions(Stage& stage, Vision& vision, Speech& speech, SettingsStore& settings, Watcher& watcher, Front& front,
-          OnDemandPool& workers)
+  Actions(Stage& stage, Vision& vision, Speech& speech, Reading& reading, SettingsStore& settings, Watcher& watcher,
+          Front& front, OnDemandPool& workers)
       : stage_(stage),
         vision_(vision),
         speech_(speech),
+        reading_(reading),
         settings_(settings),
         watcher_(watcher),
         front_(front),
@@ -50,10 +52,12 @@ class Actions {
 
  private:
   void runSetting(Setting setting, const std::string& value);
+  void changeVoice(const std::function<void(VoiceSettings&)>& change);
 
   Stage& stage_;
   Vision& vision_;
   Speech& speech_;
+  Reading& reading_;
   SettingsStore& settings_;
   Watcher& watcher_;
   Front& front_;

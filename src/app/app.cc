@@ -23,8 +23,8 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       log_(os.system, settings_),
       view_(os.magnifier, os.desktop, os.clock, os.shell),
       speech_(
-          os.system, os.desktop, [this](const std::string& line) { log_.write(line); },
-          [this] { status_.say(kSpeechBlocked); }),
+          os.system, [this](const std::string& line) { log_.write(line); }, [this] { status_.say(kSpeechBlocked); }),
+      reading_(os.desktop, speech_),
       crash_(os.clock, CrashResponder::Steps{[this] { putBackForCrash(); },
                                              [this](std::chrono::milliseconds budget) {
                                                view_.showUnmagnifiedForGood();
@@ -42,7 +42,7 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       vision_(settings_, stage_, view_, feedback_, watcher_),
       keys_(settings_, os.shell, front_),
       workers_(kMaxWorkers, kWorkerLinger, std::move(starter)),
-      actions_(stage_, vision_, speech_, settings_, watcher_, front_, workers_),
+      actions_(stage_, vision_, speech_, reading_, settings_, watcher_, front_, workers_),
       wheelZoom_(os.desktop, settings_, [this](Command command) { (void)actions_.dispatch(command); }) {
   status_.setListener([this] { front_.statusChanged(); });
   view_.setSource([this] { return stage_.viewInputs(); });
@@ -69,6 +69,7 @@ App::~App() { shutdown(); }
 void App::loadSettings() {
   settings_.load();
   stage_.setFitMode(settings_.config().fitMode);
+  speech_.setVoice(settings_.view().voice);
   keys_.load();
 }
 
@@ -143,6 +144,7 @@ void App::shutdown(std::chrono::milliseconds budget) {
                     std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
   };
   watcher_.stop();
+  reading_.shutdown();  // a worker waiting for UI Automation's answer goes on at once
   workers_.stop(left());
   // A run leaves neutral colours even with no stage on; a report leaves the
   // screen to the program that runs.

@@ -11,13 +11,15 @@
 //                     double-tap switch is on
 //   action workers    on demand, for commands and API actions; shutdown()
 //   speech workers    on demand, for cues; shutdown()
+//   reader threads    on demand, for UI Automation's answers; each ends
+//                     after a few idle seconds, one in a hung call is
+//                     left to end on its own (src/app/reader.h)
 //   window thread, server threads: the ui's, stopped before shutdown().
 //
 // Shutdown, in this order: the watcher (no toggle can follow the reset), the
-// action workers (what is under way finishes; one waiting for a window that
-// stopped answering is left after a few seconds), the optical stage (the
-// screen back to factor 1 and the identity matrix), the view thread (which
-// applies that and calls MagUninitialize last), speech.
+// reader (a worker waiting for its answer stops waiting), the action workers (what is under way finishes; one waiting
+// for a window that stopped answering is left after a few seconds), the optical stage (the screen back to factor 1 and
+// the identity matrix), the view thread (which applies that and calls MagUninitialize last), speech.
 #pragma once
 
 #include <chrono>
@@ -31,6 +33,7 @@
 #include "src/app/feedback.h"
 #include "src/app/front.h"
 #include "src/app/key_bindings.h"
+#include "src/app/reading.h"
 #include "src/app/settings_store.h"
 #include "src/app/speech.h"
 #include "src/app/stage.h"
@@ -103,6 +106,7 @@ class App {
   StatusBoard& status() { return status_; }
   View& view() { return view_; }
   Speech& speech() { return speech_; }
+  Reading& reading() { return reading_; }
   DiagnosticLog& log() { return log_; }
   Stage& stage() { return stage_; }
   Watcher& watcher() { return watcher_; }
@@ -139,6 +143,7 @@ class App {
   StatusBoard status_;
   View view_;
   Speech speech_;
+  Reading reading_;
   CrashResponder crash_;
   Feedback feedback_;
   Stage stage_;

@@ -7,9 +7,8 @@
 
 namespace vistrel {
 
-Speech::Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log,
-               std::function<void()> blocked)
-    : system_(system), desktop_(desktop), log_(std::move(log)), blocked_(std::move(blocked)) {
+Speech::Speech(System& system, std::function<void(const std::string&)> log, std::function<void()> blocked)
+    : system_(system), log_(std::move(log)), blocked_(std::move(blocked)) {
   std::string idle = system_.getEnv("VISTREL_SPEAKER_IDLE_SECONDS");
   if (!idle.empty() && idle.find_first_not_of("0123456789") == std::string::npos && idle.size() < 6) {
     MutexLock lock(mutex_);
@@ -37,6 +36,7 @@ void Speech::serveByItself(const Request& request) {
 void Speech::serveWaiting() {
   for (;;) {
     std::optional<Request> request;
+    VoiceSettings voice;
     {
       MutexLock lock(mutex_);
       request = std::exchange(waiting_, std::nullopt);
@@ -44,11 +44,10 @@ void Speech::serveWaiting() {
         serving_ = false;
         return;
       }
+      voice = voice_;
     }
-    if (request->underCursor) {
-      runPowershell(underCursorScript(request->at.X, request->at.Y), system_.environment());
-    } else {
-      runPowershell(cueScript(), speechEnvironment(system_.environment(), request->text));
+    if (!request->stop) {
+      runPowershell(cueScriptFor(voice), speechEnvironment(system_.environment(), request->text, voice));
     }
   }
 }
@@ -56,13 +55,37 @@ void Speech::serveWaiting() {
 void Speech::speakAsync(const std::string& text) {
   std::string spoken = cueText(text);
   if (spoken.empty()) return;
-  submit(Request{false, std::move(spoken), {}});
+  submit(Request{false, std::move(spoken)});
 }
 
-void Speech::speakUnderCursor() {
-  Request request{true, {}, {}};
-  desktop_.GetCursorPos(&request.at);  // a failed read leaves 0, 0
-  submit(request);
+void Speech::stopSpeaking() {
+  {
+    MutexLock lock(mutex_);
+    waiting_.reset();  // a PowerShell of its own that has not started yet
+    // Nothing to cut short where no speaker runs.
+    if (!resident_ || !threadRunning_) return;
+  }
+  submit(Request{true, {}});
+}
+
+void Speech::setVoice(const VoiceSettings& voice) {
+  MutexLock lock(mutex_);
+  if (voice_ == voice) return;
+  voice_ = voice;
+  voiceTold_ = false;
+  changed_.signalAll();
+}
+
+std::vector<InstalledVoice> Speech::installedVoices() {
+  MutexLock lock(mutex_);
+  return installed_;
+}
+
+std::optional<std::string> Speech::voiceLineDue() {
+  MutexLock lock(mutex_);
+  if (voiceTold_) return std::nullopt;
+  voiceTold_ = true;
+  return speakerVoiceRequest(voice_);
 }
 
 void Speech::warmUp() { submit(std::nullopt); }
@@ -99,9 +122,18 @@ ChildProcess* Speech::speaker() {
     // Waits in slices, so a shutdown meanwhile is not held up.
     auto deadline = std::chrono::steady_clock::now() + kSpeakerReadyLimit;
     bool blocked = false;
+    std::vector<InstalledVoice> installed;
     for (bool closed = false; !closed && !blocked;) {
       std::optional<std::string> line = speaker_->readLine(std::chrono::milliseconds(100), &closed);
-      if (line && *line == kSpeakerReady) return speaker_.get();
+      if (line && *line == kSpeakerReady) {
+        MutexLock lock(mutex_);
+        installed_ = std::move(installed);
+        voiceTold_ = voice_ == VoiceSettings{};  // a new speaker starts in the default voice
+        return speaker_.get();
+      }
+      if (line) {
+        if (std::optional<InstalledVoice> voice = installedVoiceLine(*line)) installed.push_back(std::move(*voice));
+      }
       blocked = line && speakerBlockedByPolicy(*line, "");
       MutexLock lock(mutex_);
       if (stopping_ || std::chrono::steady_clock::now() >= deadline) break;
@@ -144,7 +176,7 @@ void Speech::speakerLoop() {
       auto idleUntil = std::chrono::steady_clock::now() + idleLimit_;
       // With nothing to say, a speaker asked for ahead of its first cue is
       // started all the same.
-      while (!pending_ && !stopping_ && !closeRequested_ && (speaker_ || !resident_)) {
+      while (!pending_ && !stopping_ && !closeRequested_ && (speaker_ || !resident_) && (voiceTold_ || !speaker_)) {
         auto now = std::chrono::steady_clock::now();
         if (now >= idleUntil) {
           idleTimeout = true;
@@ -152,7 +184,7 @@ void Speech::speakerLoop() {
         }
         changed_.waitOnceFor(mutex_, idleUntil - now);
       }
-      if (stopping_ || closeRequested_ || (idleTimeout && !pending_)) {
+      if (stopping_ || closeRequested_ || (idleTimeout && !pending_ && voiceTold_)) {
         closeRequested_ = false;
         threadRunning_ = false;
         changed_.signalAll();
@@ -167,10 +199,10 @@ void Speech::speakerLoop() {
       MutexLock lock(mutex_);
       request = std::exchange(pending_, std::nullopt);
     }
-    if (request) {
-      std::string line =
-          request->underCursor ? speakerCursorRequest(request->at.X, request->at.Y) : speakerCueRequest(request->text);
-      if (!(child && writeToSpeaker(line))) serveByItself(*request);
+    if (request || child) {
+      std::string line = !request ? "" : request->stop ? speakerStopRequest() : speakerCueRequest(request->text);
+      bool written = child && writeToSpeaker(line);
+      if (!written && request) serveByItself(*request);
     }
     {
       MutexLock lock(mutex_);
@@ -192,12 +224,17 @@ bool Speech::writeToSpeaker(const std::string& line) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     ChildProcess* child = speaker();
     if (!child) return false;
+    // The voice goes first, in the same write, when this speaker has not
+    // been told it.
+    std::optional<std::string> voice = voiceLineDue();
+    if (!voice && line.empty()) return true;
+    std::string lines = voice ? *voice + line : line;
     {
       MutexLock lock(mutex_);
       if (stopping_) return false;
       writing_ = child;
     }
-    bool written = child->write(line, kWriteLimit);
+    bool written = child->write(lines, kWriteLimit);
     {
       MutexLock lock(mutex_);
       writing_ = nullptr;

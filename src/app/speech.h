@@ -1,5 +1,6 @@
-// Spoken cues and speak-under-cursor. Both return at once and may be called
-// from any thread.
+// Everything the program says: spoken cues and what the reader reads
+// (src/app/reading.h). Every call returns at once and may be made from any
+// thread.
 //
 // They are spoken by one resident speaker: a hidden PowerShell started at
 // the first request (or at start-up with spoken cues on) that loads the
@@ -7,7 +8,10 @@
 // (src/core/speech_text.h), each new request cutting short the one being
 // spoken, so voices never overlap or come out of order. Its one thread
 // writes the requests; when several wait (while the speaker starts), only
-// the newest is spoken. It is restarted at the next request if it died, and
+// the newest is spoken. A stop request cuts short what is being said. The
+// voice people chose (rate, volume, name) is sent to the speaker when it
+// changes and whenever a speaker starts. The speaker tells which voices are
+// installed as it starts. It is restarted at the next request if it died, and
 // ends when its input is closed: after kSpeakerIdleLimit without a request,
 // when spoken cues are switched off, and when the program ends (which never
 // waits for it).
@@ -23,9 +27,10 @@
 //
 // Where the speaker cannot start or is not ready within kSpeakerReadyLimit,
 // each request is served by a PowerShell of its own, the text only in its
-// VL_SAY environment variable, one at a time: while one speaks, only the
-// newest request waits, and none starts after shutdown. The reason is
-// logged once.
+// VL_SAY environment variable (and the voice in VL_RATE, VL_VOLUME and
+// VL_VOICE), one at a time: while one speaks, only the newest request
+// waits, and none starts after shutdown; such a cue cannot be cut short.
+// The reason is logged once. What is spoken is never logged.
 #pragma once
 
 #include <chrono>
@@ -37,7 +42,7 @@
 
 #include "src/base/mutex.h"
 #include "src/base/on_demand_pool.h"
-#include "src/os/desktop.h"
+#include "src/core/speech_text.h"
 #include "src/os/system.h"
 
 namespace vistrel {
@@ -52,7 +57,7 @@ class Speech {
   // called once if the computer's script policy lets no speech run. The
   // variable VISTREL_SPEAKER_IDLE_SECONDS, when set, shortens the idle limit
   // (the end-to-end tests).
-  Speech(System& system, Desktop& desktop, std::function<void(const std::string&)> log = nullptr,
+  Speech(System& system, std::function<void(const std::string&)> log = nullptr,
          std::function<void()> blocked = nullptr);
   ~Speech();
   Speech(const Speech&) = delete;
@@ -62,8 +67,13 @@ class Speech {
   // starts nothing.
   void speakAsync(const std::string& text) EXCLUDES(mutex_);
 
-  // Speaks the accessible name and control type under the cursor, read now.
-  void speakUnderCursor() EXCLUDES(mutex_);
+  // Cuts short what is being said, and drops what waits to be.
+  void stopSpeaking() EXCLUDES(mutex_);
+  // The voice from now on; a speaker running is told at once.
+  void setVoice(const VoiceSettings& voice) EXCLUDES(mutex_);
+  // The voices the last speaker to start found installed; none before one
+  // has started.
+  std::vector<InstalledVoice> installedVoices() EXCLUDES(mutex_);
 
   // Starts the speaker ahead of the first cue (start-up with cues on).
   void warmUp() EXCLUDES(mutex_);
@@ -82,9 +92,8 @@ class Speech {
 
  private:
   struct Request {
-    bool underCursor = false;
+    bool stop = false;  // else say the text
     std::string text;
-    point at;
   };
 
   void submit(std::optional<Request> request) EXCLUDES(mutex_);
@@ -96,13 +105,14 @@ class Speech {
   // Writes the request, starting the speaker again once if it does not
   // take it; false when no speaker took it.
   bool writeToSpeaker(const std::string& line);
+  // The voice's line, when the speaker has not been told it yet.
+  std::optional<std::string> voiceLineDue() EXCLUDES(mutex_);
   void serveByItself(const Request& request) EXCLUDES(mutex_);
   // A worker: the waiting request, one after another, until none waits.
   void serveWaiting() EXCLUDES(mutex_);
   void runPowershell(const std::string& script, const std::vector<std::string>& environment);
 
   System& system_;
-  Desktop& desktop_;
   std::function<void(const std::string&)> log_;
   std::function<void()> blocked_;
   // The per-request cue waits for its PowerShell to end, one at a time.
@@ -124,6 +134,9 @@ class Speech {
   bool blockedByPolicy_ GUARDED_BY(mutex_) = false;
   bool logged_ GUARDED_BY(mutex_) = false;
   std::chrono::milliseconds idleLimit_ GUARDED_BY(mutex_) = kSpeakerIdleLimit;
+  VoiceSettings voice_ GUARDED_BY(mutex_);
+  bool voiceTold_ GUARDED_BY(mutex_) = false;  // the running speaker has voice_
+  std::vector<InstalledVoice> installed_ GUARDED_BY(mutex_);
   std::thread thread_ GUARDED_BY(mutex_);
 };
 

@@ -23,6 +23,11 @@ enum class Command {
   kPanRight,
   kPanUp,
   kPanDown,
+  // Read aloud with UI Automation: the text under the pointer, the focused
+  // element's selection; and stop what is being read.
+  kReadTextUnderPointer,
+  kReadSelection,
+  kStopReading,
 };
 
 }  // namespace vistrel

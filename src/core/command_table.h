@@ -34,7 +34,7 @@ struct CommandRow {
 };
 
 // In enumeration order.
-inline constexpr std::array<CommandRow, 15> kCommands = {{
+inline constexpr std::array<CommandRow, 18> kCommands = {{
     {Command::kToggleFullScreen, "toggleFullScreen", "Fill the screen", "Fill the screen"},
     {Command::kToggleFullWidth, "toggleFullWidth", "Fill the screen's width", "Fill the screen's width"},
     {Command::kRestore, "restore", "Put the window back", "Put the window back"},
@@ -52,6 +52,10 @@ inline constexpr std::array<CommandRow, 15> kCommands = {{
     {Command::kPanRight, "panRight", "Move the magnified view right", "", Held::kDuringOpticalStage, true},
     {Command::kPanUp, "panUp", "Move the magnified view up", "", Held::kDuringOpticalStage, true},
     {Command::kPanDown, "panDown", "Move the magnified view down", "", Held::kDuringOpticalStage, true},
+    {Command::kReadTextUnderPointer, "readTextUnderPointer", "Read the text under the pointer",
+     "Read the text under the pointer"},
+    {Command::kReadSelection, "readSelection", "Read the selected text", "Read the selected text"},
+    {Command::kStopReading, "stopReading", "Stop reading", "Stop reading"},
 }};
 
 constexpr const CommandRow& commandRow(Command command) {
@@ -75,7 +79,7 @@ struct HotkeyRow {
   bool fixed = false;
 };
 
-inline constexpr std::array<HotkeyRow, 16> kHotkeys = {{
+inline constexpr std::array<HotkeyRow, 19> kHotkeys = {{
     {9, 0, VK_ESCAPE, Command::kRestore, true},
     {1, MOD_CONTROL, VK_OEM_3, Command::kToggleFullScreen},
     {2, MOD_ALT, VK_OEM_3, Command::kToggleFullScreen},
@@ -95,6 +99,12 @@ inline constexpr std::array<HotkeyRow, 16> kHotkeys = {{
     // key), beside Ctrl+Alt+F9: the page is then one key away wherever the
     // focus is.
     {16, MOD_CONTROL | MOD_ALT, VK_F10, Command::kOpenControlPage},
+    // Reading, of the same set: F11 beside the page's F10, with Shift for
+    // the selection as Shift widens the stage; stopping on F2, which no
+    // other command is near, so it is not hit for another.
+    {17, MOD_CONTROL | MOD_ALT, VK_F11, Command::kReadTextUnderPointer},
+    {18, MOD_CONTROL | MOD_ALT | MOD_SHIFT, VK_F11, Command::kReadSelection},
+    {19, MOD_CONTROL | MOD_ALT, VK_F2, Command::kStopReading},
 }};
 
 inline constexpr const HotkeyRow& kEscHotkey = kHotkeys.front();
@@ -114,13 +124,16 @@ struct TrayMenuRow {
   std::string_view label = {};  // a submenu's
 };
 
-inline constexpr std::array<TrayMenuRow, 12> kTrayMenu = {{
+inline constexpr std::array<TrayMenuRow, 15> kTrayMenu = {{
     {1001, Command::kOpenControlPage},
     {0, std::nullopt},
     {1002, Command::kToggleFullScreen},
     {1003, Command::kToggleFullWidth},
     {1007, Command::kRestore},
     {1006, Command::kSpeakUnderCursor},
+    {1009, Command::kReadTextUnderPointer},
+    {1010, Command::kReadSelection},
+    {1011, Command::kStopReading},
     {0, std::nullopt},
     {0, std::nullopt, TraySubmenu::kFilter, "Colour filter"},
     {0, std::nullopt, TraySubmenu::kEngine, "Engine"},
@@ -141,7 +154,7 @@ struct ActionRow {
 
 // The control API's actions that are commands; the setting actions take a
 // value (kSettingActions).
-inline constexpr std::array<ActionRow, 7> kActions = {{
+inline constexpr std::array<ActionRow, 10> kActions = {{
     {"toggleFull", Command::kToggleFullScreen},
     {"toggleWidth", Command::kToggleFullWidth},
     {"restore", Command::kRestore},
@@ -149,6 +162,9 @@ inline constexpr std::array<ActionRow, 7> kActions = {{
     {"zoomOut", Command::kZoomOut},
     {"zoomReset", Command::kZoomReset},
     {"speakCursor", Command::kSpeakUnderCursor},
+    {"readText", Command::kReadTextUnderPointer},
+    {"readSelection", Command::kReadSelection},
+    {"stopReading", Command::kStopReading},
 }};
 
 // The API's actions that take a value and change a setting.
@@ -164,6 +180,9 @@ enum class Setting {
   kSmoothZoom,
   kKeepPointerInView,
   kWelcome,
+  kVoiceRate,
+  kVoiceVolume,
+  kVoiceName,
 };
 
 struct SettingRow {
@@ -171,7 +190,7 @@ struct SettingRow {
   Setting setting;
 };
 
-inline constexpr std::array<SettingRow, 11> kSettingActions = {{
+inline constexpr std::array<SettingRow, 14> kSettingActions = {{
     {"lowVision", Setting::kLowVision},
     {"engine", Setting::kEngine},
     {"filter", Setting::kFilter},
@@ -183,11 +202,16 @@ inline constexpr std::array<SettingRow, 11> kSettingActions = {{
     {"smoothZoom", Setting::kSmoothZoom},
     {"keepPointerInView", Setting::kKeepPointerInView},
     {"welcome", Setting::kWelcome},
+    {"voiceRate", Setting::kVoiceRate},
+    {"voiceVolume", Setting::kVoiceVolume},
+    {"voiceName", Setting::kVoiceName},
 }};
 
 // One thing to do, as the runner takes it: a command, or a setting and its
 // value ("on" / "off" for the switches, a name for engine, filter and
-// wheelZoom, "0.25" / "0.5" / "1" for zoomStep).
+// wheelZoom, "0.25" / "0.5" / "1" for zoomStep, a whole number for
+// voiceRate (-10 to 10) and voiceVolume (0 to 100), an installed voice's
+// name for voiceName, "" for the default voice).
 struct Action {
   std::optional<Command> command;
   std::optional<Setting> setting;

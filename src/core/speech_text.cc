@@ -1,5 +1,7 @@
 #include "src/core/speech_text.h"
 
+#include <algorithm>
+
 #include "src/base/ascii.h"
 #include "src/base/base64.h"
 #include "src/base/utf8.h"
@@ -9,25 +11,6 @@ namespace vistrel {
 namespace {
 
 constexpr const char* kSayVariable = "VL_SAY";
-
-const char* const kUnderCursorTemplate =
-    "\n"
-    "Add-Type -AssemblyName WindowsBase\n"
-    "Add-Type -AssemblyName UIAutomationTypes\n"
-    "Add-Type -AssemblyName UIAutomationClient\n"
-    "Add-Type -AssemblyName System.Speech\n"
-    "$pt = New-Object System.Windows.Point(%d, %d)\n"
-    "$el = [System.Windows.Automation.AutomationElement]::FromPoint($pt)\n"
-    "$txt = \"\"\n"
-    "if ($el -ne $null) {\n"
-    "  $n = $el.Current.Name\n"
-    "  $c = $el.Current.LocalizedControlType\n"
-    "  $txt = \"$n $c\".Trim()\n"
-    "}\n"
-    "if ([string]::IsNullOrWhiteSpace($txt)) { $txt = \"No accessible label under cursor\" }\n"
-    "$s = New-Object System.Speech.Synthesis.SpeechSynthesizer\n"
-    "$s.Rate = 2\n"
-    "$s.Speak($txt)\n";
 
 // Environment names are compared without regard to letter case, as Windows does.
 bool sameNameIgnoringCase(const std::string& entry, std::string_view name) {
@@ -44,13 +27,19 @@ const std::string& cueScript() {
   return script;
 }
 
-std::string underCursorScript(std::int32_t x, std::int32_t y) {
-  std::string script = kUnderCursorTemplate;
-  std::size_t first = script.find("%d");
-  script.replace(first, 2, std::to_string(x));
-  std::size_t second = script.find("%d", first);
-  script.replace(second, 2, std::to_string(y));
+const std::string& cueScriptInVoice() {
+  // The voice's name reaches PowerShell only in the environment, as the
+  // text does; a name no longer installed leaves the default voice.
+  static const std::string script =
+      "Add-Type -AssemblyName System.Speech; "
+      "$s = New-Object System.Speech.Synthesis.SpeechSynthesizer; "
+      "$s.Rate = [int]$env:VL_RATE; $s.Volume = [int]$env:VL_VOLUME; "
+      "if ($env:VL_VOICE) { try { $s.SelectVoice($env:VL_VOICE) } catch { } }; $s.Speak($env:VL_SAY)";
   return script;
+}
+
+const std::string& cueScriptFor(const VoiceSettings& voice) {
+  return voice == VoiceSettings{} ? cueScript() : cueScriptInVoice();
 }
 
 std::vector<std::string> powershellArguments(const std::string& script) {
@@ -67,6 +56,25 @@ std::vector<std::string> speechEnvironment(const std::vector<std::string>& inher
   return environment;
 }
 
+std::vector<std::string> speechEnvironment(const std::vector<std::string>& inherited, const std::string& text,
+                                           const VoiceSettings& voice) {
+  if (voice == VoiceSettings{}) return speechEnvironment(inherited, text);
+  std::vector<std::string> environment;
+  environment.reserve(inherited.size() + 4);
+  for (const std::string& entry : inherited) {
+    if (!sameNameIgnoringCase(entry, kSayVariable) && !sameNameIgnoringCase(entry, "VL_RATE") &&
+        !sameNameIgnoringCase(entry, "VL_VOLUME") && !sameNameIgnoringCase(entry, "VL_VOICE")) {
+      environment.push_back(entry);
+    }
+  }
+  environment.push_back("VL_RATE=" +
+                        std::to_string(std::clamp(voice.rate, VoiceSettings::kMinRate, VoiceSettings::kMaxRate)));
+  environment.push_back("VL_VOLUME=" + std::to_string(std::clamp(voice.volume, 0, VoiceSettings::kMaxVolume)));
+  environment.push_back("VL_VOICE=" + cueText(voice.name));
+  environment.push_back(std::string(kSayVariable) + "=" + text);
+  return environment;
+}
+
 std::string cueText(const std::string& text) {
   // A NUL would end the VL_SAY entry of the environment block early and
   // turn the rest into a variable of its own: the text ends there.
@@ -77,39 +85,52 @@ const std::string& speakerScript() {
   // Single quotes only: the script is one argument of the command line, and
   // needs no escape there.
   // The language mode first: under Constrained Language Mode nothing after
-  // it can run. System.Windows.Point lives in WindowsBase, which nothing
-  // else is sure to load.
+  // it can run.
   static const std::string script =
       "[Console]::Out.WriteLine('mode ' + $ExecutionContext.SessionState.LanguageMode)\n"
       "[Console]::Out.Flush()\n"
       "Add-Type -AssemblyName System.Speech\n"
-      "Add-Type -AssemblyName WindowsBase\n"
-      "Add-Type -AssemblyName UIAutomationTypes\n"
-      "Add-Type -AssemblyName UIAutomationClient\n"
       "$s = New-Object System.Speech.Synthesis.SpeechSynthesizer\n"
       "$s.Rate = 2\n"
+      "$default = $s.Voice.Name\n"
+      "function Text($b) { [Text.Encoding]::UTF8.GetString([Convert]::FromBase64String($b)) }\n"
+      "foreach ($v in $s.GetInstalledVoices()) {\n"
+      "  if ($v.Enabled) { [Console]::Out.WriteLine('installed ' + "
+      "[Convert]::ToBase64String([Text.Encoding]::UTF8.GetBytes($v.VoiceInfo.Name)) + ' ' + "
+      "$v.VoiceInfo.Culture.Name) }\n"
+      "}\n"
       "[Console]::Out.WriteLine('ready')\n"
       "[Console]::Out.Flush()\n"
       "while ($true) {\n"
       "  $line = [Console]::In.ReadLine()\n"
       "  if ($line -eq $null) { break }\n"
-      "  $txt = ''\n"
       "  try {\n"
       "    if ($line.StartsWith('say ')) {\n"
-      "      $txt = [Text.Encoding]::UTF8.GetString([Convert]::FromBase64String($line.Substring(4)))\n"
-      "    } elseif ($line.StartsWith('cursor ')) {\n"
-      "      $xy = $line.Substring(7).Split(' ')\n"
-      "      $pt = New-Object System.Windows.Point([int]$xy[0], [int]$xy[1])\n"
-      "      $el = [System.Windows.Automation.AutomationElement]::FromPoint($pt)\n"
-      "      if ($el -ne $null) { $txt = [string]::Concat($el.Current.Name, ' ', "
-      "$el.Current.LocalizedControlType).Trim() }\n"
-      "      if ([string]::IsNullOrWhiteSpace($txt)) { $txt = 'No accessible label under cursor' }\n"
+      "      $s.SpeakAsyncCancelAll(); [void]$s.SpeakAsync((Text $line.Substring(4)))\n"
+      "    } elseif ($line -eq 'stop') {\n"
+      "      $s.SpeakAsyncCancelAll()\n"
+      "    } elseif ($line.StartsWith('voice ')) {\n"
+      "      $v = $line.Substring(6).Split(' ')\n"
+      "      $s.Rate = [int]$v[0]; $s.Volume = [int]$v[1]\n"
+      "      $name = $default\n"
+      "      if ($v.Length -gt 2 -and $v[2] -ne '') { $name = Text $v[2] }\n"
+      "      try { $s.SelectVoice($name) } catch { $s.SelectVoice($default) }\n"
       "    }\n"
-      "    if ($txt -ne '') { $s.SpeakAsyncCancelAll(); [void]$s.SpeakAsync($txt) }\n"
       "  } catch { }\n"
       "}\n"
       "while ($s.State -eq 'Speaking') { Start-Sleep -Milliseconds 50 }\n";
   return script;
+}
+
+std::optional<InstalledVoice> installedVoiceLine(std::string_view line) {
+  constexpr std::string_view kInstalled = "installed ";
+  if (line.substr(0, kInstalled.size()) != kInstalled) return std::nullopt;
+  line.remove_prefix(kInstalled.size());
+  std::size_t space = line.find(' ');
+  std::optional<std::string> name = base64Decode(line.substr(0, space));
+  if (!name || name->empty()) return std::nullopt;
+  InstalledVoice voice{*name, space == std::string_view::npos ? "" : std::string(line.substr(space + 1))};
+  return voice;
 }
 
 bool speakerBlockedByPolicy(std::string_view line, std::string_view errors) {
@@ -140,8 +161,11 @@ std::string speakerCueRequest(const std::string& text) {
   return "say " + base64Encode(valid) + "\n";
 }
 
-std::string speakerCursorRequest(std::int32_t x, std::int32_t y) {
-  return "cursor " + std::to_string(x) + " " + std::to_string(y) + "\n";
+std::string speakerStopRequest() { return "stop\n"; }
+
+std::string speakerVoiceRequest(const VoiceSettings& voice) {
+  return "voice " + std::to_string(std::clamp(voice.rate, VoiceSettings::kMinRate, VoiceSettings::kMaxRate)) + " " +
+         std::to_string(std::clamp(voice.volume, 0, VoiceSettings::kMaxVolume)) + " " + base64Encode(voice.name) + "\n";
 }
 
 }  // namespace vistrel

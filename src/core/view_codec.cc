@@ -8,8 +8,11 @@
 namespace vistrel {
 namespace {
 
-constexpr std::array<std::string_view, 7> kKeys = {"followCaret",       "zoomStep", "wheelZoom",  "smoothZoom",
-                                                   "keepPointerInView", "welcome",  "controlPort"};
+constexpr std::array<std::string_view, 10> kKeys = {"followCaret",       "zoomStep", "wheelZoom",   "smoothZoom",
+                                                    "keepPointerInView", "welcome",  "controlPort", "voiceRate",
+                                                    "voiceVolume",       "voiceName"};
+// Longer than any voice's name.
+constexpr std::size_t kMaxVoiceName = 256;
 // Ports under 1024 are the system's; a number outside the rest is no port.
 constexpr double kFirstUserPort = 1024;
 constexpr double kLastPort = 65535;
@@ -21,7 +24,36 @@ std::optional<ZoomStep> zoomStepOf(double value) {
   return std::nullopt;
 }
 
+// A whole number within [low, high].
+std::optional<int> wholeWithin(double value, int low, int high) {
+  if (!(value >= low && value <= high) || value != static_cast<double>(static_cast<int>(value))) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+std::optional<int> parseWholeWithin(std::string_view text, int low, int high) {
+  bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  int value = 0;
+  for (char digit : text) value = value * 10 + (digit - '0');
+  return wholeWithin(negative ? -value : value, low, high);
+}
+
 }  // namespace
+
+std::optional<int> parseVoiceRate(std::string_view text) {
+  return parseWholeWithin(text, VoiceSettings::kMinRate, VoiceSettings::kMaxRate);
+}
+
+std::optional<int> parseVoiceVolume(std::string_view text) {
+  return parseWholeWithin(text, 0, VoiceSettings::kMaxVolume);
+}
+
+bool usableVoiceName(std::string_view name) {
+  return name.size() <= kMaxVoiceName && name.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+}
 
 std::optional<ZoomStep> parseZoomStep(std::string_view text) {
   struct Name {
@@ -66,6 +98,21 @@ std::optional<ViewSettings> decodeViewSettings(std::string_view text) {
           settings.controlPort = static_cast<int>(value.number);
         }
         break;
+      case 7:
+        if (value.kind == JsonValue::Kind::kNumber) {
+          settings.voice.rate =
+              wholeWithin(value.number, VoiceSettings::kMinRate, VoiceSettings::kMaxRate).value_or(defaults.voice.rate);
+        }
+        break;
+      case 8:
+        if (value.kind == JsonValue::Kind::kNumber) {
+          settings.voice.volume =
+              wholeWithin(value.number, 0, VoiceSettings::kMaxVolume).value_or(defaults.voice.volume);
+        }
+        break;
+      case 9:
+        if (value.isString() && usableVoiceName(value.string)) settings.voice.name = value.string;
+        break;
     }
   });
   return settings;
@@ -94,6 +141,12 @@ void writeViewSettingsMembers(JsonWriter& writer, const ViewSettings& settings) 
   writer.boolean(settings.smoothZoom);
   writer.key(kKeys[5]);
   writer.boolean(settings.welcome);
+  writer.key(kKeys[7]);
+  writer.number(settings.voice.rate);
+  writer.key(kKeys[8]);
+  writer.number(settings.voice.volume);
+  writer.key(kKeys[9]);
+  writer.string(settings.voice.name);
 }
 
 }  // namespace vistrel

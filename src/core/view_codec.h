@@ -1,7 +1,7 @@
 // The view's own settings, in view.json beside the settings file (whose form
 // stays as it is):
 //   {"followCaret":true,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,
-//    "welcome":false,"controlPort":52493}
+//    "welcome":false,"voiceRate":2,"voiceVolume":100,"voiceName":"","controlPort":52493}
 // A missing or unusable file means the defaults, and so does a member that
 // is missing or holds a value outside its choices; saves replace the file the
 // same crash-safe way as the settings.
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "src/core/choices.h"
+#include "src/core/speech_text.h"
 #include "src/json/json_writer.h"
 
 namespace vistrel {
@@ -26,6 +27,9 @@ struct ViewSettings {
   // The port the control server had last: tried first at the next start, so
   // an open page or a bookmark finds the program again. 0: none yet.
   int controlPort = 0;
+  // The voice the program speaks in: "voiceRate" (-10 to 10), "voiceVolume"
+  // (0 to 100) and "voiceName" ("": the default voice).
+  VoiceSettings voice;
   friend bool operator==(const ViewSettings&, const ViewSettings&) = default;
 };
 
@@ -33,6 +37,13 @@ struct ViewSettings {
 std::optional<ZoomStep> parseZoomStep(std::string_view text);
 // The wheel's keys a text names ("ctrlAlt", "off"), or nothing.
 std::optional<WheelZoomKeys> parseWheelZoom(std::string_view text);
+
+// A voice's rate or volume from a text ("-3", "80"): a whole number within
+// its range, or nothing.
+std::optional<int> parseVoiceRate(std::string_view text);
+std::optional<int> parseVoiceVolume(std::string_view text);
+// Whether a text can be a voice's name: short, on one line.
+bool usableVoiceName(std::string_view name);
 
 // The settings from the file's text: nothing when the text is not a JSON
 // object; members by the settings key rules, each one unusable keeping its

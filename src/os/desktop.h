@@ -12,7 +12,7 @@
 #pragma once
 
 #include <cstdint>
-
+#include "src/base/accessible_reading.h"
 #include "src/base/win_types.h"
 
 namespace vistrel {
@@ -85,6 +85,11 @@ class Desktop {
   // and accLocation): a call into the object's program, which waits for as
   // long as that program does not answer.
   virtual bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) = 0;
+  // Asks UI Automation (IUIAutomation) about the element at a screen point,
+  // or the focused one: a call into the element's program, which UI
+  // Automation gives up on after its transaction timeout. Texts are cut to
+  // `limit` UTF-16 units. False when no element could be had.
+  virtual bool readAccessible(AccessibleRead what, point at, std::int32_t limit, AccessibleReading* reading) = 0;
 };
 
 }  // namespace vistrel

@@ -77,7 +77,7 @@ TEST_F(SpeakerTest, OneSpeakerTakesEveryRequestInOrder) {
     speech().speakAsync(text);
     speech().waitIdleForTesting();
   }
-  speech().speakUnderCursor();
+  speech().stopSpeaking();
   speech().waitIdleForTesting();
   waitFor([&] { return lines().size() >= 5; });
   std::vector<std::string> got = lines();
@@ -86,7 +86,7 @@ TEST_F(SpeakerTest, OneSpeakerTakesEveryRequestInOrder) {
   EXPECT_EQ(spoken(got[1]), "Full screen");
   EXPECT_EQ(spoken(got[2]), tricky);
   EXPECT_EQ(spoken(got[3]), longText);
-  EXPECT_EQ(got[4], "cursor -1200 300");
+  EXPECT_EQ(got[4], "stop");
   EXPECT_EQ(sim.scene.callsNamed("CreateProcessW").size(), 1u);
 }
 
@@ -97,7 +97,53 @@ TEST(SpeakerRequests, AnyTextStaysOnItsLine) {
             "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDy\xEF\xBF\xBD");
   std::string line = speakerCueRequest("a\r\nb\n");
   EXPECT_EQ(line.find('\n'), line.size() - 1);
-  EXPECT_EQ(speakerCursorRequest(-1200, 300), "cursor -1200 300\n");
+  EXPECT_EQ(speakerStopRequest(), "stop\n");
+  // Out of range: brought within it. The name travels as base64.
+  EXPECT_EQ(speakerVoiceRequest({-40, 250, "Microsoft Zira Desktop"}),
+            "voice -10 100 TWljcm9zb2Z0IFppcmEgRGVza3RvcA==\n");
+  EXPECT_EQ(speakerVoiceRequest({}), "voice 2 100 \n");
+}
+
+TEST(SpeakerRequests, InstalledVoiceLines) {
+  EXPECT_EQ(installedVoiceLine("installed TWljcm9zb2Z0IFppcmEgRGVza3RvcA== en-US"),
+            (InstalledVoice{"Microsoft Zira Desktop", "en-US"}));
+  EXPECT_EQ(installedVoiceLine("installed SGVkZGE="), (InstalledVoice{"Hedda", ""}));
+  for (const char* line :
+       {"ready", "installed", "installed  en-US", "installed not*base64 en-US", "mode FullLanguage"}) {
+    EXPECT_EQ(installedVoiceLine(line), std::nullopt) << line;
+  }
+}
+
+// The stand-in reports two voices before it is ready; the voice chosen
+// reaches it once, and again whenever a new speaker starts.
+TEST_F(SpeakerTest, TheVoiceIsToldToEachSpeakerAndTheInstalledVoicesAreKept) {
+  installSpeaker(
+      "echo \"start $$\" >&9\necho 'installed SGVkZGE= de-DE'\necho 'installed WmlyYQ== en-US'\necho ready\n"
+      "while IFS= read -r line; do echo \"$line\" >&9; done\necho eof >&9\n");
+  speech().speakAsync("one");
+  speech().waitIdleForTesting();
+  EXPECT_EQ(speech().installedVoices(), (std::vector<InstalledVoice>{{"Hedda", "de-DE"}, {"Zira", "en-US"}}));
+  // As the page sets them; one out of range changes nothing.
+  app.actions().runNamed("voiceRate", "-3");
+  app.actions().runNamed("voiceVolume", "80");
+  app.actions().runNamed("voiceVolume", "180");
+  app.actions().runNamed("voiceName", "Zira");
+  speech().waitIdleForTesting();
+  waitFor([&] { return !linesStarting("voice ").empty() && linesStarting("voice ").back() == "voice -3 80 WmlyYQ=="; });
+  EXPECT_EQ(app.settings().view().voice, (VoiceSettings{-3, 80, "Zira"}));
+  std::size_t told = linesStarting("voice ").size();
+  speech().setVoice({-3, 80, "Zira"});  // no change: nothing sent
+  speech().closeSpeaker();
+  waitFor([&] { return !linesStarting("eof").empty(); });
+  speech().speakAsync("two");
+  speech().waitIdleForTesting();
+  waitFor([&] { return linesStarting("say ").size() == 2; });
+  std::vector<std::string> got = lines();
+  std::vector<std::string> afterRestart(std::find(got.begin() + 1, got.end(), "eof") + 1, got.end());
+  ASSERT_EQ(afterRestart.size(), 3u);
+  EXPECT_EQ(afterRestart[1], "voice -3 80 WmlyYQ==") << "before the first words of the new speaker";
+  EXPECT_EQ(spoken(afterRestart[2]), "two");
+  EXPECT_EQ(linesStarting("voice ").size(), told + 1);
 }
 
 TEST_F(SpeakerTest, WhileItStartsOnlyTheNewestWaits) {

@@ -50,18 +50,20 @@ TEST_F(SpeakTest, BlankTextStartsNothing) {
   EXPECT_TRUE(sim.scene.callsNamed("CreateProcessW").empty());
 }
 
-TEST_F(SpeakTest, UnderCursorSendsOnlyTheCoordinates) {
+TEST_F(SpeakTest, AChosenVoiceReachesPowerShellOnlyThroughTheEnvironment) {
   std::string log = installRecorder("powershell");
-  sim.scene.setCursor({-1200, 300});
-  app.speech().speakUnderCursor();
+  std::string name = "Voice\"; Remove-Item C:\\";
+  app.speech().setVoice({-4, 60, name});
+  app.speech().speakAsync("Restored");
   app.waitIdleForTesting();
-  std::vector<std::string> say = recorded(log, "VL_SAY=");
-  EXPECT_EQ(say, std::vector<std::string>{"<unset>"});
-  std::vector<std::string> launches = this->launches();
-  ASSERT_EQ(launches.size(), 1u);
-  EXPECT_NE(launches[0].find("-NoProfile -WindowStyle Hidden -Command \"\nAdd-Type -AssemblyName WindowsBase"),
-            std::string::npos);
-  EXPECT_NE(launches[0].find("Point(-1200, 300)"), std::string::npos);
+  EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Restored"});
+  EXPECT_EQ(recorded(log, "VL_RATE="), std::vector<std::string>{"-4"});
+  EXPECT_EQ(recorded(log, "VL_VOLUME="), std::vector<std::string>{"60"});
+  EXPECT_EQ(recorded(log, "VL_VOICE="), std::vector<std::string>{name});
+  std::vector<std::string> args = recorded(log, "ARG=");
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(args[4], cueScriptInVoice());
+  EXPECT_EQ(launches()[0].find("Remove-Item"), std::string::npos);
 }
 
 TEST_F(SpeakTest, PowershellIsFoundOnPathOnly) {
@@ -75,7 +77,6 @@ TEST_F(SpeakTest, PowershellIsFoundOnPathOnly) {
   std::filesystem::current_path(planted);
   sim.system.setEnv("PATH", ":.:cwd::");
   app.speech().speakAsync("hello");
-  app.speech().speakUnderCursor();
   app.waitIdleForTesting();
   std::filesystem::current_path(previous);
   EXPECT_FALSE(std::filesystem::exists(home + "/planted-ran"));

@@ -133,7 +133,7 @@ class InstantSpeakerSystem : public SystemWrapper {
 void BM_CueToSpeakerInput(benchmark::State& state) {
   SimOs sim;
   InstantSpeakerSystem system(sim.system);
-  Speech speech(system, sim.desktop);
+  Speech speech(system);
   speech.warmUp();
   speech.waitIdleForTesting();
   for (auto _ : state) {
@@ -146,6 +146,38 @@ void BM_CueToSpeakerInput(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CueToSpeakerInput)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// From the command to read the text under the pointer to its line written
+// to the speaker's input: the cursor, the reader's thread and its call into
+// UI Automation (the simulated one), the words, the speaker's thread.
+void BM_ReadCommandToSpeakerInput(benchmark::State& state) {
+  SimOs sim;
+  InstantSpeakerSystem system(sim.system);
+  Speech speech(system);
+  Reading reading(sim.desktop, speech);
+  sim.desktop.addAccessibleElement(
+      SimAccessibleElement{rect{0, 0, 800, 600},
+                           u"Text Editor",
+                           u"edit",
+                           std::nullopt,
+                           false,
+                           {{u"The quick brown fox ", u"jumps over the lazy dog."}, {u"A second paragraph."}},
+                           {},
+                           false,
+                           false});
+  sim.scene.setCursor({45, 5});
+  speech.warmUp();
+  speech.waitIdleForTesting();
+  for (auto _ : state) {
+    int before = system.requests.load(std::memory_order_acquire);
+    auto start = std::chrono::steady_clock::now();
+    reading.readTextUnderPointer();
+    while (system.requests.load(std::memory_order_acquire) == before) {
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_ReadCommandToSpeakerInput)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_WatcherPassIdle(benchmark::State& state) {
   Bench bench;

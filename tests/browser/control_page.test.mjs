@@ -71,6 +71,9 @@ const buttons = [
   ["Zoom out (Ctrl+-)", "zoomOut", ""],
   ["Reset zoom (Ctrl+0)", "zoomReset", ""],
   ["Speak what is under the pointer (Ctrl+Shift+S)", "speakCursor", ""],
+  ["Read the text under the pointer (Ctrl+Alt+F11)", "readText", ""],
+  ["Read the selected text (Ctrl+Alt+Shift+F11)", "readSelection", ""],
+  ["Stop reading (Ctrl+Alt+F2)", "stopReading", ""],
 ];
 // The one-of-several choices, each a radio in a group: its name, its
 // group's action and the value it sends.
@@ -225,11 +228,12 @@ test("the caret-following switch shows and sets the view's setting", async () =>
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "false", "the switch to show off");
   assert.deepEqual(await (await fetch(base + "/api/view")).json(),
     { followCaret: false, keepPointerInView: true, zoomStep: 0.5, wheelZoom: "ctrlAlt", smoothZoom: true,
-      welcome: false, logFile: path.join(home, ".config", "vistrel", "vistrel.log") });
+      welcome: false, voiceRate: 2, voiceVolume: 100, voiceName: "",
+      logFile: path.join(home, ".config", "vistrel", "vistrel.log"), voices: [] });
   assert.equal(await page.locator("#log-file").textContent(), path.join(home, ".config", "vistrel", "vistrel.log"));
   assert.equal(fs.readFileSync(path.join(home, ".config", "vistrel", "view.json"), "utf8"),
     '{"followCaret":false,"keepPointerInView":true,"zoomStep":0.5,"wheelZoom":"ctrlAlt","smoothZoom":true,' +
-    `"welcome":false,"controlPort":${new URL(base).port}}`);
+    `"welcome":false,"voiceRate":2,"voiceVolume":100,"voiceName":"","controlPort":${new URL(base).port}}`);
   await button.click();
   await waitFor(async () => (await button.getAttribute("aria-pressed")) === "true", "the switch to show on");
   assert.equal((await (await fetch(base + "/api/view")).json()).followCaret, true);
@@ -261,11 +265,42 @@ test("the zoom settings show and set the view's settings, by keyboard", async ()
   await waitFor(async () => (await pointer.getAttribute("aria-pressed")) === "false", "pointer in sight off");
   assert.deepEqual(await (await fetch(base + "/api/view")).json(),
     { followCaret: true, keepPointerInView: false, zoomStep: 0.25, wheelZoom: "off", smoothZoom: false,
-      welcome: false, logFile: path.join(home, ".config", "vistrel", "vistrel.log") });
+      welcome: false, voiceRate: 2, voiceVolume: 100, voiceName: "",
+      logFile: path.join(home, ".config", "vistrel", "vistrel.log"), voices: [] });
   for (const [action, value] of [["zoomStep", "0.5"], ["smoothZoom", "on"], ["wheelZoom", "ctrlAlt"],
     ["keepPointerInView", "on"]]) {
     await post(action, value);
   }
+  await page.context().close();
+});
+
+test("the voice's speed, volume and name are set by keyboard and announced in words", async () => {
+  const page = await newPage();
+  await page.goto(base + "/");
+  const speed = page.getByRole("slider", { name: "Speaking speed" });
+  const volume = page.getByRole("slider", { name: "Speaking volume" });
+  const voice = page.getByRole("combobox", { name: "Voice" });
+  await waitFor(async () => (await speed.getAttribute("aria-valuetext")) === "2, faster", "the default speed");
+  assert.equal(await volume.getAttribute("aria-valuetext"), "100 percent");
+  assert.deepEqual(await voice.locator("option").allTextContents(), ["Default voice"]);
+  assert.equal(await page.locator("#voice-note").isVisible(), true, "says why no voice is listed yet");
+  await speed.focus();
+  for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowLeft");
+  await volume.focus();
+  await page.keyboard.press("ArrowLeft");
+  await waitFor(async () => {
+    const view = await (await fetch(base + "/api/view")).json();
+    return view.voiceRate === -1 && view.voiceVolume === 95;
+  }, "the new speed and volume set");
+  await waitFor(async () => (await speed.getAttribute("aria-valuetext")) === "-1, slower", "the speed in words");
+  // A voice set elsewhere and not installed here is shown as such.
+  await post("voiceName", "Hedda");
+  await page.reload();
+  await waitFor(async () => (await voice.inputValue()) === "Hedda", "the chosen voice shown");
+  assert.deepEqual(await voice.locator("option").allTextContents(), ["Default voice", "Hedda (not found)"]);
+  await voice.selectOption("");
+  await waitFor(async () => (await (await fetch(base + "/api/view")).json()).voiceName === "", "the default voice");
+  for (const [action, value] of [["voiceRate", "2"], ["voiceVolume", "100"]]) await post(action, value);
   await page.context().close();
 });
 

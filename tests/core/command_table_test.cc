@@ -36,7 +36,8 @@ TEST(CommandTable, EachSourceFindsItsCommand) {
   // command; unknown names reach nothing at all.
   EXPECT_EQ(commandForMenuItem(1005), Command::kCycleFilter);
   EXPECT_FALSE(actionForMenuItem(0));
-  EXPECT_FALSE(actionForMenuItem(1009));
+  EXPECT_EQ(commandForMenuItem(1010), Command::kReadSelection);
+  EXPECT_FALSE(actionForMenuItem(1012));
 
   // The submenus' items choose a setting: each filter and engine, by its
   // stored name, and nothing past the last.
@@ -62,14 +63,14 @@ TEST(CommandTable, EachSourceFindsItsCommand) {
 TEST(CommandTable, IdentifiersAreUniqueAndHotkeysKeepTheirNumbers) {
   std::set<std::int32_t> hotkeys;
   for (const HotkeyRow& row : kHotkeys) EXPECT_TRUE(hotkeys.insert(row.id).second) << row.id;
-  EXPECT_EQ(hotkeys, (std::set<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(hotkeys, (std::set<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
   std::set<std::uintptr_t> items;
   for (const TrayMenuRow& row : kTrayMenu) {
     if (row.command) {
       EXPECT_TRUE(items.insert(row.id).second) << row.id;
     }
   }
-  EXPECT_EQ(items.size(), 7u);
+  EXPECT_EQ(items.size(), 10u);
 }
 
 // One row a command, found by its name; each tray item has a label, and

@@ -16,18 +16,13 @@ TEST(SpeechScripts, AreTheExactTexts) {
   EXPECT_EQ(cueScript(),
             "Add-Type -AssemblyName System.Speech; $s = New-Object System.Speech.Synthesis.SpeechSynthesizer; "
             "$s.Rate = 2; $s.Speak($env:VL_SAY)");
-  std::string script = underCursorScript(-1200, 300);
-  EXPECT_EQ(script.size(), 562u - 4 + std::string("-1200300").size());
-  EXPECT_EQ(script.front(), '\n');
-  EXPECT_EQ(script.back(), '\n');
-  EXPECT_NE(script.find("\n$pt = New-Object System.Windows.Point(-1200, 300)\n"), std::string::npos);
-  EXPECT_NE(script.find("\n  $txt = \"$n $c\".Trim()\n"), std::string::npos);
-  EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 17);
-  // System.Windows.Point is WindowsBase's, and nothing else is sure to load it.
-  for (const std::string& text : {script, speakerScript()}) {
-    EXPECT_NE(text.find("Add-Type -AssemblyName WindowsBase\n"), std::string::npos);
-    EXPECT_NE(text.find("Add-Type -AssemblyName UIAutomationTypes\n"), std::string::npos);
-  }
+  // A chosen voice keeps the text and the name out of the command line.
+  EXPECT_EQ(&cueScriptFor({}), &cueScript());
+  EXPECT_EQ(&cueScriptFor({3, 100, ""}), &cueScriptInVoice());
+  EXPECT_NE(cueScriptInVoice().find("$s.SelectVoice($env:VL_VOICE)"), std::string::npos);
+  // The speaker speaks only what it is given: UI Automation is the program's.
+  EXPECT_EQ(speakerScript().find("UIAutomation"), std::string::npos);
+  EXPECT_EQ(speakerScript().find("WindowsBase"), std::string::npos);
   EXPECT_EQ(
       speakerScript().rfind("[Console]::Out.WriteLine('mode ' + $ExecutionContext.SessionState.LanguageMode)\n", 0), 0u)
       << "the language mode first";

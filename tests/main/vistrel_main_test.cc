@@ -47,7 +47,7 @@ class AppTest : public StageTest {
   void start() {
     std::string log = installRecorder("rundll32");
     program = std::thread([this] { exitCode = vistrelMain(os(), "vistrel", {"-gui"}); });
-    waitFor([&] { return sim.shell.hotkeys().size() == 11 && sim.shell.trayIcon().has_value(); });
+    waitFor([&] { return sim.shell.hotkeys().size() == 14 && sim.shell.trayIcon().has_value(); });
     hidden = sim.shell.FindWindowW(kHiddenWindowClass);
     waitFor([&] { return recorded(log, "END").size() == 1; });
     std::string address = recorded(log, "ARG=").at(1);

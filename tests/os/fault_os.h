@@ -75,6 +75,9 @@ class DesktopWrapper : public Desktop {
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override {
     return target_.accessibleLocation(window, idObject, idChild, bounds);
   }
+  bool readAccessible(AccessibleRead what, point at, std::int32_t limit, AccessibleReading* reading) override {
+    return target_.readAccessible(what, at, limit, reading);
+  }
   std::uint32_t GetWindowThreadProcessId(windowHandle window, std::uint32_t* process) override {
     return target_.GetWindowThreadProcessId(window, process);
   }

@@ -231,7 +231,7 @@ TEST_F(KeyBindingsTest, TheApiRefusesKeysThatWouldBreakTypingAndSaysWhy) {
            {"Win+L", 400, "kept by Windows"},
            {"F12", 400, "debuggers"},
            {"Pause", 200, ""},
-           {"Ctrl+Alt+F11", 200, ""},
+           {"Ctrl+Alt+F13", 200, ""},
        }) {
     std::string body = std::string(R"({"command":"quit","keys":[")") + c.keys + "\"]}";
     std::future<testing::Reply> answer =
@@ -244,7 +244,7 @@ TEST_F(KeyBindingsTest, TheApiRefusesKeysThatWouldBreakTypingAndSaysWhy) {
       EXPECT_NE(reply.body.find(c.why), std::string::npos) << c.keys << ": " << reply.body;
     }
   }
-  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F11"});
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F13"});
 }
 
 // hotkeys.json holding combinations no hotkey may be: those entries are
@@ -252,11 +252,11 @@ TEST_F(KeyBindingsTest, TheApiRefusesKeysThatWouldBreakTypingAndSaysWhy) {
 TEST_F(KeyBindingsTest, RefusedEntriesInTheFileKeepTheirDefaults) {
   std::filesystem::create_directories(home + "/.config/vistrel");
   std::ofstream(app.settings().pathBesideConfig("hotkeys.json"))
-      << R"({"toggleFullScreen":["Enter"],"zoomIn":["Ctrl+Alt+Q"],"quit":["Ctrl+Alt+F11"]})";
+      << R"({"toggleFullScreen":["Enter"],"zoomIn":["Ctrl+Alt+Q"],"quit":["Ctrl+Alt+F13"]})";
   app.loadSettings();
   EXPECT_EQ(app.keys().keysOf(Command::kToggleFullScreen), (std::vector<std::string>{"Ctrl+`", "Alt+`", "F3"}));
   EXPECT_EQ(app.keys().keysOf(Command::kZoomIn), std::vector<std::string>{"Ctrl+="});
-  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F11"});
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F13"});
   std::ifstream in(app.log().path());
   std::stringstream log;
   log << in.rdbuf();
@@ -294,20 +294,20 @@ TEST_F(KeyBindingsTest, LayoutKeysAreShownByTheLayoutsOwnName) {
 // command.
 TEST_F(KeyBindingsTest, AHandEditWhileRunningIsTakenAtTheNextChange) {
   std::string error;
-  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F11"}, &error)) << error;
+  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F13"}, &error)) << error;
   KeyBindingMap edited = decodeKeyBindings(fileText());
-  edited[Command::kZoomReset] = {*parseKeyCombo("Ctrl+Alt+Shift+F11")};
+  edited[Command::kZoomReset] = {*parseKeyCombo("Ctrl+Alt+Shift+F13")};
   edited[Command::kSpeakUnderCursor] = {*parseKeyCombo("Ctrl+Alt+F9")};
   std::ofstream(app.settings().pathBesideConfig("hotkeys.json")) << encodeKeyBindings(edited);
 
   ASSERT_TRUE(set(Command::kOpenControlPage, {"Ctrl+Alt+F9"}, &error)) << error;  // this run's change wins
-  EXPECT_EQ(app.keys().keysOf(Command::kZoomReset), std::vector<std::string>{"Ctrl+Alt+Shift+F11"}) << "the hand edit";
+  EXPECT_EQ(app.keys().keysOf(Command::kZoomReset), std::vector<std::string>{"Ctrl+Alt+Shift+F13"}) << "the hand edit";
   EXPECT_EQ(app.keys().keysOf(Command::kSpeakUnderCursor), std::vector<std::string>{"Ctrl+Shift+S"})
       << "its key went to another command";
   EXPECT_EQ(app.keys().keysOf(Command::kOpenControlPage), std::vector<std::string>{"Ctrl+Alt+F9"});
-  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F11"});
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F13"});
   KeyBindingMap saved = decodeKeyBindings(fileText());
-  EXPECT_EQ(formatKeyCombo(saved[Command::kZoomReset].at(0)), "Ctrl+Alt+Shift+F11");
+  EXPECT_EQ(formatKeyCombo(saved[Command::kZoomReset].at(0)), "Ctrl+Alt+Shift+F13");
   EXPECT_EQ(formatKeyCombo(saved[Command::kSpeakUnderCursor].at(0)), "Ctrl+Shift+S");
   bool registered = false;
   for (const BoundKey& key : app.keys().boundKeys()) {
@@ -324,11 +324,11 @@ TEST_F(KeyBindingsTest, AHandEditWhileRunningIsTakenAtTheNextChange) {
 // 200 is in force and in the file.
 TEST_F(KeyBindingsTest, ConcurrentChangesLoseNothing) {
   const std::vector<std::pair<Command, std::string>> changes = {
-      {Command::kToggleFullScreen, "Ctrl+Alt+F1"}, {Command::kToggleFullWidth, "Ctrl+Alt+F2"},
+      {Command::kToggleFullScreen, "Ctrl+Alt+F1"}, {Command::kToggleFullWidth, "Ctrl+Alt+F14"},
       {Command::kRestore, "Ctrl+Alt+F3"},          {Command::kZoomIn, "Ctrl+Alt+F4"},
       {Command::kZoomOut, "Ctrl+Alt+F5"},          {Command::kZoomReset, "Ctrl+Alt+F6"},
       {Command::kCycleFilter, "Ctrl+Alt+F7"},      {Command::kSpeakUnderCursor, "Ctrl+Alt+F8"},
-      {Command::kOpenControlPage, "Ctrl+Alt+F9"},  {Command::kQuit, "Ctrl+Alt+F11"},
+      {Command::kOpenControlPage, "Ctrl+Alt+F9"},  {Command::kQuit, "Ctrl+Alt+F13"},
   };
   std::vector<std::future<bool>> answers;
   for (const auto& [command, keys] : changes) {
@@ -354,18 +354,18 @@ TEST_F(KeyBindingsTest, AChangeThatCannotBeSavedSaysSoAndHolds) {
   int port = ui.controlPort();
   std::string origin = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
   std::string error;
-  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F11"}, &error));
+  ASSERT_TRUE(set(Command::kQuit, {"Ctrl+Alt+F13"}, &error));
   ::chmod(app.settings().pathBesideConfig("hotkeys.json").c_str(), 0444);  // read-only
   std::future<testing::Reply> answer = std::async(std::launch::async, [&] {
-    return testing::request(port, "POST", "/api/hotkeys", R"({"command":"quit","keys":["Ctrl+Alt+F11"]})", origin);
+    return testing::request(port, "POST", "/api/hotkeys", R"({"command":"quit","keys":["Ctrl+Alt+F13"]})", origin);
   });
   while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) pump();
   testing::Reply reply = answer.get();
   EXPECT_EQ(reply.status, 500);
   EXPECT_EQ(reply.body.rfind("{\"error\":\"the keys could not be saved to hotkeys.json", 0), 0u) << reply.body;
   EXPECT_NE(reply.body.find(R"("commands":[)"), std::string::npos) << "and the keys in force";
-  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F11"});
-  EXPECT_NE(fileText().find("Ctrl+Alt+F11"), std::string::npos) << "the file as it was";
+  EXPECT_EQ(app.keys().keysOf(Command::kQuit), std::vector<std::string>{"Ctrl+Alt+F13"});
+  EXPECT_NE(fileText().find("Ctrl+Alt+F13"), std::string::npos) << "the file as it was";
 }
 
 TEST_F(KeyBindingsTest, EscStillEndsAnOpticalStageAfterAKeyChangeDuringIt) {

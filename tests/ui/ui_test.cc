@@ -48,13 +48,16 @@ TEST_F(ShellTest, HiddenWindowAndTheElevenHotkeysInOrder) {
                                    SimCall::of("RegisterHotKey", h, 7, 0x4006, 0x49),
                                    SimCall::of("RegisterHotKey", h, 8, 0x4006, 0x53),
                                    SimCall::of("RegisterHotKey", h, 16, 0x4003, 0x79),
+                                   SimCall::of("RegisterHotKey", h, 17, 0x4003, 0x7A),
+                                   SimCall::of("RegisterHotKey", h, 18, 0x4007, 0x7A),
+                                   SimCall::of("RegisterHotKey", h, 19, 0x4003, 0x71),
                                }));
   sim.scene.clearCalls();
   ui.unregisterHotkeys();
   std::vector<SimCall> unregistered = sim.scene.callsNamed("UnregisterHotKey");
-  ASSERT_EQ(unregistered.size(), 16u);  // the panning keys' and Esc's included
+  ASSERT_EQ(unregistered.size(), 19u);  // the panning keys' and Esc's included
   EXPECT_EQ(unregistered.front(), SimCall::of("UnregisterHotKey", h, 1));
-  EXPECT_EQ(unregistered.back(), SimCall::of("UnregisterHotKey", h, 16));
+  EXPECT_EQ(unregistered.back(), SimCall::of("UnregisterHotKey", h, 19));
 }
 
 TEST_F(ShellTest, HotkeysRunTheirCommands) {
@@ -156,12 +159,14 @@ TEST_F(ShellTest, RightClickShowsTheMenuAtTheCursor) {
     if (!(item.flags & MF_POPUP)) ids.push_back(item.id);
     labels.push_back(item.label);
   }
-  EXPECT_EQ(ids, (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1007, 1006, 0, 1004, 0, 1008}));
-  EXPECT_EQ(labels, (std::vector<std::u16string>{
-                        u"Open Vistrel Controls... (Ctrl+Alt+F10)", u"", u"Fill the screen (Ctrl+` or Alt+` or F3)",
-                        u"Fill the screen's width (Ctrl+Shift+` or Shift+F3)", u"Put the window back (Esc)",
-                        u"Speak what is under the pointer (Ctrl+Shift+S)", u"", u"Colour filter", u"Engine",
-                        u"Low-vision profile", u"", u"Quit Vistrel"}));
+  EXPECT_EQ(ids, (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1007, 1006, 1009, 1010, 1011, 0, 1004, 0, 1008}));
+  EXPECT_EQ(labels,
+            (std::vector<std::u16string>{
+                u"Open Vistrel Controls... (Ctrl+Alt+F10)", u"", u"Fill the screen (Ctrl+` or Alt+` or F3)",
+                u"Fill the screen's width (Ctrl+Shift+` or Shift+F3)", u"Put the window back (Esc)",
+                u"Speak what is under the pointer (Ctrl+Shift+S)", u"Read the text under the pointer (Ctrl+Alt+F11)",
+                u"Read the selected text (Ctrl+Alt+Shift+F11)", u"Stop reading (Ctrl+Alt+F2)", u"", u"Colour filter",
+                u"Engine", u"Low-vision profile", u"", u"Quit Vistrel"}));
   EXPECT_EQ(sim.shell.liveMenus(), 0u) << "the submenus went with the menu";
   EXPECT_EQ(menu->items[1].flags, MF_SEPARATOR);
   // SetForegroundWindow on the owner comes before the menu is tracked.
@@ -191,12 +196,12 @@ TEST_F(ShellTest, TheMenuChecksWhatIsInForce) {
     return labels;
   };
   EXPECT_EQ(checked(menu->items), std::vector<std::u16string>{}) << "the studio profile: nothing checked";
-  const auto& filters = menu->items[7].submenu;
+  const auto& filters = menu->items[10].submenu;
   ASSERT_EQ(filters.size(), 7u);
   EXPECT_EQ(filters[0].label, u"Next colour filter (Ctrl+Shift+I)");
   EXPECT_EQ(filters[0].id, 1005u);
   EXPECT_EQ(checked(filters), std::vector<std::u16string>{u"Amber night"});
-  EXPECT_EQ(checked(menu->items[8].submenu), std::vector<std::u16string>{u"Resize when possible"});
+  EXPECT_EQ(checked(menu->items[11].submenu), std::vector<std::u16string>{u"Resize when possible"});
 
   send(WM_COMMAND, 1111);
   waitFor([&] { return config().engine == Engine::kOpticalStage; });
@@ -207,8 +212,8 @@ TEST_F(ShellTest, TheMenuChecksWhatIsInForce) {
   send(kTrayCallbackMessage, 0, WM_RBUTTONUP);
   menu = sim.shell.lastShownMenu();
   EXPECT_EQ(checked(menu->items), std::vector<std::u16string>{u"Low-vision profile"});
-  EXPECT_EQ(checked(menu->items[7].submenu), std::vector<std::u16string>{u"Yellow on black"});
-  EXPECT_EQ(checked(menu->items[8].submenu), std::vector<std::u16string>{u"Always magnify"});
+  EXPECT_EQ(checked(menu->items[10].submenu), std::vector<std::u16string>{u"Yellow on black"});
+  EXPECT_EQ(checked(menu->items[11].submenu), std::vector<std::u16string>{u"Always magnify"});
 }
 
 // The tip says what is on stage, and changes as the stage does.
@@ -271,7 +276,7 @@ TEST_F(ShellTest, TheServersPortIsKeptForTheNextStart) {
 TEST_F(ShellTest, MenuCommandsUseTheLowWordOnly) {
   sim.scene.clearCalls();
   EXPECT_EQ(send(WM_COMMAND, 1000), 0u);
-  EXPECT_EQ(send(WM_COMMAND, 1009), 0u);
+  EXPECT_EQ(send(WM_COMMAND, 1012), 0u);
   EXPECT_TRUE(sim.scene.calls().empty()) << "never passed to DefWindowProcW";
   send(WM_COMMAND, 0x30000 | 1002);
   EXPECT_TRUE(magActive());

@@ -309,6 +309,23 @@ bool SimDesktop::accessibleLocation(windowHandle window, std::int32_t idObject, 
   return true;
 }
 
+bool SimDesktop::readAccessible(AccessibleRead what, point at, std::int32_t limit, AccessibleReading* reading) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("readAccessible", what, at.X, at.Y, limit);
+  accessibilityAnswers_.wait(s_.mutex, [this]() REQUIRES(s_.mutex) { return !accessibilityHung_; });
+  return uiAutomation_.read(what, at, limit, reading);
+}
+
+void SimDesktop::addAccessibleElement(SimAccessibleElement element) {
+  MutexLock lock(s_.mutex);
+  uiAutomation_.add(std::move(element));
+}
+
+void SimDesktop::clearAccessibleElements() {
+  MutexLock lock(s_.mutex);
+  uiAutomation_.clear();
+}
+
 void SimDesktop::setAccessibilityHung(bool hung) {
   MutexLock lock(s_.mutex);
   accessibilityHung_ = hung;

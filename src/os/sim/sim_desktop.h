@@ -5,6 +5,7 @@
 
 #include "src/os/desktop.h"
 #include "src/os/sim/sim_scene.h"
+#include "src/os/sim/sim_ui_automation.h"
 
 namespace vistrel {
 
@@ -22,7 +23,12 @@ class SimDesktop final : public Desktop {
   // A program that stops answering: while on, accessibleLocation waits
   // (Active Accessibility sends WM_GETOBJECT to the program's window, "How
   // WM_GETOBJECT Works"), and returns once it is turned off.
+  // UI Automation's calls wait the same way (a provider is called in its
+  // program, "UI Automation Providers Overview").
   void setAccessibilityHung(bool hung);
+  // An element UI Automation finds, on top of those added before.
+  void addAccessibleElement(SimAccessibleElement element);
+  void clearAccessibleElements();
   // The foreground thread's keyboard focus. Fires EVENT_OBJECT_FOCUS.
   void setFocus(windowHandle window);
   // Out-of-context event hooks in place now.
@@ -53,6 +59,7 @@ class SimDesktop final : public Desktop {
   bool DwmGetWindowAttribute(windowHandle window, std::uint32_t attribute, rect* bounds) override;
   bool DwmGetCompositionTimingInfo(unsignedRatio* rateRefresh) override;
   bool accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t idChild, rect* bounds) override;
+  bool readAccessible(AccessibleRead what, point at, std::int32_t limit, AccessibleReading* reading) override;
   std::uint32_t GetWindowThreadProcessId(windowHandle window, std::uint32_t* process) override;
   monitorHandle MonitorFromRect(const rect& bounds, std::uint32_t flags) override;
   // Low-level hooks in place now.
@@ -66,6 +73,7 @@ class SimDesktop final : public Desktop {
   rect customCaret_ GUARDED_BY(s_.mutex);
   bool accessibilityHung_ GUARDED_BY(s_.mutex) = false;
   CondVar accessibilityAnswers_;
+  SimUiAutomation uiAutomation_ GUARDED_BY(s_.mutex);
   monitorHandle monitorMeeting(const rect& bounds, std::uint32_t flags) REQUIRES(s_.mutex);
   windowHandle focus_ GUARDED_BY(s_.mutex){};
   std::uintptr_t nextHook_ GUARDED_BY(s_.mutex) = 0x9000;

@@ -1,6 +1,7 @@
 // The Desktop on Windows: user32 for the cursor, windows, monitors, keys and
 // WinEvent and low-level hooks, linked directly (every supported Windows has
-// them); oleacc, ole32 and oleaut32 for where a self-drawn caret is, and
+// them); oleacc, ole32 and oleaut32 for where a self-drawn caret is and for
+// UI Automation's reading, and
 // dwmapi for the compositor's refresh rate, looked up on first use so an
 // idle program never loads them, and answering "none" when missing.
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include "src/os/win32/win32_calls.h"
 #include "src/os/win32/win32_os.h"
 #include "src/os/win32/win32_owners.h"
+#include "src/os/win32/win32_ui_automation.h"
 
 namespace vistrel {
 namespace {
@@ -19,9 +21,9 @@ using win32::handleOf;
 using win32::valueOf;
 
 // Accessibility objects are COM objects: the thread that asks for them
-// needs COM, once. It stays initialised for the thread's life. The one
-// thread that asks (src/app/caret_locator.h) owns no window and retrieves
-// no messages, so it joins the multithreaded apartment: a single-threaded
+// needs COM, once. It stays initialised for the thread's life. The threads
+// that ask (src/app/caret_locator.h, src/app/reader.h) own no window and
+// retrieve no messages, so it joins the multithreaded apartment: a single-threaded
 // one must pump messages while it waits ("Single-Threaded Apartments").
 bool comReadyOnThisThread() {
   thread_local int state = 0;  // 0 not tried, 1 ready, -1 failed
@@ -196,6 +198,10 @@ class Win32Desktop final : public Desktop {
     bool found = SUCCEEDED(object->accLocation(&left, &top, &width, &height, child.get()));
     if (found) *bounds = rect{left, top, left + width, top + height};
     return found;
+  }
+
+  bool readAccessible(AccessibleRead what, point at, std::int32_t limit, AccessibleReading* reading) override {
+    return comReadyOnThisThread() && win32::readUiAutomation(what, at, limit, reading);
   }
 };
 

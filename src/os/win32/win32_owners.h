@@ -89,6 +89,31 @@ class ComPtr : public UniqueResource<Interface*, ReleaseComObject> {
   Interface* operator->() const { return this->get(); }
 };
 
+// A BSTR the caller must free. SysFreeString lives in oleaut32, looked up at
+// run time like VariantClear below.
+class UniqueBstr {
+ public:
+  using FreeFn = void(WINAPI*)(BSTR);
+  explicit UniqueBstr(FreeFn free) : free_(free) {}
+  ~UniqueBstr() { reset(); }
+  UniqueBstr(const UniqueBstr&) = delete;
+  UniqueBstr& operator=(const UniqueBstr&) = delete;
+
+  BSTR* put() {
+    reset();
+    return &value_;
+  }
+  BSTR get() const { return value_; }
+  void reset() {
+    if (value_) free_(value_);
+    value_ = nullptr;
+  }
+
+ private:
+  FreeFn free_;
+  BSTR value_ = nullptr;
+};
+
 // A VARIANT the caller must clear. VariantClear lives in oleaut32, which is
 // looked up at run time: the owner is handed the procedure found.
 class UniqueVariant {

@@ -16,12 +16,24 @@ HotkeysReply hotkeysError(std::string_view message) { return HotkeysReply{400, e
 
 std::string ControlApi::viewBody() {
   // view.json's members, then where the diagnostic log is (the Settings
-  // card shows it), which view.json never holds.
+  // card shows it) and the voices the speaker found installed (none until
+  // one has started), which view.json never holds.
   JsonWriter writer(JsonWriter::Style::kCompact);
   writer.beginObject();
   writeViewSettingsMembers(writer, app_.settings().view());
   writer.key("logFile");
   writer.string(app_.log().path());
+  writer.key("voices");
+  writer.beginArray();
+  for (const InstalledVoice& voice : app_.speech().installedVoices()) {
+    writer.beginObject();
+    writer.key("name");
+    writer.string(voice.name);
+    writer.key("culture");
+    writer.string(voice.culture);
+    writer.endObject();
+  }
+  writer.endArray();
   writer.endObject();
   return writer.release() + "\n";
 }
