@@ -1021,17 +1021,58 @@ def test_speech(desktop, program, window):
     mark = len(desktop.recorded())
     FIGURES["hotkey to a per-cue PowerShell's start (ms)"] = cue_delay(desktop, lambda: len(desktop.recorded()))
 
-    desktop.mouse(321, 234)
+    # What is under the cursor is asked of UI Automation in the program; the
+    # words reach PowerShell as any cue's do.
+    desktop.mouse(x + width // 2, y + height // 2)
     mark = len(desktop.recorded())
     desktop.key("ctrl+shift+s")
     run = wait_for(lambda: desktop.recorded()[mark:] and desktop.recorded()[mark], "speak under cursor")
-    check(run[2] is None, "speak-under-cursor passes no VL_SAY")
-    check("$pt = New-Object System.Windows.Point(321, 234)\n" in run[1], "the cursor's coordinates: %r" % run[1])
+    check(run[1] == expected and run[2], "speak-under-cursor speaks words with the cue's command line: %r" % (run,))
+    FIGURES["speak under the cursor over Notepad, per-cue PowerShell (words)"] = run[2]
+
+
+def test_reading(desktop, program, window):
+    """The reader asks Wine's UI Automation from inside the program and hands
+    the resident speaker only words; stop and the voice reach it as requests."""
+    refuse = os.path.join(desktop.prefix, "drive_c", "standins", "refuse-speaker")
+    if os.path.exists(refuse):
+        os.remove(refuse)
+    x, y, width, height = desktop.geometry(window)
+    desktop.mouse(x + width // 2, y + height // 2)
+
+    def request_after(mark, action, value="", expect=lambda r: r.startswith("say ")):
+        program.action(action, value)
+        found = wait_for(lambda: [r for _, _, r in speaker_lines()[mark:] if expect(r)], action + "'s request")
+        return found[0]
+
+    mark = len(speaker_lines())
+    started = time.monotonic()
+    said = request_after(mark, "readText")
+    FIGURES["read text under the pointer over Notepad, command to speaker (ms)"] = round(
+        (time.monotonic() - started) * 1000, 1)
+    FIGURES["read text under the pointer over Notepad (words)"] = spoken_text(said)
+    check(spoken_text(said).strip() != "", "the reading says something: %r" % said)
+    scripts = [r for _, _, r in speaker_lines() if r.startswith("script ")]
+    check(scripts and all(r == "script speaks only" for r in scripts), "the speaker's script loads no UI Automation")
+    for action, name in (("readSelection", "read the selection"), ("speakCursor", "speak under the cursor")):
+        mark = len(speaker_lines())
+        FIGURES[name + " over Notepad (words)"] = spoken_text(request_after(mark, action))
+    mark = len(speaker_lines())
+    request_after(mark, "stopReading", expect=lambda r: r == "stop")
+    mark = len(speaker_lines())
+    request_after(mark, "voiceRate", "-3", expect=lambda r: r == "voice -3 100 ")
+    mark = len(speaker_lines())
+    request_after(mark, "voiceName", "Stand-in Voice", expect=lambda r: r == "voice -3 100 U3RhbmQtaW4gVm9pY2U=")
+    voices = json.loads(program.get("/api/view")[2])["voices"]
+    check(voices == [{"name": "Stand-in Voice", "culture": "en-US"}], "the installed voices: %r" % voices)
+    program.action("voiceRate", "2")
+    program.action("voiceName", "")
 
 
 def test_quit_with_deaf_speaker(desktop, program):
     """A speaker that says it is ready and never reads: Quit ends the
-    program within 2 s while requests (speak under the cursor) keep coming. (Wine's pipes take whatever
+    program within 2 s while requests (speak under the cursor, which also
+    asks UI Automation) keep coming. (Wine's pipes take whatever
     is written, so the write that gives up on a full pipe is shown on the
     simulated desktop, not here.)"""
     standins = os.path.join(desktop.prefix, "drive_c", "standins")
@@ -1196,7 +1237,8 @@ def main():
                            ("double tap", test_double_tap), ("rebinding", test_rebinding),
                            ("caret following", test_caret_following),
                            ("hung window", test_hung_window),
-                           ("resident speaker", test_resident_speaker), ("speech", test_speech)):
+                           ("resident speaker", test_resident_speaker), ("reading", test_reading),
+                           ("speech", test_speech)):
             fresh(program)
             run(name, test, desktop, program, window)
         fresh(program)

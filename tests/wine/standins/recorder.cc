@@ -4,7 +4,8 @@
 // line breaks escaped so each run stays on one line.
 //
 // Started with the resident speaker's script, powershell.exe serves as the
-// speaker instead: it gives its language mode, says it is ready and appends
+// speaker instead: it logs which assemblies the script loads, gives its
+// language mode and one installed voice, says it is ready and appends
 // each line of its standard input, and "eof" when it ends, to the file named by VISTREL_SPEAKER_LOG as
 // "<milliseconds> <process id> <line>". While C:\standins\refuse-speaker
 // exists it refuses, as a PowerShell missing an assembly does;
@@ -59,12 +60,14 @@ int serveAsSpeaker() {
   DWORD written = 0;
   if (GetFileAttributesW(L"C:\\standins\\refuse-speaker") != INVALID_FILE_ATTRIBUTES) {
     const char refusal[] =
-        "Add-Type : Cannot add type. The assembly UIAutomationClient could not be found.\r\n"
+        "Add-Type : Cannot add type. The assembly System.Speech could not be found.\r\n"
         "At line:1 char:1\r\n";
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), refusal, sizeof refusal - 1, &written, nullptr);
     return 1;
   }
-  const char started[] = "mode FullLanguage\r\nready\r\n";
+  speakerLog(wcsstr(GetCommandLineW(), L"UIAutomation") ? "script loads UI Automation" : "script speaks only");
+  // "Stand-in Voice", as the speaker reports each installed voice.
+  const char started[] = "mode FullLanguage\r\ninstalled U3RhbmQtaW4gVm9pY2U= en-US\r\nready\r\n";
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), started, sizeof started - 1, &written, nullptr);
   if (GetFileAttributesW(L"C:\\standins\\deaf-speaker") != INVALID_FILE_ATTRIBUTES) {
     speakerLog("deaf");  // ready, and then never reads: its pipe fills
