@@ -40,6 +40,8 @@ inline constexpr std::uint32_t SWP_NOOWNERZORDER = 0x0200;
 inline constexpr std::uint32_t SWP_ASYNCWINDOWPOS = 0x4000;
 inline constexpr std::uint32_t ENDSESSION_CLOSEAPP = 0x00000001;
 inline constexpr std::uint32_t SWP_SHOWWINDOW = 0x0040;
+inline constexpr std::uint32_t SWP_NOSIZE = 0x0001;
+inline constexpr std::uint32_t SWP_NOMOVE = 0x0002;
 inline constexpr std::uint32_t GA_ROOT = 2;
 inline constexpr std::uint32_t MONITOR_DEFAULTTONULL = 0;
 inline constexpr std::uint32_t MONITOR_DEFAULTTONEAREST = 2;
@@ -50,6 +52,9 @@ inline constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 inline constexpr std::uint32_t WS_MAXIMIZE = 0x01000000;
 inline constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;
 inline constexpr std::uint32_t WS_OVERLAPPED = 0;
+inline constexpr std::uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;  // caption, system menu, sizing frame, boxes
+inline constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
+inline constexpr std::uint32_t WS_EX_NOACTIVATE = 0x08000000;
 
 // Keys and hotkeys.
 inline constexpr std::uint32_t MOD_ALT = 0x0001;

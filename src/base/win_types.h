@@ -18,6 +18,8 @@ enum class iconHandle : std::uintptr_t {};
 enum class waitHandle : std::uintptr_t {};
 
 inline constexpr windowHandle kNoWindow{};
+// SetWindowPos's HWND_TOPMOST: above every window that is not topmost.
+inline constexpr windowHandle kTopmostWindow{~std::uintptr_t{0}};
 
 // The handle's bits, for Windows' own types, a record or a file.
 template <typename Handle>

@@ -21,6 +21,10 @@ class Magnifier {
   virtual bool MagUninitialize() = 0;
   virtual bool MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) = 0;
   virtual bool MagSetFullscreenColorEffect(const magColorEffect& effect) = 0;
+  // What the screen shows now ("MagGetFullscreenTransform",
+  // "MagGetFullscreenColorEffect"): the check reads back what it pushed.
+  virtual bool MagGetFullscreenTransform(float* factor, std::int32_t* xOffset, std::int32_t* yOffset) = 0;
+  virtual bool MagGetFullscreenColorEffect(magColorEffect* effect) = 0;
 };
 
 }  // namespace vistrel

@@ -28,6 +28,8 @@ class Shell {
   virtual windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
                                        std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                                        std::int32_t height, windowHandle parent) = 0;
+  // On the thread that created the window.
+  virtual bool DestroyWindow(windowHandle window) = 0;
   // The program's own icon resource at the small icon size (LoadImageW
   // with SM_CXSMICON by SM_CYSMICON from GetModuleHandleW(nullptr)), which
   // the notification area shows: LoadIconW would give the large size,

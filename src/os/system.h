@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "src/base/win_types.h"
 #include "src/os/append_file.h"
 
 namespace vistrel {
@@ -37,6 +38,22 @@ class ChildProcess {
   virtual std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) = 0;
   // What the child has written to its standard error so far, never waiting.
   virtual std::string errorOutput() = 0;
+};
+
+struct MonitorFacts {
+  rect bounds;
+  rect workArea;
+  std::uint32_t dpi = 0;  // 96 is 100 %; 0 when it cannot be read
+  bool primary = false;
+  friend bool operator==(const MonitorFacts&, const MonitorFacts&) = default;
+};
+
+struct MachineFacts {
+  std::uint32_t major = 0, minor = 0, build = 0;  // 10, 0, 22631 (Windows 11 reports 10.0 too)
+  // "per-monitor v2", "per-monitor", "system", "unaware"; empty when unknown.
+  std::string dpiAwareness;
+  std::vector<MonitorFacts> monitors;
+  std::optional<std::uint64_t> freeBytes;
 };
 
 class System {
@@ -120,6 +137,14 @@ class System {
   // SPI_GETCLIENTAREAANIMATION, "Show animations in Windows"); nothing when
   // it cannot be read.
   virtual std::optional<bool> SystemParametersInfoW(std::uint32_t action) = 0;
+
+  // What the self-check reports of this machine, read now: the Windows
+  // version (RtlGetVersion, which no compatibility shim alters), the
+  // process's DPI awareness, each monitor (EnumDisplayMonitors,
+  // GetMonitorInfoW, GetDpiForMonitor) and the free space on the drive
+  // that holds `folder` (GetDiskFreeSpaceExW). What cannot be read is left
+  // empty.
+  virtual MachineFacts machineFacts(const std::string& folder) = 0;
 
   // Standard output and error; failures are ignored.
   enum class Stream { kOut, kError };

@@ -202,6 +202,7 @@ class SystemWrapper : public System {
   std::optional<bool> SystemParametersInfoW(std::uint32_t action) override {
     return target_.SystemParametersInfoW(action);
   }
+  MachineFacts machineFacts(const std::string& folder) override { return target_.machineFacts(folder); }
   void writeStream(Stream stream, const std::string& text) override { target_.writeStream(stream, text); }
   void onUnhandledException(void (*handler)(std::uint32_t)) override { target_.onUnhandledException(handler); }
 

@@ -121,6 +121,12 @@ bool SimDesktop::SetWindowPos(windowHandle window, windowHandle insertAfter, std
   // SWP_NOACTIVATE "the window is activated and moved to the top".
   if (flags & SWP_SHOWWINDOW) it->second.visible = true;
   if (!(flags & SWP_NOACTIVATE)) s_.foreground = window;
+  // Without SWP_NOZORDER, HWND_TOP (0) and HWND_TOPMOST (-1) put it above
+  // the others.
+  if (!(flags & SWP_NOZORDER) && (insertAfter == kNoWindow || insertAfter == kTopmostWindow)) {
+    std::erase(s_.zOrder, window);
+    s_.zOrder.push_back(window);
+  }
   // "Event Constants": EVENT_OBJECT_LOCATIONCHANGE for a window that moved
   // or changed size.
   s_.fireEvent(EVENT_OBJECT_LOCATIONCHANGE, window, OBJID_WINDOW);
@@ -313,7 +319,22 @@ bool SimDesktop::readAccessible(AccessibleRead what, point at, std::int32_t limi
   MutexLock lock(s_.mutex);
   s_.logCall("readAccessible", what, at.X, at.Y, limit);
   accessibilityAnswers_.wait(s_.mutex, [this]() REQUIRES(s_.mutex) { return !accessibilityHung_; });
-  return uiAutomation_.read(what, at, limit, reading);
+  if (what == AccessibleRead::kSelection || uiAutomation_.hasElementAt(at)) {
+    return uiAutomation_.read(what, at, limit, reading);
+  }
+  // A window whose program provides nothing of its own is named by its title
+  // (UI Automation's proxy for Win32 windows, "UI Automation Providers
+  // Overview"), where it has one.
+  for (auto it = s_.zOrder.rbegin(); it != s_.zOrder.rend(); ++it) {
+    const SimScene::Window& window = s_.windows[*it];
+    if (!window.visible || !contains(window.bounds, at)) continue;
+    if (window.title.empty()) return false;
+    reading->found = true;
+    reading->name = window.title.substr(0, static_cast<std::size_t>(std::max(limit, 0)));
+    reading->controlType = u"window";
+    return true;
+  }
+  return false;
 }
 
 void SimDesktop::addAccessibleElement(SimAccessibleElement element) {

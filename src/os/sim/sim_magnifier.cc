@@ -54,6 +54,24 @@ bool SimMagnifier::MagSetFullscreenColorEffect(const magColorEffect& effect) {
   return true;
 }
 
+bool SimMagnifier::MagGetFullscreenTransform(float* factor, std::int32_t* xOffset, std::int32_t* yOffset) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("MagGetFullscreenTransform");
+  if (!magnifierCallAllowed()) return false;
+  *factor = magnifier_.factor;
+  *xOffset = magnifier_.x;
+  *yOffset = magnifier_.y;
+  return true;
+}
+
+bool SimMagnifier::MagGetFullscreenColorEffect(magColorEffect* effect) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("MagGetFullscreenColorEffect");
+  if (!magnifierCallAllowed()) return false;
+  *effect = magnifier_.effect;
+  return true;
+}
+
 bool SimMagnifier::magnifierCallAllowed() {
   if (!magnifier_.initialized) return false;
   // The full-screen magnifier refuses calls from other threads than the one

@@ -44,6 +44,8 @@ class SimMagnifier final : public Magnifier {
   bool MagUninitialize() override;
   bool MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) override;
   bool MagSetFullscreenColorEffect(const magColorEffect& effect) override;
+  bool MagGetFullscreenTransform(float* factor, std::int32_t* xOffset, std::int32_t* yOffset) override;
+  bool MagGetFullscreenColorEffect(magColorEffect* effect) override;
 
  private:
   bool magnifierCallAllowed() REQUIRES(s_.mutex);

@@ -113,7 +113,8 @@ class SimScene {
     windowHandle parent{};
     wndProcFn proc = nullptr;
     std::u16string className = u"SimWindow";
-    rect invisibleBorders{};  // left, top, right, bottom widths
+    std::u16string title = {};  // what UI Automation names it by, where nothing else does
+    rect invisibleBorders{};    // left, top, right, bottom widths
     std::uint32_t process = 0;
     std::uint32_t thread = 0;
     bool higherIntegrity = false;

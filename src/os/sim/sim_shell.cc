@@ -25,9 +25,24 @@ windowHandle SimShell::CreateWindowExW(std::uint32_t exStyle, const char16_t* cl
   auto cls = classes_.find(className ? std::u16string(className) : std::u16string());
   if (cls == classes_.end()) return kNoWindow;
   windowHandle handle{++s_.nextHandle};
-  s_.windows[handle] = SimScene::Window{rect{x, y, x + width, y + height}, style, parent, cls->second};
-  s_.zOrder.insert(s_.zOrder.begin(), handle);  // hidden windows sit at the bottom
+  SimScene::Window window{rect{x, y, x + width, y + height}, style, parent, cls->second};
+  window.title = title ? std::u16string(title) : std::u16string();
+  window.visible = (style & WS_VISIBLE) != 0;
+  s_.windows[handle] = window;
+  if (window.visible) {
+    s_.zOrder.push_back(handle);  // a window shown at once comes on top
+  } else {
+    s_.zOrder.insert(s_.zOrder.begin(), handle);  // hidden windows sit at the bottom
+  }
   return handle;
+}
+
+bool SimShell::DestroyWindow(windowHandle window) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("DestroyWindow", window);
+  if (!s_.windows.erase(window)) return false;
+  std::erase(s_.zOrder, window);
+  return true;
 }
 
 iconHandle SimShell::loadProgramIcon(std::uintptr_t resourceId) {

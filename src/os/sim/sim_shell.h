@@ -71,6 +71,7 @@ class SimShell final : public Shell {
   windowHandle CreateWindowExW(std::uint32_t exStyle, const char16_t* className, const char16_t* title,
                                std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width,
                                std::int32_t height, windowHandle parent) override;
+  bool DestroyWindow(windowHandle window) override;
   iconHandle loadProgramIcon(std::uintptr_t resourceId) override;
   std::string keyName(std::uint32_t virtualKey) override;
   windowHandle FindWindowW(const char16_t* className) override;

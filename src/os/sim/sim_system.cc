@@ -120,6 +120,22 @@ void SimSystem::writeStream(Stream stream, const std::string& text) {
   writeOutput(text, stream == Stream::kOut ? OutputStream::kStdout : OutputStream::kStderr);
 }
 
+MachineFacts SimSystem::machineFacts(const std::string& folder) {
+  MutexLock lock(s_.mutex);
+  s_.logCall("machineFacts", folder);
+  if (machineFacts_) return *machineFacts_;
+  MachineFacts facts{10, 0, 19045, "per-monitor v2", {}, std::uint64_t{50} << 30};
+  for (const SimScene::Monitor& monitor : s_.monitors) {
+    facts.monitors.push_back(MonitorFacts{monitor.bounds, monitor.work, 96, facts.monitors.empty()});
+  }
+  return facts;
+}
+
+void SimSystem::setMachineFacts(MachineFacts facts) {
+  MutexLock lock(s_.mutex);
+  machineFacts_ = std::move(facts);
+}
+
 std::optional<bool> SimSystem::SystemParametersInfoW(std::uint32_t action) {
   MutexLock lock(s_.mutex);
   auto found = systemParameters_.find(action);

@@ -53,6 +53,10 @@ class SimSystem final : public System {
   // SystemParametersInfoW's switches: none is readable until set here.
   std::optional<bool> SystemParametersInfoW(std::uint32_t action) override;
   void setSystemParameter(std::uint32_t action, bool value);
+  // Windows 10 build 19045, aware of each monitor's DPI (v2), the scene's
+  // monitors at 96 DPI (the first primary) and 50 GB free, unless set.
+  MachineFacts machineFacts(const std::string& folder) override;
+  void setMachineFacts(MachineFacts facts);
   // Records the handler; crashHandler() gives it back for a test to call.
   void onUnhandledException(void (*handler)(std::uint32_t)) override;
   void (*crashHandler())(std::uint32_t);
@@ -72,6 +76,7 @@ class SimSystem final : public System {
   std::string stderr_ GUARDED_BY(s_.mutex);
   void (*crashHandler_)(std::uint32_t) GUARDED_BY(s_.mutex) = nullptr;
   std::map<std::uint32_t, bool> systemParameters_ GUARDED_BY(s_.mutex);
+  std::optional<MachineFacts> machineFacts_ GUARDED_BY(s_.mutex);
 };
 
 }  // namespace vistrel

@@ -40,6 +40,7 @@ class SimUiAutomation {
   void add(SimAccessibleElement element) { elements_.push_back(std::move(element)); }
   void clear() { elements_.clear(); }
 
+  bool hasElementAt(point at) const { return elementAt(at) != nullptr; }
   // As Desktop::readAccessible answers.
   bool read(AccessibleRead what, point at, std::int32_t limit, AccessibleReading* reading) const;
 

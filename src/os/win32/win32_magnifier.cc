@@ -36,6 +36,22 @@ class Win32Magnifier final : public Magnifier {
         procedure<BOOL(WINAPI*)(MAGCOLOREFFECT*)>(SystemDll::kMagnification, "MagSetFullscreenColorEffect");
     return fn && fn(const_cast<MAGCOLOREFFECT*>(reinterpret_cast<const MAGCOLOREFFECT*>(&effect)));
   }
+
+  bool MagGetFullscreenTransform(float* factor, std::int32_t* xOffset, std::int32_t* yOffset) override {
+    static const auto fn =
+        procedure<BOOL(WINAPI*)(float*, int*, int*)>(SystemDll::kMagnification, "MagGetFullscreenTransform");
+    int x = 0, y = 0;
+    if (!fn || !fn(factor, &x, &y)) return false;
+    *xOffset = x;
+    *yOffset = y;
+    return true;
+  }
+
+  bool MagGetFullscreenColorEffect(magColorEffect* effect) override {
+    static const auto fn =
+        procedure<BOOL(WINAPI*)(MAGCOLOREFFECT*)>(SystemDll::kMagnification, "MagGetFullscreenColorEffect");
+    return fn && fn(reinterpret_cast<MAGCOLOREFFECT*>(effect));
+  }
 };
 
 }  // namespace

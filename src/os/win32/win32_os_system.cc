@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "src/os/win32/win32_calls.h"
+#include "src/os/win32/win32_machine_facts.h"
 #include "src/os/win32/win32_os.h"
 #include "src/os/win32/win32_system.h"
 
@@ -87,6 +88,8 @@ class Win32System final : public System {
     if (!::SystemParametersInfoW(action, 0, &value, 0)) return std::nullopt;
     return value != FALSE;
   }
+
+  MachineFacts machineFacts(const std::string& folder) override { return win32::machineFacts(folder); }
 
   void onUnhandledException(void (*handler)(std::uint32_t)) override {
     g_crashHandler.store(handler);

@@ -45,6 +45,14 @@ HMODULE systemModule(SystemDll dll) {
       static const HMODULE module = loadFromSystemDirectory(L"dwmapi.dll");
       return module;
     }
+    case SystemDll::kNtdll: {
+      static const HMODULE module = loadFromSystemDirectory(L"ntdll.dll");
+      return module;
+    }
+    case SystemDll::kShcore: {
+      static const HMODULE module = loadFromSystemDirectory(L"shcore.dll");
+      return module;
+    }
     case SystemDll::kMagnification: {
       static const HMODULE module = loadFromSystemDirectory(L"magnification.dll");
       return module;

@@ -12,7 +12,19 @@
 
 namespace vistrel::win32 {
 
-enum class SystemDll { kKernel32, kUser32, kShell32, kMagnification, kWinmm, kOle32, kOleacc, kOleaut32, kDwmapi };
+enum class SystemDll {
+  kKernel32,
+  kUser32,
+  kShell32,
+  kMagnification,
+  kWinmm,
+  kOle32,
+  kOleacc,
+  kOleaut32,
+  kDwmapi,
+  kNtdll,
+  kShcore,
+};
 
 // The module, loaded on first use, or nullptr when it cannot be loaded.
 HMODULE systemModule(SystemDll dll);

@@ -38,6 +38,8 @@ class Win32Shell final : public Shell {
                                      style, x, y, width, height, handleOf<HWND>(parent), nullptr, nullptr, nullptr));
   }
 
+  bool DestroyWindow(windowHandle window) override { return ::DestroyWindow(handleOf<HWND>(window)); }
+
   iconHandle loadProgramIcon(std::uintptr_t resourceId) override {
     int width = ::GetSystemMetrics(SM_CXSMICON);
     int height = ::GetSystemMetrics(SM_CYSMICON);

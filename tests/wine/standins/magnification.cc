@@ -38,6 +38,15 @@ void logLine(const char* text) {
   std::fclose(file);
 }
 
+struct ColorEffect {
+  float transform[5][5];
+};
+// What was last pushed, read back as the real magnifier reads back its own.
+float g_factor = 1.0f;
+int g_x = 0;
+int g_y = 0;
+ColorEffect g_effect = {{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 1}}};
+
 bool allowed(const char* call) {
   if (g_initialized && GetCurrentThreadId() == g_owner) return true;
   char line[256];
@@ -76,12 +85,20 @@ __declspec(dllexport) BOOL WINAPI MagSetFullscreenTransform(float factor, int x,
   char line[128];
   std::snprintf(line, sizeof line, "MagSetFullscreenTransform %.9g %d %d", factor, x, y);
   logLine(line);
+  g_factor = factor;
+  g_x = x;
+  g_y = y;
   return TRUE;
 }
 
-struct ColorEffect {
-  float transform[5][5];
-};
+__declspec(dllexport) BOOL WINAPI MagGetFullscreenTransform(float* factor, int* x, int* y) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!allowed("MagGetFullscreenTransform")) return FALSE;
+  *factor = g_factor;
+  *x = g_x;
+  *y = g_y;
+  return TRUE;
+}
 
 __declspec(dllexport) BOOL WINAPI MagSetFullscreenColorEffect(ColorEffect* effect) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -94,6 +111,14 @@ __declspec(dllexport) BOOL WINAPI MagSetFullscreenColorEffect(ColorEffect* effec
     }
   }
   logLine(line);
+  g_effect = *effect;
+  return TRUE;
+}
+
+__declspec(dllexport) BOOL WINAPI MagGetFullscreenColorEffect(ColorEffect* effect) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!allowed("MagGetFullscreenColorEffect")) return FALSE;
+  *effect = g_effect;
   return TRUE;
 }
 
