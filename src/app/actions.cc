@@ -26,6 +26,9 @@ void Actions::run(const Action& action) {
     case Command::kReadTextUnderPointer: reading_.readTextUnderPointer(); break;
     case Command::kReadSelection: reading_.readSelection(); break;
     case Command::kStopReading: reading_.stop(); break;
+    case Command::kCheckThisPc:
+      if (check_) check_();
+      break;
     case Command::kToggleLowVisionProfile: vision_.toggleLowVisionProfile(); break;
     case Command::kOpenControlPage: front_.openControlPage(); break;
     case Command::kQuit:

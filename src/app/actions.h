@@ -32,6 +32,9 @@ class Actions {
         front_(front),
         workers_(workers) {}
 
+  // What kCheckThisPc runs; set once before any command.
+  void setCheckRunner(std::function<void()> check) { check_ = std::move(check); }
+
   // Runs the action and returns when it is done. Any thread, with no lock
   // held. kQuit restores every stage, then ends the message loop.
   void run(const Action& action);
@@ -62,6 +65,7 @@ class Actions {
   Watcher& watcher_;
   Front& front_;
   OnDemandPool& workers_;
+  std::function<void()> check_;
 };
 
 }  // namespace vistrel

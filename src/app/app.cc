@@ -6,6 +6,7 @@
 
 #include "src/base/win_constants.h"
 #include "src/core/native_fit.h"
+#include "src/core/settings_codec.h"
 
 namespace vistrel {
 namespace {
@@ -25,6 +26,7 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       speech_(
           os.system, [this](const std::string& line) { log_.write(line); }, [this] { status_.say(kSpeechBlocked); }),
       reading_(os.desktop, speech_),
+      selfCheck_(os, view_),
       crash_(os.clock, CrashResponder::Steps{[this] { putBackForCrash(); },
                                              [this](std::chrono::milliseconds budget) {
                                                view_.showUnmagnifiedForGood();
@@ -45,6 +47,7 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       actions_(stage_, vision_, speech_, reading_, settings_, watcher_, front_, workers_),
       wheelZoom_(os.desktop, settings_, [this](Command command) { (void)actions_.dispatch(command); }) {
   status_.setListener([this] { front_.statusChanged(); });
+  actions_.setCheckRunner([this] { checkThisPc(/*inRunningProgram=*/true); });
   view_.setSource([this] { return stage_.viewInputs(); });
   view_.setWheelListener([this](std::int32_t delta) { return wheelZoom_.onWheel(delta); });
   settings_.setNoteListener([this](const std::string& line) { log_.write(line); });
@@ -68,6 +71,15 @@ App::~App() { shutdown(); }
 
 void App::loadSettings() {
   settings_.load();
+  // A kept report that found a main feature unusable is told of until the
+  // next check.
+  std::string kept = lastCheckReport();
+  std::optional<std::vector<Feature>> features = unusableFeaturesIn(kept);
+  std::optional<std::string> problem = features ? unusableFeatureSentence(*features) : std::nullopt;
+  {
+    MutexLock lock(statusMutex_);
+    checkProblem_ = problem.value_or("");
+  }
   stage_.setFitMode(settings_.config().fitMode);
   speech_.setVoice(settings_.view().voice);
   keys_.load();
@@ -145,6 +157,8 @@ void App::shutdown(std::chrono::milliseconds budget) {
   };
   watcher_.stop();
   reading_.shutdown();  // a worker waiting for UI Automation's answer goes on at once
+  selfCheck_.stop();    // and one waiting for a check
+  view_.abandonTasks();
   workers_.stop(left());
   // A run leaves neutral colours even with no stage on; a report leaves the
   // screen to the program that runs.
@@ -176,6 +190,48 @@ void App::displaysChanged(bool recolour) {
   if (recolour) view_.reapplyColorEffect();
 }
 
+CheckReport App::checkThisPc(bool inRunningProgram, bool anotherVistrelRuns) {
+  {
+    MutexLock lock(checkMutex_);
+    if (checking_) {
+      checkDone_.wait(checkMutex_, [this]() REQUIRES(checkMutex_) { return !checking_; });
+      if (lastCheck_) return *lastCheck_;
+    }
+    checking_ = true;
+  }
+  CheckContext context;
+  context.inRunningProgram = inRunningProgram;
+  context.anotherVistrelRuns = anotherVistrelRuns;
+  context.opticalStageOn = stage_.live().magActive;
+  context.keys = keys_.boundKeys();
+  context.checkFile = settings_.pathBesideConfig("check.json");
+  context.settingsFolder = parentDirectory(settings_.configPath(), os_.system.pathSeparator());
+  CheckReport report = selfCheck_.run(context);
+  os_.system.replaceFileAtomically(context.checkFile, encodeCheckReport(report));
+  std::size_t failed = 0, warnings = 0;
+  for (const CheckResult& check : report.checks) {
+    failed += check.state == CheckState::kFailed;
+    warnings += check.state == CheckState::kWarning;
+  }
+  log_.write("check this PC: " + std::to_string(failed) + " failed, " + std::to_string(warnings) + " with a warning");
+  {
+    MutexLock lock(statusMutex_);
+    checkProblem_ = unusableFeatureSentence(report).value_or("");
+  }
+  front_.statusChanged();
+  MutexLock lock(checkMutex_);
+  checking_ = false;
+  lastCheck_ = report;
+  checkDone_.signalAll();
+  return report;
+}
+
+std::string App::lastCheckReport() {
+  std::string text;
+  if (!os_.system.readFile(settings_.pathBesideConfig("check.json"), &text)) return "";
+  return text;
+}
+
 StatusInputs App::statusInputs() {
   LiveStage live = stage_.live();
   StatusInputs inputs;
@@ -185,6 +241,10 @@ StatusInputs App::statusInputs() {
   inputs.lastMessage = status_.lastMessage();
   inputs.magActive = live.magActive;
   inputs.magReady = view_.magReady();
+  {
+    MutexLock lock(statusMutex_);
+    inputs.checkProblem = checkProblem_;
+  }
   for (const auto& [window, saved] : stage_.savedWindows()) {
     if (saved.maximized) continue;  // left as it was: nothing on stage
     ++(saved.mode == FitMode::kFitHorizontalWidth ? inputs.nativeFitWidth : inputs.nativeFitScreen);

@@ -34,6 +34,7 @@
 #include "src/app/front.h"
 #include "src/app/key_bindings.h"
 #include "src/app/reading.h"
+#include "src/app/self_check.h"
 #include "src/app/settings_store.h"
 #include "src/app/speech.h"
 #include "src/app/stage.h"
@@ -124,6 +125,15 @@ class App {
   // effect, so the filter is pushed again.
   void sessionUnlocked() { view_.reapplyColorEffect(); }
 
+  // "Check this PC": every check, at most about 12 s, from the running
+  // program (its tray, its page) or a report run (-check). The report is
+  // kept in check.json, and while it finds a main feature unusable the
+  // status line and the tray tip say so. A check asked for while one runs
+  // waits for that one and gets its report.
+  CheckReport checkThisPc(bool inRunningProgram, bool anotherVistrelRuns = false) EXCLUDES(statusMutex_);
+  // check.json as the last check wrote it; empty when there is none.
+  std::string lastCheckReport();
+
   // The status as the API and the report show it, copied now.
   StatusInputs statusInputs();
   // GET /api/status: the encoded status, reused while nothing in it changed
@@ -144,6 +154,7 @@ class App {
   View view_;
   Speech speech_;
   Reading reading_;
+  SelfCheck selfCheck_;
   CrashResponder crash_;
   Feedback feedback_;
   Stage stage_;
@@ -165,6 +176,12 @@ class App {
   Mutex statusMutex_;
   std::optional<StatusInputs> statusInputs_ GUARDED_BY(statusMutex_);
   std::string statusBody_ GUARDED_BY(statusMutex_);
+  std::string checkProblem_ GUARDED_BY(statusMutex_);
+  // One check at a time; never held while a check runs.
+  Mutex checkMutex_;
+  CondVar checkDone_;
+  bool checking_ GUARDED_BY(checkMutex_) = false;
+  std::optional<CheckReport> lastCheck_ GUARDED_BY(checkMutex_);
 };
 
 }  // namespace vistrel

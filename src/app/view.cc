@@ -84,6 +84,48 @@ void View::submit(const Request& request) {
   if (timer_) timer_->wake();
 }
 
+bool View::runWithMagnifier(std::function<void(Magnifier&)> task, std::chrono::milliseconds limit) {
+  struct Done {
+    Mutex mutex;
+    CondVar ended;
+    bool done GUARDED_BY(mutex) = false;
+  };
+  auto done = std::make_shared<Done>();
+  {
+    MutexLock lock(mutex_);
+    if (!magReady_ || !running_ || stopping_ || tasksAbandoned_) return false;
+    tasks_.push_back([task = std::move(task), done](Magnifier& magnifier) {
+      task(magnifier);
+      MutexLock lock(done->mutex);
+      done->done = true;
+      done->ended.signalAll();
+    });
+    if (timer_) timer_->wake();
+  }
+  // In slices, so that shutdown need not wait for the limit.
+  constexpr std::chrono::milliseconds kSlice{50};
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    {
+      MutexLock lock(done->mutex);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (done->ended.waitFor(done->mutex, std::clamp(left, std::chrono::milliseconds(0), kSlice),
+                              [&done]() REQUIRES(done->mutex) { return done->done; })) {
+        return true;
+      }
+      if (left <= kSlice) return false;
+    }
+    MutexLock lock(mutex_);
+    if (tasksAbandoned_) return false;
+  }
+}
+
+void View::abandonTasks() {
+  MutexLock lock(mutex_);
+  tasksAbandoned_ = true;
+  tasks_.clear();
+}
+
 void View::reapplyColorEffect() {
   std::optional<magColorEffect> effect;
   {
@@ -161,7 +203,9 @@ bool View::refreshAndConfirm(std::chrono::milliseconds limit) {
   return !answered || *confirmed_;
 }
 
-bool View::idle() { return !running_ || (requests_.empty() && !refreshRequested_ && asleep_) || stopping_; }
+bool View::idle() {
+  return !running_ || (requests_.empty() && tasks_.empty() && !refreshRequested_ && asleep_) || stopping_;
+}
 
 void View::waitIdleForTesting() {
   MutexLock lock(mutex_);
@@ -196,6 +240,7 @@ View::Wakes View::takeWakes() {
   MutexLock lock(mutex_);
   Wakes wakes;
   wakes.requests.swap(requests_);
+  wakes.tasks.swap(tasks_);
   wakes.refresh = std::exchange(refreshRequested_, false);
   wakes.displaysChanged = std::exchange(displaysChanged_, false);
   wakes.pointerTo = std::exchange(pointerMovedTo_, std::nullopt);
@@ -237,6 +282,7 @@ void View::loop(TickTimer& timer) {
     Wakes wakes = takeWakes();
     for (const Request& request : wakes.requests) apply(request);
     if (wakes.stopping) return;
+    for (auto& task : wakes.tasks) task(magnifier_);
 
     ViewInputs stage = source_ ? source_() : ViewInputs{};
     bool on = wakes.magReady && stage.opticalStage && !wakes.unmagnifiedForGood;

@@ -127,6 +127,16 @@ class View {
   // are now, and the stage ends, as when its window closes, if it is on
   // none. Any thread, never waiting.
   void displaysChanged() EXCLUDES(mutex_);
+  // Runs `task` on the view thread, the only one the magnifier answers,
+  // after what was asked before it, and waits at most `limit` for it to end;
+  // false when the magnifier is not ready or the task did not end in time.
+  // Whatever the task uses must outlive it: it may still run after a false.
+  // The self-check reads the magnifier back this way.
+  bool runWithMagnifier(std::function<void(Magnifier&)> task, std::chrono::milliseconds limit) EXCLUDES(mutex_);
+  // Shutdown: whoever waits in runWithMagnifier stops waiting, and no task
+  // runs any more.
+  void abandonTasks() EXCLUDES(mutex_);
+
   // Pushes the colour effect asked for last once more: the secure desktop
   // or a display change may have put another in its place. Any thread,
   // never waiting.
@@ -155,6 +165,7 @@ class View {
   // What a pass of the loop takes from other threads at once.
   struct Wakes {
     std::deque<Request> requests;
+    std::deque<std::function<void(Magnifier&)>> tasks;
     bool refresh = false;
     bool displaysChanged = false;
     std::optional<point> pointerTo;
@@ -233,6 +244,8 @@ class View {
   CondVar idle_;
   bool running_ GUARDED_BY(mutex_) = false;
   std::deque<Request> requests_ GUARDED_BY(mutex_);
+  std::deque<std::function<void(Magnifier&)>> tasks_ GUARDED_BY(mutex_);
+  bool tasksAbandoned_ GUARDED_BY(mutex_) = false;
   bool refreshRequested_ GUARDED_BY(mutex_) = false;
   bool confirmWanted_ GUARDED_BY(mutex_) = false;
   bool displaysChanged_ GUARDED_BY(mutex_) = false;

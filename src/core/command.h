@@ -28,6 +28,8 @@ enum class Command {
   kReadTextUnderPointer,
   kReadSelection,
   kStopReading,
+  // Runs "Check this PC" (src/app/self_check.h).
+  kCheckThisPc,
 };
 
 }  // namespace vistrel

@@ -34,7 +34,7 @@ struct CommandRow {
 };
 
 // In enumeration order.
-inline constexpr std::array<CommandRow, 18> kCommands = {{
+inline constexpr std::array<CommandRow, 19> kCommands = {{
     {Command::kToggleFullScreen, "toggleFullScreen", "Fill the screen", "Fill the screen"},
     {Command::kToggleFullWidth, "toggleFullWidth", "Fill the screen's width", "Fill the screen's width"},
     {Command::kRestore, "restore", "Put the window back", "Put the window back"},
@@ -56,6 +56,7 @@ inline constexpr std::array<CommandRow, 18> kCommands = {{
      "Read the text under the pointer"},
     {Command::kReadSelection, "readSelection", "Read the selected text", "Read the selected text"},
     {Command::kStopReading, "stopReading", "Stop reading", "Stop reading"},
+    {Command::kCheckThisPc, "checkThisPc", "Check this PC", "Check this PC"},
 }};
 
 constexpr const CommandRow& commandRow(Command command) {
@@ -124,7 +125,7 @@ struct TrayMenuRow {
   std::string_view label = {};  // a submenu's
 };
 
-inline constexpr std::array<TrayMenuRow, 15> kTrayMenu = {{
+inline constexpr std::array<TrayMenuRow, 16> kTrayMenu = {{
     {1001, Command::kOpenControlPage},
     {0, std::nullopt},
     {1002, Command::kToggleFullScreen},
@@ -139,6 +140,7 @@ inline constexpr std::array<TrayMenuRow, 15> kTrayMenu = {{
     {0, std::nullopt, TraySubmenu::kEngine, "Engine"},
     {1004, Command::kToggleLowVisionProfile},
     {0, std::nullopt},
+    {1012, Command::kCheckThisPc},
     {1008, Command::kQuit},
 }};
 // The filter submenu starts with the command that steps through them.
@@ -154,7 +156,7 @@ struct ActionRow {
 
 // The control API's actions that are commands; the setting actions take a
 // value (kSettingActions).
-inline constexpr std::array<ActionRow, 10> kActions = {{
+inline constexpr std::array<ActionRow, 11> kActions = {{
     {"toggleFull", Command::kToggleFullScreen},
     {"toggleWidth", Command::kToggleFullWidth},
     {"restore", Command::kRestore},
@@ -165,6 +167,7 @@ inline constexpr std::array<ActionRow, 10> kActions = {{
     {"readText", Command::kReadTextUnderPointer},
     {"readSelection", Command::kReadSelection},
     {"stopReading", Command::kStopReading},
+    {"checkThisPc", Command::kCheckThisPc},
 }};
 
 // The API's actions that take a value and change a setting.

@@ -84,6 +84,7 @@ Route routeFor(std::string_view target) {
   if (path == "/api/action") return Route::kAction;
   if (path == "/api/view") return Route::kView;
   if (path == "/api/hotkeys") return Route::kHotkeys;
+  if (path == "/api/check") return Route::kCheck;
   if (path == "/guide") return Route::kGuide;
   return Route::kPage;
 }

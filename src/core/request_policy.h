@@ -27,7 +27,7 @@ struct RequestView {
 };
 
 enum class RequestVerdict { kAllowed, kForbidden, kBadRequest };
-enum class Route { kPage, kStatus, kAction, kView, kHotkeys, kGuide };
+enum class Route { kPage, kStatus, kAction, kView, kHotkeys, kGuide, kCheck };
 
 // The route for a request target, by its path (the query is not part of it).
 Route routeFor(std::string_view target);

@@ -41,6 +41,8 @@ std::string encodeStatus(const StatusInputs& status) {
   writer.beginObject();
   writer.key("arch");
   writer.string("amd64");
+  writer.key("checkProblem");
+  writer.string(status.checkProblem);
   writer.key("config");
   writeStageConfig(writer, status.config);
   writer.key("extraZoom");

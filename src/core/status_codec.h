@@ -19,6 +19,9 @@ struct StatusInputs {
   // Windows natively staged, by the mode they are staged in.
   int nativeFitScreen = 0;
   int nativeFitWidth = 0;
+  // While the last "Check this PC" found a main feature unusable, what the
+  // status line and the tray tip say of it; empty otherwise.
+  std::string checkProblem;
   friend bool operator==(const StatusInputs&, const StatusInputs&) = default;
 };
 

@@ -18,6 +18,7 @@ struct Option {
 // Alphabetical, as the usage text lists them.
 constexpr Option kOptions[] = {
     {"background", true, "Start silently in tray"},
+    {"check", true, "Check this PC: print what works and what does not, and exit (JSON with -out)"},
     {"gui", true, "Open browser control UI on launch"},
     {"out", false, "Write self-test or status JSON to file path"},
     {"self-test", true, "Verify Magnification.dll and User32 bindings and exit"},
@@ -86,6 +87,7 @@ std::string quoted(const std::string& value) {
 
 void set(CommandLine& options, const std::string& name, bool value) {
   if (name == "background") options.background = value;
+  if (name == "check") options.check = value;
   if (name == "gui") options.gui = value;
   if (name == "self-test") options.selfTest = value;
   if (name == "status") options.status = value;

@@ -1,4 +1,4 @@
-// The command line: -self-test, -status, -out, -gui, -background, -version, with one
+// The command line: -self-test, -status, -check, -out, -gui, -background, -version, with one
 // or two dashes, name=value for booleans, and parsing that stops at the
 // first non-option or after "--".
 #pragma once
@@ -11,6 +11,7 @@ namespace vistrel {
 struct CommandLine {
   bool selfTest = false;
   bool status = false;
+  bool check = false;  // "Check this PC" (src/app/self_check.h), then exit
   std::string out;
   bool gui = false;
   // Accepted and kept, and deliberately a no-op: run mode never shows a

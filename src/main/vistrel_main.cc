@@ -5,6 +5,7 @@
 #include "src/main/command_line.h"
 #include "src/main/crash_handlers.h"
 #include "src/main/reports.h"
+#include "src/ui/hidden_window.h"
 #include "src/ui/single_instance.h"
 #include "src/ui/ui.h"
 
@@ -24,7 +25,17 @@ void setDpiAwareness(System& system) {
 // How long -status waits for a running program to answer.
 constexpr std::chrono::milliseconds kRunningProgramWait{1500};
 
+// The table to the console, the JSON to -out (and check.json, always).
+int runCheck(const Os& os, App& app, const CommandLine& options) {
+  bool anotherRuns = present(os.shell.FindWindowW(kHiddenWindowClass));
+  CheckReport report = app.checkThisPc(/*inRunningProgram=*/false, anotherRuns);
+  os.system.writeStdout(checkReportTable(report));
+  if (!options.out.empty()) os.system.writeFile(options.out, encodeCheckReport(report));
+  return 0;
+}
+
 int runReport(const Os& os, App& app, const CommandLine& options) {
+  if (options.check) return runCheck(os, app, options);
   bool magReady = app.magReady();
   std::string report;
   if (options.selfTest) {
@@ -44,7 +55,7 @@ int runReport(const Os& os, App& app, const CommandLine& options) {
 int vistrelMain(const Os& os, const std::string& programPath, const std::vector<std::string>& args, bool printAddress) {
   ParseResult parsed = parseCommandLine(args);
   const CommandLine& options = parsed.options;
-  bool reportMode = options.selfTest || options.status;
+  bool reportMode = options.selfTest || options.status || options.check;
   // A GUI-subsystem program has no console of its own: every mode that
   // prints (the usage, an error, the version, a report) writes to the
   // console it was started from.

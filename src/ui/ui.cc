@@ -260,7 +260,12 @@ void Ui::statusChanged() {
   windowThread_.post([this] { showStageInTip(); });
 }
 
-void Ui::showStageInTip() { tray_.setTip(stageSentence(app_.statusInputs())); }
+void Ui::showStageInTip() {
+  StatusInputs status = app_.statusInputs();
+  // A main feature the check found unusable is told first: the tip is cut
+  // at 127 characters.
+  tray_.setTip(status.checkProblem.empty() ? stageSentence(status) : status.checkProblem + " " + stageSentence(status));
+}
 
 void Ui::keyBindingsChanged() {
   windowHandle window = window_.load();

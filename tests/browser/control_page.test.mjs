@@ -129,7 +129,7 @@ test("shows Loading... until the first status, then the status pretty-printed", 
   }, "the first status");
   const status = await (await fetch(base + "/api/status")).json();
   assert.equal(text, JSON.stringify(status, null, 2));
-  assert.ok(text.startsWith('{\n  "arch": "amd64",\n  "config": {\n    "engineMode"'));
+  assert.ok(text.startsWith('{\n  "arch": "amd64",\n  "checkProblem": "",\n  "config": {\n    "engineMode"'));
   await page.context().close();
 });
 
@@ -567,9 +567,10 @@ test("the live regions: the announcer, the key messages, and no summary", async 
     '[aria-live], [role="status"], [role="alert"], [role="log"], [role="marquee"], [role="timer"], output')]
     .map((e) => `${e.id}:${e.getAttribute("aria-live")}`));
   assert.equal(live[0], "announcer:polite");
-  assert.equal(live[1], "message-toggleFullScreen:polite");
+  assert.ok(live.includes("message-toggleFullScreen:polite"), live.join(" "));
+  assert.ok(live.includes("check-state:polite"), live.join(" "));
   assert.ok(live.includes("keys-message:polite"));
-  assert.equal(live.filter((entry) => entry.startsWith("message-")).length, 15, live.join(" "));
+  assert.equal(live.filter((entry) => entry.startsWith("message-")).length, 19, live.join(" "));
   assert.equal(await page.locator("#summary").getAttribute("aria-live"), null);
   await page.context().close();
 });
@@ -616,7 +617,7 @@ test("keyboard focus shows the 3 px ring on every control, and hover looks other
     assert.equal(focused.outline, "solid 3px rgb(250, 204, 21)", JSON.stringify(focused));
     assert.equal(focused.offset, "2px");
   }
-  assert.deepEqual([...seen].sort(), ["BUTTON", "INPUT:radio"]);
+  assert.deepEqual([...seen].sort(), ["BUTTON", "INPUT", "INPUT:radio", "SELECT"]);
   // The guide's link has the same ring.
   await page.getByRole("link", { name: "Read the Vistrel Guide" }).focus();
   await page.keyboard.press("Shift+Tab");
@@ -682,6 +683,45 @@ test("axe finds no accessibility violations, in dark, light and forced colours",
     assert.deepEqual(await axeViolations(page, rules), [], `${forcedColors} ${colorScheme}`);
     await page.context().close();
   }
+});
+
+test("Check this PC runs from the keyboard and says each state in words, in any colours", async () => {
+  const page = await newPage();
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: base });
+  await page.goto(base + "/");
+  const state = page.locator("#check-state");
+  await waitFor(async () => (await state.textContent()) === "This PC has not been checked yet.", "no check yet");
+  assert.equal(await page.getByRole("button", { name: "Copy report" }).count(), 0, "nothing to copy yet");
+  await page.getByRole("button", { name: "Check this PC", exact: true }).focus();
+  await page.keyboard.press("Enter");
+  assert.equal(await state.textContent(), "Checking this PC. This takes up to 15 seconds.");
+  assert.equal(await state.getAttribute("aria-live"), "polite");
+  await waitFor(async () => (await state.textContent()).startsWith("Check done."), "the check", 30000);
+  const table = page.getByRole("table", { name: /^Last check: .* UTC\. / });
+  const rows = table.locator("tbody tr");
+  assert.equal(await rows.count(), 8);
+  // The state is a word in each row, the colour only beside it.
+  for (const word of await table.locator("td.state").allTextContents()) assert.match(word, /^(OK|Warning|Failed)$/);
+  // No PowerShell where the page's tests run: speech cannot be used, and
+  // the row says what to do; the status bar says so too.
+  const speech = page.getByRole("row", { name: /^Speech\b.*Failed/ });
+  assert.match(await speech.textContent(), /PowerShell was not found.*What to do: /);
+  await waitFor(async () => (await page.locator("#check-problem").textContent()).includes("speech cannot be used"),
+    "the status bar's problem line");
+  const report = await (await fetch(base + "/api/check")).json();
+  assert.equal(report.checks.length, 8);
+  await page.getByRole("button", { name: "Copy report" }).press("Enter");
+  await waitFor(async () => (await state.textContent()) === "Report copied.", "copied");
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.ok(copied.startsWith("Check this PC (Vistrel "), copied);
+  assert.ok(copied.includes("\nFailed: Speech: PowerShell was not found"), copied);
+  await page.screenshot({ path: path.join(root, "build", "check-card.png"), fullPage: true });
+  for (const forcedColors of ["none", "active"]) {
+    await page.emulateMedia({ forcedColors });
+    const rules = forcedColors === "active" ? { "color-contrast": { enabled: false } } : {};
+    assert.deepEqual(await axeViolations(page, rules), [], `forced colours ${forcedColors}`);
+  }
+  await page.context().close();
 });
 
 test("reduced motion stops the page's animations", async () => {

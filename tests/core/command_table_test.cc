@@ -37,7 +37,8 @@ TEST(CommandTable, EachSourceFindsItsCommand) {
   EXPECT_EQ(commandForMenuItem(1005), Command::kCycleFilter);
   EXPECT_FALSE(actionForMenuItem(0));
   EXPECT_EQ(commandForMenuItem(1010), Command::kReadSelection);
-  EXPECT_FALSE(actionForMenuItem(1012));
+  EXPECT_EQ(commandForMenuItem(1012), Command::kCheckThisPc);
+  EXPECT_FALSE(actionForMenuItem(1013));
 
   // The submenus' items choose a setting: each filter and engine, by its
   // stored name, and nothing past the last.
@@ -70,7 +71,7 @@ TEST(CommandTable, IdentifiersAreUniqueAndHotkeysKeepTheirNumbers) {
       EXPECT_TRUE(items.insert(row.id).second) << row.id;
     }
   }
-  EXPECT_EQ(items.size(), 10u);
+  EXPECT_EQ(items.size(), 11u);
 }
 
 // One row a command, found by its name; each tray item has a label, and

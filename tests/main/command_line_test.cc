@@ -73,6 +73,7 @@ TEST(CommandLine, UsageText) {
   EXPECT_EQ(usageText("C:\\vistrel.exe"),
             "Usage of C:\\vistrel.exe:\n"
             "  -background\n    \tStart silently in tray\n"
+            "  -check\n    \tCheck this PC: print what works and what does not, and exit (JSON with -out)\n"
             "  -gui\n    \tOpen browser control UI on launch\n"
             "  -out string\n    \tWrite self-test or status JSON to file path\n"
             "  -self-test\n    \tVerify Magnification.dll and User32 bindings and exit\n"

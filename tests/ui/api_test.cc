@@ -19,18 +19,18 @@ class ApiTest : public StageTest {
 
 TEST_F(ApiTest, StatusReplyOfAFreshProgram) {
   std::string expected =
-      "{\"arch\":\"amd64\",\"config\":{\"engineMode\":\"opticalStage\",\"fitMode\":\"fitScreen\","
+      "{\"arch\":\"amd64\",\"checkProblem\":\"\",\"config\":{\"engineMode\":\"opticalStage\",\"fitMode\":\"fitScreen\","
       "\"filterMode\":\"normal\",\"lowVisionProfile\":false,\"doubleTapCtrl\":false,\"spokenCues\":false},"
       "\"extraZoom\":1,\"fitMode\":\"fitScreen\",\"lastMessage\":\"Ready\",\"magActive\":false,\"magReady\":true,"
       "\"nativeStaged\":{\"fitHorizontalWidth\":0,\"fitScreen\":0},\"os\":\"windows\",\"stageText\":\"Nothing on "
       "stage.\","
       "\"version\":\"0.1.0\"}\n";
   EXPECT_EQ(statusReplyBody(), expected);
-  EXPECT_EQ(statusReplyBody().size(), 377u);
+  EXPECT_EQ(statusReplyBody().size(), 395u);
   sim.magnifier.setMagnifierAvailable(false);
   app.view().stop();  // started again, finding no magnifier
   app.view().start();
-  EXPECT_EQ(statusReplyBody().size(), 378u);
+  EXPECT_EQ(statusReplyBody().size(), 396u);
 }
 
 TEST_F(ApiTest, StatusReplyNumbersAndEscapes) {

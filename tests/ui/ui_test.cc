@@ -159,14 +159,15 @@ TEST_F(ShellTest, RightClickShowsTheMenuAtTheCursor) {
     if (!(item.flags & MF_POPUP)) ids.push_back(item.id);
     labels.push_back(item.label);
   }
-  EXPECT_EQ(ids, (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1007, 1006, 1009, 1010, 1011, 0, 1004, 0, 1008}));
+  EXPECT_EQ(ids,
+            (std::vector<std::uintptr_t>{1001, 0, 1002, 1003, 1007, 1006, 1009, 1010, 1011, 0, 1004, 0, 1012, 1008}));
   EXPECT_EQ(labels,
             (std::vector<std::u16string>{
                 u"Open Vistrel Controls... (Ctrl+Alt+F10)", u"", u"Fill the screen (Ctrl+` or Alt+` or F3)",
                 u"Fill the screen's width (Ctrl+Shift+` or Shift+F3)", u"Put the window back (Esc)",
                 u"Speak what is under the pointer (Ctrl+Shift+S)", u"Read the text under the pointer (Ctrl+Alt+F11)",
                 u"Read the selected text (Ctrl+Alt+Shift+F11)", u"Stop reading (Ctrl+Alt+F2)", u"", u"Colour filter",
-                u"Engine", u"Low-vision profile", u"", u"Quit Vistrel"}));
+                u"Engine", u"Low-vision profile", u"", u"Check this PC", u"Quit Vistrel"}));
   EXPECT_EQ(sim.shell.liveMenus(), 0u) << "the submenus went with the menu";
   EXPECT_EQ(menu->items[1].flags, MF_SEPARATOR);
   // SetForegroundWindow on the owner comes before the menu is tracked.
@@ -276,7 +277,7 @@ TEST_F(ShellTest, TheServersPortIsKeptForTheNextStart) {
 TEST_F(ShellTest, MenuCommandsUseTheLowWordOnly) {
   sim.scene.clearCalls();
   EXPECT_EQ(send(WM_COMMAND, 1000), 0u);
-  EXPECT_EQ(send(WM_COMMAND, 1012), 0u);
+  EXPECT_EQ(send(WM_COMMAND, 1013), 0u);
   EXPECT_TRUE(sim.scene.calls().empty()) << "never passed to DefWindowProcW";
   send(WM_COMMAND, 0x30000 | 1002);
   EXPECT_TRUE(magActive());

@@ -305,7 +305,9 @@ def test_reports(desktop):
     usage = re.sub(r"^Usage of .*vistrel\.exe:\n", "", result.stderr.decode().split("\n", 1)[1])
     check(result.returncode == 2, "bad flag exit status %d" % result.returncode)
     check(result.stderr.decode().startswith("flag provided but not defined: -zoom\nUsage of "), "bad flag message")
-    check(usage == "  -background\n    \tStart silently in tray\n  -gui\n    \tOpen browser control UI on launch\n"
+    check(usage == "  -background\n    \tStart silently in tray\n"
+                   "  -check\n    \tCheck this PC: print what works and what does not, and exit (JSON with -out)\n"
+                   "  -gui\n    \tOpen browser control UI on launch\n"
                    "  -out string\n    \tWrite self-test or status JSON to file path\n"
                    "  -self-test\n    \tVerify Magnification.dll and User32 bindings and exit\n"
                    "  -status\n    \tPrint status JSON and exit\n"
@@ -318,6 +320,48 @@ def test_reports(desktop):
     result = desktop.wine("-version")
     check(result.returncode == 0 and result.stdout.decode() == "Vistrel 0.1.0\n", "-version: %r" % result.stdout)
     check(not os.path.exists(desktop.settings), "reports write no settings")
+
+
+def test_check_this_pc(desktop, window):
+    """-check tries everything on this machine within 15 s, puts everything
+    back, and reports each check with a state and a sentence."""
+    before = desktop.geometry(window)
+    out = os.path.join(WORK, "check.json")
+    started = time.monotonic()
+    result = desktop.wine("-check", "-out", "Z:" + out.replace("/", "\\"))
+    elapsed = time.monotonic() - started
+    FIGURES["check this PC, whole run under Wine (s)"] = round(elapsed, 1)
+    check(result.returncode == 0, "-check exit status %d" % result.returncode)
+    check(elapsed < 15, "-check within 15 s: %.1f s" % elapsed)
+    table = result.stdout.decode()
+    check(table.startswith("Check this PC (Vistrel 0.1.0, "), "the table's heading: %r" % table[:80])
+    with open(out) as kept:
+        report = json.load(kept)
+    ids = [c["id"] for c in report["checks"]]
+    check(ids == ["windows", "magnifier", "nativeStage", "reading", "session", "keys", "speech", "program"],
+          "every check: %r" % ids)
+    for c in report["checks"]:
+        check(c["state"] in ("ok", "warning", "failed") and c["sentence"], "a state and a sentence: %r" % c)
+        FIGURES["check: " + c["id"]] = c["state"] + ": " + c["sentence"]
+    by_id = {c["id"]: c for c in report["checks"]}
+    # What Wine can show: the stand-in magnifier reads back, the native
+    # stage's exact put-back, the keys, the stand-in speaker.
+    check(by_id["magnifier"]["state"] == "ok", "the stand-in magnifier reads back: %r" % by_id["magnifier"])
+    check(by_id["nativeStage"]["facts"]["Put back"] == "to the pixel", "put back exactly: %r" % by_id["nativeStage"])
+    check(by_id["keys"]["state"] == "ok", "the keys are free: %r" % by_id["keys"])
+    check(by_id["speech"]["state"] == "ok", "the stand-in speaker: %r" % by_id["speech"])
+    FIGURES["check: speech ready after"] = by_id["speech"]["facts"].get("Ready after")
+    user = os.environ.get("USER", "root")
+    check(user not in json.dumps(report["checks"][:-1]), "names no user outside the settings folder")
+    check(desktop.geometry(window) == before, "Notepad where it was")
+    last = [call for _, _, call in desktop.mag_calls() if call.startswith("MagSetFullscreenTransform")][-1]
+    check(last == "MagSetFullscreenTransform 1 0 0", "the magnifier's last view neutral: %r" % last)
+    with open(os.path.join(ROOT, "build", "check-sample.json"), "w") as sample:
+        json.dump(report, sample, indent=2)
+    # The console companion runs it the same way.
+    com = subprocess.run(["wine", os.path.join(BUILD, "vistrel.com"), "-check"], env=desktop.env, capture_output=True,
+                         timeout=60)
+    check(com.returncode == 0 and com.stdout.decode().startswith("Check this PC"), "vistrel.com -check: %r" % (com,))
 
 
 def test_console_companion(desktop):
@@ -1223,6 +1267,7 @@ def main():
         run("console companion", test_console_companion, desktop)
         desktop.install_magnifier(True)
         _, window = desktop.start_notepad()
+        run("check this PC", test_check_this_pc, desktop, window)
         program = Program(desktop)
         run("run mode", test_run_mode, desktop, program)
         run("second instance", test_second_instance, desktop, program)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "src/core/action_request.h"
+#include "src/core/check_report.h"
 #include "src/core/key_bindings_codec.h"
 #include "src/core/view_codec.h"
 #include "src/json/json_writer.h"
@@ -36,6 +37,13 @@ std::string ControlApi::viewBody() {
   writer.endArray();
   writer.endObject();
   return writer.release() + "\n";
+}
+
+std::string ControlApi::checkBody() {
+  std::string kept = app_.lastCheckReport();
+  // Only a report: a hand edit that left something else is shown as none.
+  if (!unusableFeaturesIn(kept)) return "{}\n";
+  return kept + "\n";
 }
 
 HotkeysReply ControlApi::hotkeys() { return HotkeysReply{200, app_.keys().replyBody()}; }

@@ -26,6 +26,9 @@ class ControlApi {
   std::string statusBody() { return app_.statusReplyBody(); }
   // The view's own settings as view.json holds them, and one line feed.
   std::string viewBody();
+  // GET /api/check: the last "Check this PC" report as check.json keeps
+  // it, or {} before the first.
+  std::string checkBody();
   // GET /api/hotkeys answers hotkeys(); POST applies a body
   // {"command":"<name>","keys":[...]} or {"reset":true} and answers the new
   // state, or {"error":"..."} and ok false when the body asks for something

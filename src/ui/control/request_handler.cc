@@ -55,7 +55,9 @@ RequestView viewOf(const Request& request) {
 
 bool mayBlock(const Request& request) {
   Route route = routeFor(std::string_view(request.target().data(), request.target().size()));
-  return route == Route::kAction || (route == Route::kHotkeys && request.method() == http::verb::post);
+  // The check's report is read from the disk.
+  return route == Route::kAction || route == Route::kCheck ||
+         (route == Route::kHotkeys && request.method() == http::verb::post);
 }
 
 Reply handleRequest(const Request& request, int port, ControlApi& api) {
@@ -78,6 +80,7 @@ Reply handleRequest(const Request& request, int port, ControlApi& api) {
   switch (route) {
     case Route::kStatus: return makeReply(request, http::status::ok, "application/json", api.statusBody());
     case Route::kView: return makeReply(request, http::status::ok, "application/json", api.viewBody());
+    case Route::kCheck: return makeReply(request, http::status::ok, "application/json", api.checkBody());
     case Route::kHotkeys: {
       HotkeysReply reply = request.method() == http::verb::post ? api.changeHotkeys(request.body()) : api.hotkeys();
       return makeReply(request, static_cast<http::status>(reply.status), "application/json", reply.body);
