@@ -203,9 +203,11 @@ bool View::refreshAndConfirm(std::chrono::milliseconds limit) {
   return !answered || *confirmed_;
 }
 
-bool View::idle() {
-  return !running_ || (requests_.empty() && tasks_.empty() && !refreshRequested_ && asleep_) || stopping_;
+bool View::somethingAsked() {
+  return !requests_.empty() || !tasks_.empty() || refreshRequested_ || panX_ != 0 || panY_ != 0;
 }
+
+bool View::idle() { return !running_ || (!somethingAsked() && asleep_) || stopping_; }
 
 void View::waitIdleForTesting() {
   MutexLock lock(mutex_);
@@ -342,7 +344,7 @@ void View::loop(TickTimer& timer) {
     timer.setTicking(frameDue.has_value());
     {
       MutexLock lock(mutex_);
-      bool pending = !requests_.empty() || refreshRequested_ || stopping_ || (on && pointerMovedTo_);
+      bool pending = somethingAsked() || stopping_ || (on && pointerMovedTo_);
       asleep_ = !pending;
       if (asleep_) idle_.signalAll();
       if (pending) continue;

@@ -182,6 +182,8 @@ class View {
   void run(std::promise<bool>& ready) EXCLUDES(mutex_);
   void loop(TickTimer& timer) EXCLUDES(mutex_);
   Wakes takeWakes() EXCLUDES(mutex_);
+  // A request, a task, a refresh or a pan not yet taken by the thread.
+  bool somethingAsked() REQUIRES(mutex_);
   // Nothing queued and the thread asleep (or gone).
   bool idle() REQUIRES(mutex_);
   // The hooks an optical stage listens through, on while it is on.
