@@ -19,7 +19,9 @@ std::optional<Frame> ViewComposer::compose(const FrameInputs& in) {
   MagTransform view =
       glide(in, frame.newStage, follower_.choose(*mouseView, in.cursor, focus, in.monitor, in.followCaret));
   // A panned view stays until the pointer or the caret moves, or the stage
-  // or its zoom changes.
+  // or its zoom changes. Learning where the caret is, when it was not known
+  // at the pan (an answer from its program that came late), is no move.
+  if (held_ && !held_->focus && focus) held_->focus = focus;
   if (held_ && !glide_ && held_->cursor == in.cursor && held_->focus == focus) {
     view = held_->view;
   } else {

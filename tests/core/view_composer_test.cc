@@ -101,5 +101,20 @@ TEST(ViewComposer, APanHoldsUntilThePointerOrTheCaretMoves) {
   EXPECT_TRUE(following->changed);
 }
 
+TEST(ViewComposer, ACaretFirstFoundAfterAPanIsNoMove) {
+  ViewComposer composer;
+  FrameInputs in = inputs({480, 270});
+  in.followCaret = true;
+  composer.shown(composer.compose(in)->view);
+  // Panned while the caret's program had not yet said where it is.
+  std::optional<MagTransform> panned = composer.pan(1, kMonitor, 1, 0, {480, 270}, std::nullopt);
+  ASSERT_TRUE(panned);
+  composer.shown(*panned);
+  in.focus = rect{900, 500, 902, 516};
+  EXPECT_EQ(composer.compose(in)->view, *panned) << "its answer came late: still held";
+  in.focus = rect{100, 500, 102, 516};
+  EXPECT_FALSE(composer.compose(in)->view == *panned) << "the caret moved: the view follows it";
+}
+
 }  // namespace
 }  // namespace vistrel
