@@ -38,8 +38,12 @@ build-asan: deps-host
 # The fuzz targets, each for FUZZ_SECONDS from the seed corpus in the tree
 # (copied, so the tree stays as it is). make test runs them for 20 s each.
 FUZZ_SECONDS ?= 300
+# One clang tree serves the fuzz targets and the lock analysis (below), so
+# the library is compiled once for both.
+FUZZ_TREE = cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVISTREL_FUZZ=ON -DVISTREL_THREAD_SAFETY=ON \
+	-DVISTREL_TESTS=OFF
 build-fuzz: deps-host
-	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVISTREL_FUZZ=ON -DVISTREL_TESTS=OFF >/dev/null
+	@$(FUZZ_TREE) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_settings fuzz_action fuzz_request fuzz_command_line fuzz_number
 
 fuzz: build-fuzz
@@ -48,8 +52,8 @@ fuzz: build-fuzz
 # Compiles every portable source and the simulated desktop with clang's
 # thread-safety analysis: a lock annotation that does not hold fails the build.
 check-locks: deps-host
-	@cmake -S . -B build-locks -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVISTREL_THREAD_SAFETY=ON -DVISTREL_TESTS=OFF >/dev/null
-	@cmake --build build-locks -j $(JOBS) --target vistrel_lib
+	@$(FUZZ_TREE) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target vistrel_lib
 
 # Includes run one way: main -> ui -> app -> core, os (base and json under all).
 check-layers: deps-host

@@ -862,13 +862,13 @@ def test_rebinding(desktop, program, window):
     holder = subprocess.Popen(["wine", "C:\\standins\\hold-hotkey.exe"], env=desktop.env, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
     desktop.processes.append(holder)
-    check(holder.stdout.readline().strip() == "held", "the stand-in holds Ctrl+Alt+F11")
-    status, reply = program.hotkeys({"command": "speakUnderCursor", "keys": ["Ctrl+Shift+S", "Ctrl+Alt+F11"]})
+    check(holder.stdout.readline().strip() == "held", "the stand-in holds Ctrl+Alt+F13")
+    status, reply = program.hotkeys({"command": "speakUnderCursor", "keys": ["Ctrl+Shift+S", "Ctrl+Alt+F13"]})
     speak = next(c for c in reply["commands"] if c["command"] == "speakUnderCursor")
     check(status == 200 and speak["keys"] == [{"keys": "Ctrl+Shift+S", "registered": True, "taken": False,
                                                "commonUse": "Save As"},
-                                              {"keys": "Ctrl+Alt+F11", "registered": False, "taken": True}],
-          "Ctrl+Alt+F11 reported taken: %r" % speak)
+                                              {"keys": "Ctrl+Alt+F13", "registered": False, "taken": True}],
+          "Ctrl+Alt+F13 reported taken: %r" % speak)
     holder.kill()
     status, reply = program.hotkeys({"reset": True})
     check(status == 200 and [k["keys"] for k in reply["commands"][0]["keys"]] == ["Ctrl+`", "Alt+`", "F3"],
@@ -1015,6 +1015,7 @@ def test_resident_speaker(desktop, program, window):
     x, y, width, height = desktop.geometry(window)
     desktop.mouse(x + width // 2, y + height // 2)
     mark = len(speaker_lines())
+    first = mark  # the check's own speaker came before
     desktop.key("ctrl+shift+i")  # the first cue starts the speaker
     wait_for(lambda: len(speaker_lines()) > mark, "the speaker's first request")
     program.action("filter", "normal")  # with no filter, F3 resizes Notepad
@@ -1032,11 +1033,11 @@ def test_resident_speaker(desktop, program, window):
     desktop.x(["xdotool", "key", "--clearmodifiers", "F3", "ctrl+equal"])
     expected = ["Full screen", "Restored", "Optical full screen stage", "1.5 x"]
     wait_for(lambda: any(spoken_text(r) == "1.5 x" for _, _, r in speaker_lines()[mark:]), "the zoom's cue")
-    said = [spoken_text(request) for _, _, request in speaker_lines()[mark:]]
+    said = [spoken_text(request) for _, _, request in speaker_lines()[mark:] if request.startswith("say ")]
     # In order; a request that found a newer one waiting may be left out.
     rest = iter(expected)
     check(said[-1] == "1.5 x" and all(text in rest for text in said), "the requests in order: %r" % said)
-    check(len({pid for _, pid, _ in speaker_lines()}) == 1, "one speaker process for every cue")
+    check(len({pid for _, pid, _ in speaker_lines()[first:]}) == 1, "one speaker process for every cue")
     program.action("restore")
     wait_for(lambda: speaker_lines()[-1][2] == "eof", "the idle speaker to end", timeout=20)
     program.action("spokenCues", "off")

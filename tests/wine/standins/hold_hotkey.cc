@@ -1,11 +1,11 @@
-// Holds Ctrl+Alt+F11 as a global hotkey, as another program would, until it
+// Holds Ctrl+Alt+F13 as a global hotkey, as another program would, until it
 // is ended; prints "held" once Windows accepted it. Exits 1 if it could not.
 #include <windows.h>
 
 #include <cstdio>
 
 int wmain() {
-  if (!RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F11)) return 1;
+  if (!RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, VK_F13)) return 1;
   std::printf("held\n");
   std::fflush(stdout);
   MSG message;
