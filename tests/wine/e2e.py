@@ -405,8 +405,10 @@ def test_run_mode(desktop, program):
     check(status == 200 and content_type == "application/json", "status route")
     reply = json.loads(body)
     check(reply["magReady"] is True and reply["lastMessage"] == "Ready", "fresh status %r" % reply)
-    # 376 bytes: the first start's engine, "smartHybrid", is a byte shorter than the default.
-    check(len(body) == 376 and body.endswith(b"}\n"), "376-byte status reply, got %d" % len(body))
+    # 394 bytes: the first start's engine, "smartHybrid", is a byte shorter than the default, and
+    # the check before found nothing that cannot be used ("checkProblem": "").
+    check(len(body) == 394 and body.endswith(b"}\n"), "394-byte status reply, got %d" % len(body))
+    check(reply["checkProblem"] == "", "no problem from the check: %r" % reply["checkProblem"])
     check(reply["stageText"] == "Nothing on stage.", "the stage in words: %r" % reply["stageText"])
     check(reply["config"]["engineMode"] == "smartHybrid", "a first start takes the studio profile's engine")
     status, content_type, page = program.get("/")
