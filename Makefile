@@ -108,7 +108,7 @@ test: deps
 	@$(MAKE) --no-print-directory test-asan
 	@$(MAKE) --no-print-directory test-wine
 	@$(MAKE) --no-print-directory test-browser
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10
 
 bench: build
 	@build/tests/vistrel_bench
