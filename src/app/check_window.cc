@@ -104,7 +104,9 @@ CheckWindowFindings probeWithOwnWindow(const Os& os, std::chrono::milliseconds r
   });
   pumpUntil(
       os.shell, [&] { return answered.load(); }, readLimit + std::chrono::seconds(2));
-  asking.join();  // the reader waits at most readLimit
+  // Bounded: read() waits at most readLimit, and the reader lets a call
+  // still under way go after Reader::kStopWait.
+  asking.join();
   found.named = answer.outcome == Reader::Outcome::kAnswered && answer.found;
   found.reading = answer.reading;
 
