@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "src/app/front.h"
-#include "src/app/reading.h"
-#include "src/app/settings_store.h"
-#include "src/app/speech.h"
-#include "src/app/stage.h"
+#include "src/app/settings/settings_store.h"
+#include "src/app/speech/reading.h"
+#include "src/app/speech/speech.h"
+#include "src/app/stage/stage.h"
+#include "src/app/stage/watcher.h"
 #include "src/app/vision.h"
-#include "src/app/watcher.h"
 #include "src/base/on_demand_pool.h"
 #include "src/core/command.h"
 #include "src/core/command_table.h"

@@ -13,7 +13,7 @@
 //   speech workers    on demand, for cues; shutdown()
 //   reader threads    on demand, for UI Automation's answers; each ends
 //                     after a few idle seconds, one in a hung call is
-//                     left to end on its own (src/app/reader.h)
+//                     left to end on its own (src/app/speech/reader.h)
 //   window thread, server threads: the ui's, stopped before shutdown().
 //
 // Shutdown, in this order: the watcher (no toggle can follow the reset), the
@@ -28,21 +28,21 @@
 #include <string>
 
 #include "src/app/actions.h"
-#include "src/app/crash_responder.h"
-#include "src/app/diagnostic_log.h"
+#include "src/app/check/self_check.h"
 #include "src/app/feedback.h"
 #include "src/app/front.h"
-#include "src/app/key_bindings.h"
-#include "src/app/reading.h"
-#include "src/app/self_check.h"
-#include "src/app/settings_store.h"
-#include "src/app/speech.h"
-#include "src/app/stage.h"
+#include "src/app/settings/diagnostic_log.h"
+#include "src/app/settings/key_bindings.h"
+#include "src/app/settings/settings_store.h"
+#include "src/app/speech/reading.h"
+#include "src/app/speech/speech.h"
+#include "src/app/stage/crash_responder.h"
+#include "src/app/stage/stage.h"
+#include "src/app/stage/watcher.h"
 #include "src/app/status_board.h"
-#include "src/app/view.h"
+#include "src/app/view/view.h"
+#include "src/app/view/wheel_zoom.h"
 #include "src/app/vision.h"
-#include "src/app/watcher.h"
-#include "src/app/wheel_zoom.h"
 #include "src/base/mutex.h"
 #include "src/base/on_demand_pool.h"
 #include "src/core/status_codec.h"
@@ -92,7 +92,7 @@ class App {
   // everything stops within kSessionEndWait.
   static constexpr std::chrono::seconds kSessionEndWait{1};
   void endForSession();
-  // Starts the thread that answers a crash (src/app/crash_responder.h).
+  // Starts the thread that answers a crash (src/app/stage/crash_responder.h).
   void armCrashResponder() { crash_.start(); }
   // After a crash, on the failing thread: has the responder put the
   // natively staged windows back, the screen unmagnified and the crash

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "src/app/settings_store.h"
-#include "src/app/speech.h"
+#include "src/app/settings/settings_store.h"
+#include "src/app/speech/speech.h"
 #include "src/app/status_board.h"
 
 namespace vistrel {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "src/app/feedback.h"
-#include "src/app/settings_store.h"
-#include "src/app/stage.h"
-#include "src/app/view.h"
-#include "src/app/watcher.h"
+#include "src/app/settings/settings_store.h"
+#include "src/app/stage/stage.h"
+#include "src/app/stage/watcher.h"
+#include "src/app/view/view.h"
 
 namespace vistrel {
 

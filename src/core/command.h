@@ -28,7 +28,7 @@ enum class Command {
   kReadTextUnderPointer,
   kReadSelection,
   kStopReading,
-  // Runs "Check this PC" (src/app/self_check.h).
+  // Runs "Check this PC" (src/app/check/self_check.h).
   kCheckThisPc,
 };
 

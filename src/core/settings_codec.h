@@ -1,6 +1,6 @@
 // The settings file's form: config.json in .config/vistrel under the home
 // directory (USERPROFILE), holding StageConfig as an indented JSON object.
-// Pure: the store that reads and writes it is src/app/settings_store.h.
+// Pure: the store that reads and writes it is src/app/settings/settings_store.h.
 #pragma once
 
 #include <optional>

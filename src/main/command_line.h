@@ -11,7 +11,7 @@ namespace vistrel {
 struct CommandLine {
   bool selfTest = false;
   bool status = false;
-  bool check = false;  // "Check this PC" (src/app/self_check.h), then exit
+  bool check = false;  // "Check this PC" (src/app/check/self_check.h), then exit
   std::string out;
   bool gui = false;
   // Accepted and kept, and deliberately a no-op: run mode never shows a

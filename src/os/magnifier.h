@@ -2,7 +2,7 @@
 //
 // Thread affinity: the magnifier accepts calls only from the thread that
 // called MagInitialize, and that thread calls MagUninitialize last. In this
-// program that is the view thread (src/app/view.h), for the program's life.
+// program that is the view thread (src/app/view/view.h), for the program's life.
 // Every call returns false when the magnifier is missing or refuses it; a
 // refused transform leaves the screen as it was.
 #pragma once

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/app/key_bindings.h"
-#include "src/app/settings_store.h"
+#include "src/app/settings/key_bindings.h"
+#include "src/app/settings/settings_store.h"
 #include "src/base/win_types.h"
 #include "src/core/command_table.h"
 #include "src/os/desktop.h"

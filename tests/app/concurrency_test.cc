@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "src/app/stage.h"
-#include "src/app/watcher.h"
+#include "src/app/stage/stage.h"
+#include "src/app/stage/watcher.h"
 #include "src/core/filters.h"
 #include "src/core/transform.h"
 #include "tests/app/stage_fixture.h"

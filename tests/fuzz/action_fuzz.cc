@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "src/core/action_request.h"
+#include "src/ui/control/action_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vistrel::decodeActionRequest(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "src/app/app.h"
-#include "src/core/reply_bytes.h"
-#include "src/core/request_policy.h"
 #include "src/os/sim/sim_os.h"
+#include "src/ui/control/http/reply_bytes.h"
+#include "src/ui/control/http/request_policy.h"
 #include "src/ui/control/request_handler.h"
 
 namespace http = boost::beast::http;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/core/action_request.h"
+#include "src/ui/control/action_request.h"
 
 #include "src/core/settings_codec.h"
 #include "src/ui/control/api.h"

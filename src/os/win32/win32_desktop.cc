@@ -22,7 +22,7 @@ using win32::valueOf;
 
 // Accessibility objects are COM objects: the thread that asks for them
 // needs COM, once. It stays initialised for the thread's life. The threads
-// that ask (src/app/caret_locator.h, src/app/reader.h) own no window and
+// that ask (src/app/view/caret_locator.h, src/app/speech/reader.h) own no window and
 // retrieve no messages, so it joins the multithreaded apartment: a single-threaded
 // one must pump messages while it waits ("Single-Threaded Apartments").
 bool comReadyOnThisThread() {

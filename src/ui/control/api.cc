@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "src/core/action_request.h"
 #include "src/core/check_report.h"
 #include "src/core/key_bindings_codec.h"
 #include "src/core/view_codec.h"
 #include "src/json/json_writer.h"
+#include "src/ui/control/action_request.h"
 
 namespace vistrel {
 namespace {

@@ -18,8 +18,8 @@
 
 #include "src/base/mutex.h"
 #include "src/base/thread_annotations.h"
-#include "src/core/reply_bytes.h"
 #include "src/os/listener.h"
+#include "src/ui/control/http/reply_bytes.h"
 #include "src/ui/control/request_handler.h"
 
 namespace vistrel {

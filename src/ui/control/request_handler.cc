@@ -1,7 +1,7 @@
 #include "src/ui/control/request_handler.h"
 
-#include "src/core/action_request.h"
-#include "src/core/gzip.h"
+#include "src/ui/control/action_request.h"
+#include "src/ui/control/http/gzip.h"
 
 namespace vistrel {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "src/core/reply_bytes.h"
-#include "src/core/request_policy.h"
 #include "src/ui/control/api.h"
+#include "src/ui/control/http/reply_bytes.h"
+#include "src/ui/control/http/request_policy.h"
 
 namespace vistrel {
 

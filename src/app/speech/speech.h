@@ -1,0 +1,150 @@
+// The speech wing (src/app/speech/): spoken cues and reading aloud. It owns
+// the resident speaker and its thread, and the reader's threads that ask UI
+// Automation what is on screen (reader.h, also used by "Check this PC").
+// It calls the os interfaces and core's pure speech and reading words, and
+// nothing else in the program.
+//
+// Everything the program says: spoken cues and what the reader reads
+// (src/app/speech/reading.h). Every call returns at once and may be made from any
+// thread.
+//
+// They are spoken by one resident speaker: a hidden PowerShell started at
+// the first request (or at start-up with spoken cues on) that loads the
+// speech assemblies once and takes one request a line on its standard input
+// (src/core/speech_text.h), each new request cutting short the one being
+// spoken, so voices never overlap or come out of order. Its one thread
+// writes the requests; when several wait (while the speaker starts), only
+// the newest is spoken. A stop request cuts short what is being said. The
+// voice people chose (rate, volume, name) is sent to the speaker when it
+// changes and whenever a speaker starts. The speaker tells which voices are
+// installed as it starts. It is restarted at the next request if it died, and
+// ends when its input is closed: after kSpeakerIdleLimit without a request,
+// when spoken cues are switched off, and when the program ends (which never
+// waits for it).
+//
+// A write to the speaker never waits more than kWriteLimit: a speaker that
+// stops reading is ended and started again once, and shutdown ends one that
+// is being written to, so nothing waits on the pipe.
+//
+// Where the computer's script policy blocks PowerShell's speech (a language
+// mode other than FullLanguage, told by the speaker's first line or its
+// error), nothing is spoken for the rest of the run: a PowerShell of its own
+// for each cue would fail the same way.
+//
+// Where the speaker cannot start or is not ready within kSpeakerReadyLimit,
+// each request is served by a PowerShell of its own, the text only in its
+// VL_SAY environment variable (and the voice in VL_RATE, VL_VOLUME and
+// VL_VOICE), one at a time: while one speaks, only the newest request
+// waits, and none starts after shutdown; such a cue cannot be cut short.
+// The reason is logged once. What is spoken is never logged.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "src/app/speech/reader.h"  // part of the wing's face
+#include "src/base/mutex.h"
+#include "src/base/on_demand_pool.h"
+#include "src/core/speech_text.h"
+#include "src/os/system.h"
+
+namespace vistrel {
+
+class Speech {
+ public:
+  static constexpr std::chrono::minutes kSpeakerIdleLimit{5};
+  static constexpr std::chrono::seconds kSpeakerReadyLimit{10};
+  static constexpr std::chrono::seconds kWriteLimit{1};
+
+  // log receives one line about the speaker, at most once a run; blocked is
+  // called once if the computer's script policy lets no speech run. The
+  // variable VISTREL_SPEAKER_IDLE_SECONDS, when set, shortens the idle limit
+  // (the end-to-end tests).
+  Speech(System& system, std::function<void(const std::string&)> log = nullptr,
+         std::function<void()> blocked = nullptr);
+  ~Speech();
+  Speech(const Speech&) = delete;
+  Speech& operator=(const Speech&) = delete;
+
+  // Speaks the text (up to any NUL, trimmed of white space); a blank text
+  // starts nothing.
+  void speakAsync(const std::string& text) EXCLUDES(mutex_);
+
+  // Cuts short what is being said, and drops what waits to be.
+  void stopSpeaking() EXCLUDES(mutex_);
+  // The voice from now on; a speaker running is told at once.
+  void setVoice(const VoiceSettings& voice) EXCLUDES(mutex_);
+  // The voices the last speaker to start found installed; none before one
+  // has started.
+  std::vector<InstalledVoice> installedVoices() EXCLUDES(mutex_);
+
+  // Starts the speaker ahead of the first cue (start-up with cues on).
+  void warmUp() EXCLUDES(mutex_);
+  // Spoken cues were switched off: the speaker ends until it is needed.
+  void closeSpeaker() EXCLUDES(mutex_);
+
+  // Shutdown: closes the speaker without waiting for it, takes no more
+  // cues and waits up to `limit` for the per-request ones under way.
+  bool stop(std::chrono::milliseconds limit) EXCLUDES(mutex_);
+
+  // Tests.
+  void waitIdleForTesting() EXCLUDES(mutex_);
+  void setIdleLimitForTesting(std::chrono::milliseconds limit) EXCLUDES(mutex_);
+  // Off: every request as a PowerShell of its own, as where no speaker starts.
+  void useResidentSpeakerForTesting(bool on) EXCLUDES(mutex_);
+
+ private:
+  struct Request {
+    bool stop = false;  // else say the text
+    std::string text;
+  };
+
+  void submit(std::optional<Request> request) EXCLUDES(mutex_);
+  void speakerLoop() EXCLUDES(mutex_);
+  // Nothing is spoken for the rest of the run; said once.
+  void blockSpeech() EXCLUDES(mutex_);
+  // Speaker thread: the speaker, started if need be; nullptr when it cannot be had.
+  ChildProcess* speaker();
+  // Writes the request, starting the speaker again once if it does not
+  // take it; false when no speaker took it.
+  bool writeToSpeaker(const std::string& line);
+  // The voice's line, when the speaker has not been told it yet.
+  std::optional<std::string> voiceLineDue() EXCLUDES(mutex_);
+  void serveByItself(const Request& request) EXCLUDES(mutex_);
+  // A worker: the waiting request, one after another, until none waits.
+  void serveWaiting() EXCLUDES(mutex_);
+  void runPowershell(const std::string& script, const std::vector<std::string>& environment);
+
+  System& system_;
+  std::function<void(const std::string&)> log_;
+  std::function<void()> blocked_;
+  // The per-request cue waits for its PowerShell to end, one at a time.
+  OnDemandPool workers_{1, std::chrono::seconds(2)};
+  std::unique_ptr<ChildProcess> speaker_;  // the speaker thread's alone, but for writing_
+
+  Mutex mutex_;
+  // The speaker while a request is written to it: shutdown ends it there.
+  ChildProcess* writing_ GUARDED_BY(mutex_) = nullptr;
+  std::optional<Request> waiting_ GUARDED_BY(mutex_);  // the newest request for a PowerShell of its own
+  bool serving_ GUARDED_BY(mutex_) = false;            // a worker serves waiting_
+  CondVar changed_;
+  std::optional<Request> pending_ GUARDED_BY(mutex_);  // the newest request not yet written
+  bool busy_ GUARDED_BY(mutex_) = false;               // a request is being written
+  bool closeRequested_ GUARDED_BY(mutex_) = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool threadRunning_ GUARDED_BY(mutex_) = false;
+  bool resident_ GUARDED_BY(mutex_) = true;  // false once the speaker could not start
+  bool blockedByPolicy_ GUARDED_BY(mutex_) = false;
+  bool logged_ GUARDED_BY(mutex_) = false;
+  std::chrono::milliseconds idleLimit_ GUARDED_BY(mutex_) = kSpeakerIdleLimit;
+  VoiceSettings voice_ GUARDED_BY(mutex_);
+  bool voiceTold_ GUARDED_BY(mutex_) = false;  // the running speaker has voice_
+  std::vector<InstalledVoice> installed_ GUARDED_BY(mutex_);
+  std::thread thread_ GUARDED_BY(mutex_);
+};
+
+}  // namespace vistrel
