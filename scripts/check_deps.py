@@ -43,6 +43,7 @@ NEEDS = {
     "scripts/bench_journal_start.py": [],
     "scripts/bench_http.py": ["cmd:wrk", "cmd:nginx", "cmd:pgrep"],
     "scripts/check_layers.py": [],
+    "scripts/check_size.sh": ["cmd:stat"],
     "scripts/check_deps.py": ["cmd:dpkg", "cmd:dpkg-query"],
     "tests/wine/run.sh": ["cmd:python3"],
     "tests/wine/e2e.py": ["cmd:wine", "cmd:wineboot", "cmd:wineserver", "cmd:Xvfb", "cmd:xdotool", "cmd:xwininfo",
@@ -53,7 +54,7 @@ NEEDS = {
 }
 # A script that runs others.
 RUNS = {
-    "tests/wine/run.sh": ["tests/wine/e2e.py", "scripts/dist.sh", "tests/wine/install.py"],
+    "tests/wine/run.sh": ["scripts/check_size.sh", "tests/wine/e2e.py", "scripts/dist.sh", "tests/wine/install.py"],
     "tests/browser/run.sh": ["tests/browser/control_page.test.mjs"],
 }
 
