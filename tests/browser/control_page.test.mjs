@@ -201,12 +201,15 @@ test("each button posts exactly its action and value, then refreshes the status"
     const control = page.getByRole(role, { name: label, exact: true });
     assert.equal(await control.count(), 1, label);
     await control.click();
-    await waitFor(() => log.some((entry) => entry.kind === "status"), `the status after ${label}`);
+    // A poll may go out before the action: the status awaited is one after it.
+    const refreshAfterAction = () => log.find((entry, i) =>
+      entry.kind === "status" && log.slice(0, i).some((earlier) => earlier.kind === "action"));
+    await waitFor(refreshAfterAction, `the status after ${label}`);
     const posted = log.filter((entry) => entry.kind === "action");
     assert.equal(posted.length, 1, label);
     assert.equal(posted[0].body, JSON.stringify({ action, value }), label);
     assert.equal(posted[0].type, "application/json", label);
-    const refresh = log.find((entry) => entry.kind === "status");
+    const refresh = refreshAfterAction();
     assert.ok(refresh.at - posted[0].at < 1000, `${label}: the panel updates at once`);
   };
   for (const button of buttons) await pressAndCheck("button", button);
@@ -315,9 +318,11 @@ test("choices are radio groups moved with the arrow keys", async () => {
   await page.getByRole("radio", { name: "Normal colours" }).focus();
   await page.keyboard.press("ArrowDown");
   await waitFor(async () => (await status()).config.filterMode === "smartInvert", "the next filter chosen");
-  assert.equal(await page.getByRole("radio", { name: "Smart invert" }).isChecked(), true);
+  // The page shows what a poll brought: one sent before the change would
+  // uncheck the radio again; the poll that announces it has it.
   await waitFor(async () => (await page.locator("#announcer").textContent()) === "Filter: smart invert.",
     "only the change announced");
+  assert.equal(await page.getByRole("radio", { name: "Smart invert" }).isChecked(), true);
   await page.keyboard.press("ArrowUp");
   await waitFor(async () => (await status()).config.filterMode === "normal", "back to normal colours");
   assert.equal(await page.getByRole("radiogroup", { name: "Engine" }).getByRole("radio").count(), 2);
@@ -457,14 +462,20 @@ test("choices and the summary follow the status, and nothing is written again wi
   await waitFor(async () => (await summary.textContent()).startsWith("Nothing on stage."), "the summary");
   await page.getByRole("radio", { name: "Greyscale" }).click();
   const checked = (name) => page.getByRole("radio", { name, exact: true }).isChecked();
-  await waitFor(() => checked("Greyscale"), "greyscale chosen");
+  // The click checks the radio at once; the program has it once the page's
+  // own post arrives, which must come before the posts below.
+  await waitFor(async () => (await checked("Greyscale")) && (await status()).config.filterMode === "grayscale",
+    "greyscale chosen");
   assert.equal(await checked("Normal colours"), false);
   // A change made elsewhere shows at the next poll, and only it is announced.
   await post("filter", "amberNight");
   await post("spokenCues", "on");
-  await waitFor(() => checked("Amber night"), "amber chosen after a poll");
+  const cues = page.getByRole("button", { name: "Spoken cues" });
+  // Each change may come in a poll of its own: both shown.
+  await waitFor(async () => (await checked("Amber night")) && (await cues.getAttribute("aria-pressed")) === "true",
+    "amber chosen and spoken cues on after a poll");
   assert.equal(await checked("Greyscale"), false);
-  assert.equal(await page.getByRole("button", { name: "Spoken cues" }).getAttribute("aria-pressed"), "true");
+  assert.equal(await cues.getAttribute("aria-pressed"), "true");
   assert.match(await summary.textContent(), /Filter: amber night\. .*Spoken cues on\./);
   // One poll or two may bring the two changes; either way only they are said.
   const said = [];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace vistrel {
@@ -16,6 +17,8 @@ struct PanCase {
   rect caret;
   MagTransform expected;
 };
+
+void PrintTo(const PanCase& c, std::ostream* out) { *out << c.name; }
 
 class PanTable : public ::testing::TestWithParam<PanCase> {};
 

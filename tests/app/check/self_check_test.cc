@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,8 @@ struct Failure {
   const char* sentence;  // a part of it
   Feature unusable;
 };
+
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
 
 class SelfCheckFailure : public SelfCheckTest, public ::testing::WithParamInterface<Failure> {};
 

@@ -1,5 +1,6 @@
-// Key bindings: the readable form, hotkeys.json, registration with what
-// Windows answered, the API and the tray labels.
+// Key bindings in the running program: registration with what Windows
+// answered, hotkeys.json saved and edited by hand, the API and the tray
+// labels.
 #include "src/app/settings/key_bindings.h"
 
 #include <gtest/gtest.h>
@@ -16,106 +17,6 @@
 
 namespace vistrel {
 namespace {
-
-TEST(KeyCombo, ReadsAndWritesTheReadableForm) {
-  struct Case {
-    const char* text;
-    std::optional<KeyCombo> combo;
-    const char* canonical;
-  };
-  const Case cases[] = {
-      {"Ctrl+Shift+S", KeyCombo{MOD_CONTROL | MOD_SHIFT, 'S'}, "Ctrl+Shift+S"},
-      {"shift+ctrl+s", KeyCombo{MOD_CONTROL | MOD_SHIFT, 'S'}, "Ctrl+Shift+S"},
-      {"F3", KeyCombo{0, VK_F3}, "F3"},
-      {"Alt+`", KeyCombo{MOD_ALT, VK_OEM_3}, "Alt+`"},
-      {"Control+=", KeyCombo{MOD_CONTROL, VK_OEM_PLUS}, "Ctrl+="},
-      {"Win+Num5", KeyCombo{0x0008, 0x65}, "Win+Num5"},
-      {"f24", KeyCombo{0, 0x87}, "F24"},
-      {"Ctrl+Alt+PageDown", KeyCombo{MOD_CONTROL | MOD_ALT, 0x22}, "Ctrl+Alt+PageDown"},
-      {"Ctrl+Ctrl+A", std::nullopt, ""},
-      {"Hyper+A", std::nullopt, ""},
-      {"Esc", KeyCombo{0, VK_ESCAPE}, "Esc"},  // read, and refused as a hotkey (key_rules_test.cc)
-      {"Ctrl+", std::nullopt, ""},
-      {"", std::nullopt, ""},
-      {"F25", std::nullopt, ""},
-      {"F03", std::nullopt, ""},
-      {"Ctrl+AB", std::nullopt, ""},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(parseKeyCombo(c.text), c.combo) << c.text;
-    if (c.combo) {
-      EXPECT_EQ(formatKeyCombo(*c.combo), c.canonical) << c.text;
-    }
-  }
-}
-
-TEST(KeyBindingsFile, MalformedEntriesKeepTheirDefaultsAndTheRestIsKept) {
-  KeyBindingMap defaults = defaultKeyBindings();
-  EXPECT_EQ(decodeKeyBindings("not json"), defaults);
-  EXPECT_EQ(decodeKeyBindings("[]"), defaults);
-  KeyBindingMap decoded = decodeKeyBindings(R"({
-    "toggleFullScreen": ["F9", "f9", "Ctrl+`"],
-    "zoomIn": "Ctrl+=",
-    "zoomOut": ["Ctrl+-", 5],
-    "cycleFilter": ["Ctrl+Shift+Nope"],
-    "speakUnderCursor": [],
-    "restore": ["F8"],
-    "noSuchCommand": ["F7"]
-  })");
-  EXPECT_EQ(decoded[Command::kToggleFullScreen], (std::vector<KeyCombo>{{0, 0x78}, {MOD_CONTROL, VK_OEM_3}}));
-  EXPECT_EQ(decoded[Command::kZoomIn], defaults[Command::kZoomIn]) << "not a list";
-  EXPECT_EQ(decoded[Command::kZoomOut], defaults[Command::kZoomOut]) << "a wrong element";
-  EXPECT_EQ(decoded[Command::kCycleFilter], defaults[Command::kCycleFilter]) << "an unreadable combination";
-  EXPECT_TRUE(decoded[Command::kSpeakUnderCursor].empty()) << "an empty list turns the keys off";
-  EXPECT_EQ(decoded[Command::kRestore], (std::vector<KeyCombo>{{0, 0x77}}));
-  EXPECT_EQ(decoded[Command::kToggleFullWidth], defaults[Command::kToggleFullWidth]) << "missing: default";
-  EXPECT_EQ(decodeKeyBindings(encodeKeyBindings(decoded)), decoded);
-  std::string text = encodeKeyBindings(defaults);
-  EXPECT_EQ(text.rfind("{\n  \"toggleFullScreen\": [\n    \"Ctrl+`\",\n    \"Alt+`\",\n", 0), 0u) << text;
-  EXPECT_NE(text.find("\"restore\": [],"), std::string::npos);
-}
-
-// The file obeys the API's rules: no key held by two commands. The entry
-// that would take a key another command holds is left out, with its reason.
-TEST(KeyBindingsFile, AKeyHeldTwiceIsLeftOutWithItsReason) {
-  KeyBindingMap defaults = defaultKeyBindings();
-  struct Case {
-    const char* file;
-    std::vector<Command> leftOut;
-  };
-  for (const Case& c : std::vector<Case>{
-           {R"({"zoomIn":["F9"],"zoomOut":["F9"],"quit":["F9"]})", {Command::kZoomOut, Command::kQuit}},
-           {R"({"zoomIn":["Ctrl+Alt+Left"]})", {Command::kZoomIn}},     // Pan Left's default
-           {R"({"toggleFullScreen":["Ctrl+="],"zoomIn":["F3"]})", {}},  // a swap holds
-           {R"({"zoomOut":["Ctrl+="],"zoomIn":["F3"]})", {Command::kZoomOut, Command::kZoomIn}},
-       }) {
-    std::vector<std::string> refused;
-    KeyBindingMap decoded = decodeKeyBindings(c.file, &refused);
-    EXPECT_EQ(refused.size(), c.leftOut.size()) << c.file;
-    for (Command command : c.leftOut) EXPECT_EQ(decoded[command], defaults[command]) << c.file;
-    for (const std::string& why : refused) EXPECT_NE(why.find("is already bound to"), std::string::npos) << why;
-    std::map<std::string, int> holders;
-    for (const auto& [command, combos] : decoded)
-      for (const KeyCombo& combo : combos) ++holders[formatKeyCombo(combo)];
-    for (const auto& [combo, count] : holders) EXPECT_EQ(count, 1) << c.file << " " << combo;
-  }
-}
-
-// A refused key is logged as another program's, or as this program's own
-// where one of its registered keys is the same combination.
-TEST(KeyBindingsFile, ATakenKeyNamesWhoHoldsIt) {
-  KeyCombo f3 = *parseKeyCombo("F3");
-  std::vector<BoundKey> keys = {
-      {Command::kToggleFullScreen, f3, 10, RegistrationState::kRegistered},
-      {Command::kQuit, f3, 100, RegistrationState::kTaken},
-      {Command::kZoomIn, *parseKeyCombo("Ctrl+="), 4, RegistrationState::kTaken},
-  };
-  EXPECT_EQ(describeTakenKey(keys, keys[1]), "hotkey F3 is held by Vistrel itself, for \"" +
-                                                 std::string(commandRow(Command::kToggleFullScreen).label) + "\"");
-  EXPECT_EQ(describeTakenKey(keys, keys[2]), "hotkey Ctrl+= is held by another program");
-  keys[0].state = RegistrationState::kTaken;
-  EXPECT_EQ(describeTakenKey(keys, keys[1]), "hotkey F3 is held by another program") << "neither holds it";
-}
 
 class KeyBindingsTest : public UiTest {
  protected:
