@@ -1,6 +1,7 @@
 // Raw request bytes through the parser the server uses, with its limits,
-// then its request checks and routing; a request answered on the I/O thread
-// is answered, and its reply must read back as one whole HTTP message.
+// then read into what the handler sees (route, checks, framing); a request
+// answered on the I/O thread is answered, and its reply must read back as
+// one whole HTTP message.
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstddef>
@@ -9,8 +10,8 @@
 
 #include "src/app/app.h"
 #include "src/os/sim/sim_os.h"
+#include "src/ui/control/http/parsed_request.h"
 #include "src/ui/control/http/reply_bytes.h"
-#include "src/ui/control/http/request_policy.h"
 #include "src/ui/control/request_handler.h"
 
 namespace http = boost::beast::http;
@@ -36,18 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   boost::beast::error_code error;
   parser.put(boost::asio::buffer(data, size), error);
   if (error || !parser.is_header_done()) return 0;
-  const vistrel::Request& request = parser.get();
-  vistrel::RequestView view = vistrel::viewOf(request);
-  vistrel::checkRequest(view, 8080);
-  vistrel::routeFor(view.target);
-  // Actions change the program and may wait on windows: checked above only.
+  vistrel::ParsedRequest request = vistrel::parseRequest(parser.release(), 8080);
+  // Actions change the program and may wait on windows: parsed and checked only.
   if (vistrel::mayBlock(request)) return 0;
 
   std::string bytes;
-  vistrel::appendReplyBytes(vistrel::handleRequest(request, 8080, api()), bytes);
+  vistrel::appendReplyBytes(vistrel::handleRequest(request, api()), bytes);
   http::response_parser<http::string_body> reply;
   reply.eager(true);
-  reply.skip(request.method() == http::verb::head);
+  reply.skip(request.method == http::verb::head);
   reply.body_limit(1 << 20);
   std::size_t used = reply.put(boost::asio::buffer(bytes), error);
   if (error || !reply.is_done() || used != bytes.size()) __builtin_trap();

@@ -213,18 +213,18 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // Answers the complete request; whether the next one may be read here.
   bool answer() {
-    const Request& request = parser_->get();
-    if (!mayBlock(request)) {
-      return sendReply(handleRequest(request, shared_->port, shared_->api));
-    }
+    // The parsed request owns what it needs, the body moved out of the
+    // parser's message; beginRequest() sets up a fresh parser for the next.
+    ParsedRequest request = parseRequest(parser_->release(), shared_->port);
+    if (!mayBlock(request)) return sendReply(handleRequest(request, shared_->api));
     // Off the I/O thread, and with no deadline while it runs: it may wait
     // for a window that stopped answering. The reply gets a deadline of its own.
     deadline_ = Clock::time_point::max();
     shared_->workerStarted();
-    auto work = [self = shared_from_this(), request = parser_->release()] {
+    auto work = [self = shared_from_this(), request = std::move(request)] {
       Reply reply;
       try {
-        reply = handleRequest(request, self->shared_->port, self->shared_->api);
+        reply = handleRequest(request, self->shared_->api);
       } catch (...) {  // out of memory, say: the worker must live on
         reply =
             makeReply(request, http::status::internal_server_error, "text/plain; charset=utf-8", "Internal error\n");

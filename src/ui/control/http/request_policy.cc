@@ -78,6 +78,7 @@ std::string_view pathOf(std::string_view target, std::string& decoded) {
 }  // namespace
 
 Route routeFor(std::string_view target) {
+  if (target == "*") return Route::kServer;
   std::string decoded;
   std::string_view path = pathOf(target, decoded);
   if (path == "/api/status") return Route::kStatus;
@@ -101,12 +102,13 @@ RequestVerdict checkRequest(const RequestView& request, int port) {
   // No Host at all comes from a local tool speaking HTTP/1.0, never a browser.
   if (request.hostHeaders == 1 && !isLoopbackAuthority(request.host, "", port)) return RequestVerdict::kForbidden;
   // What changes the program is guarded against other sites' pages.
-  Route route = routeFor(request.target);
-  if (route != Route::kAction && route != Route::kHotkeys) return RequestVerdict::kAllowed;
+  if (request.route != Route::kAction && request.route != Route::kHotkeys) return RequestVerdict::kAllowed;
   // One Origin, one Sec-Fetch-Site, one value each: a list or a second
   // header could hide a foreign value behind a local one.
   if (request.originHeaders > 1 || request.fetchSiteHeaders > 1) return RequestVerdict::kForbidden;
-  if (request.hasOrigin && !isLoopbackAuthority(request.origin, "http://", port)) return RequestVerdict::kForbidden;
+  if (request.originHeaders > 0 && !isLoopbackAuthority(request.origin, "http://", port)) {
+    return RequestVerdict::kForbidden;
+  }
   if (request.secFetchSite.find(',') != std::string_view::npos) return RequestVerdict::kForbidden;
   if (equalIgnoringAsciiCase(request.secFetchSite, "cross-site") ||
       equalIgnoringAsciiCase(request.secFetchSite, "same-site")) {

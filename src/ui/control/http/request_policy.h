@@ -14,20 +14,23 @@
 
 namespace vistrel {
 
+// kServer: the target "*", which asks about the server itself (OPTIONS *).
+enum class Route { kPage, kStatus, kAction, kView, kHotkeys, kGuide, kCheck, kServer };
+enum class RequestVerdict { kAllowed, kForbidden, kBadRequest };
+
+// What the request checks look at: the target, its route, and the first
+// value and the count of each field they read.
 struct RequestView {
   std::string_view target;
+  Route route = Route::kPage;  // routeFor(target)
   std::size_t hostHeaders = 0;
   std::string_view host;
-  bool hasOrigin = false;
-  std::string_view origin;
-  std::string_view secFetchSite;
   std::size_t originHeaders = 0;
+  std::string_view origin;
   std::size_t fetchSiteHeaders = 0;
+  std::string_view secFetchSite;
   unsigned version = 11;  // 10 for HTTP/1.0
 };
-
-enum class RequestVerdict { kAllowed, kForbidden, kBadRequest };
-enum class Route { kPage, kStatus, kAction, kView, kHotkeys, kGuide, kCheck };
 
 // The route for a request target, by its path (the query is not part of it).
 Route routeFor(std::string_view target);

@@ -92,26 +92,26 @@ TEST_F(ReplyBytesTest, AreTheBytesBeastWroteForEveryKindOfReply) {
         std::string what = std::to_string(version) + " " + (connection ? connection : "-") + " " +
                            std::string(http::to_string(method));
         Request status = request(method, "/api/status", version, connection);
-        EXPECT_EQ(bytesOf(handleRequest(status, kPort, api)),
+        EXPECT_EQ(bytesOf(handleRequest(parseRequest(status, kPort), api)),
                   beastBytes(beastReply(status, http::status::ok, json, api.statusBody())))
             << what;
         Request page = request(method, "/", version, connection);
-        EXPECT_EQ(bytesOf(handleRequest(page, kPort, api)),
+        EXPECT_EQ(bytesOf(handleRequest(parseRequest(page, kPort), api)),
                   beastBytes(beastReply(page, http::status::ok, "text/html; charset=utf-8",
                                         std::string(*gunzip(embeddedUiGzip())), Shape::kPage)))
             << what;
         Request foreign = request(method, "/api/status", version, connection, "evil.example:8080");
-        EXPECT_EQ(bytesOf(handleRequest(foreign, kPort, api)),
+        EXPECT_EQ(bytesOf(handleRequest(parseRequest(foreign, kPort), api)),
                   beastBytes(beastReply(foreign, http::status::forbidden, plain, "Forbidden\n")))
             << what;
       }
       Request options = request(http::verb::options, "*", version, connection);
-      EXPECT_EQ(bytesOf(handleRequest(options, kPort, api)),
+      EXPECT_EQ(bytesOf(handleRequest(parseRequest(options, kPort), api)),
                 beastBytes(beastReply(options, http::status::no_content, plain, "", Shape::kOptions)));
     }
   }
   Request noHost = request(http::verb::get, "/api/status", 11, nullptr, nullptr);
-  EXPECT_EQ(bytesOf(handleRequest(noHost, kPort, api)),
+  EXPECT_EQ(bytesOf(handleRequest(parseRequest(noHost, kPort), api)),
             beastBytes(beastReply(noHost, http::status::bad_request, plain, "Bad request\n")));
 
   // Refusals answer as HTTP/1.1 and close.
