@@ -1,9 +1,8 @@
 #include "src/ui/tray.h"
 
-#include <future>
 #include <memory>
-#include <thread>
 
+#include "src/base/bounded_call.h"
 #include "src/base/mutex.h"
 #include "src/core/display_names.h"
 
@@ -89,13 +88,9 @@ void Tray::remove() {
   // is asked on a thread of its own, left behind after kRemoveWait: the
   // icon goes with the process all the same (a stale one vanishes when the
   // pointer passes over it). The thread touches nothing of this object's.
-  auto answered = std::make_shared<std::promise<void>>();
-  std::future<void> done = answered->get_future();
-  std::thread([&shell = shell_, icon = icon_, answered] {
+  (void)BoundedCall<>::start([&shell = shell_, icon = icon_] {
     shell.Shell_NotifyIconW(NIM_DELETE, icon);
-    answered->set_value();
-  }).detach();
-  done.wait_for(kRemoveWait);
+  }).waitFor(kRemoveWait);
   added_ = false;
 }
 

@@ -1,9 +1,8 @@
 #include "src/ui/ui.h"
 
 #include <chrono>
-#include <future>
-#include <memory>
 
+#include "src/base/bounded_call.h"
 #include "src/base/win_constants.h"
 #include "src/core/command_table.h"
 #include "src/core/key_combo.h"
@@ -275,13 +274,12 @@ void Ui::keyBindingsChanged() {
     return;
   }
   // Waits for the window thread, so a reply can say what Windows answered.
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> finished = done->get_future();
-  windowThread_.post([this, done] {
+  BoundedCall<> reregistered;
+  windowThread_.post([this, reregistered] {
     reregisterHotkeys();
-    done->set_value();
+    reregistered.finish();
   });
-  finished.wait_for(kRegistrationWait);
+  (void)reregistered.waitFor(kRegistrationWait);
 }
 
 void Ui::openControlPage() { openBrowserUI(app_.os().system, port_.load()); }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "src/app/speech/speech.h"
+#include "src/base/bounded_call.h"
 #include "src/base/win_constants.h"
 #include "src/core/native_fit.h"
 
@@ -93,22 +94,19 @@ CheckWindowFindings probeWithOwnWindow(const Os& os, std::chrono::milliseconds r
   }
 
   // UI Automation asks the window's thread (WM_GETOBJECT): this thread
-  // answers while a reader asks.
+  // answers while a reader asks. The asking ends within readLimit and
+  // Reader::kStopWait, well inside the pumping's limit.
   point centre{x + kWidth / 2, y + kHeight / 2};
-  std::atomic<bool> answered{false};
-  Reader::Answer answer;
-  std::thread asking([&] {
-    Reader reader(os.desktop, readLimit);
-    answer = reader.read(AccessibleRead::kElement, centre, 256);
-    answered = true;
+  auto asking = BoundedCall<Reader::Answer>::start([&desktop = os.desktop, readLimit, centre] {
+    Reader reader(desktop, readLimit);
+    return reader.read(AccessibleRead::kElement, centre, 256);
   });
   pumpUntil(
-      os.shell, [&] { return answered.load(); }, readLimit + std::chrono::seconds(2));
-  // Bounded: read() waits at most readLimit, and the reader lets a call
-  // still under way go after Reader::kStopWait.
-  asking.join();
-  found.named = answer.outcome == Reader::Outcome::kAnswered && answer.found;
-  found.reading = answer.reading;
+      os.shell, [&asking] { return asking.finished(); }, readLimit + std::chrono::seconds(2));
+  if (std::optional<Reader::Answer> answer = asking.waitFor(std::chrono::milliseconds(0))) {
+    found.named = answer->outcome == Reader::Outcome::kAnswered && answer->found;
+    found.reading = answer->reading;
+  }
 
   found.foregroundKept = os.desktop.GetForegroundWindow() == foreground;
   os.shell.DestroyWindow(window);

@@ -2,55 +2,33 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "src/app/settings/settings.h"
-#include "src/base/mutex.h"
 #include "src/core/stage_config.h"
 #include "src/core/trim.h"
 
 namespace vistrel {
 
-// Shared by a run's waits: stop() ends them.
-struct CheckStop {
-  Mutex mutex;
-  CondVar changed;
-  bool stopping GUARDED_BY(mutex) = false;
-};
-
 namespace {
 
-// One check on a thread of its own; shared with it, since it may outlive
-// the wait.
+// One check on a thread of its own, which may outlive the wait.
 struct Pending {
   std::string id;
   std::string title;
   std::chrono::milliseconds limit{};
-  std::optional<std::vector<CheckResult>> results;  // under the run's CheckStop mutex
+  BoundedCall<std::vector<CheckResult>> call;
 };
 
-std::shared_ptr<Pending> start(const std::shared_ptr<CheckStop>& stop, std::string id, std::string title,
-                               std::chrono::milliseconds limit, std::function<std::vector<CheckResult>()> check) {
-  auto pending = std::make_shared<Pending>();
-  pending->id = std::move(id);
-  pending->title = std::move(title);
-  pending->limit = limit;
-  std::thread([stop, pending, check = std::move(check)] {
-    std::vector<CheckResult> results = check();
-    MutexLock lock(stop->mutex);
-    pending->results = std::move(results);
-    stop->changed.signalAll();
-  }).detach();
-  return pending;
+Pending start(const std::shared_ptr<Shutdown>& shutdown, std::string id, std::string title,
+              std::chrono::milliseconds limit, std::function<std::vector<CheckResult>()> check) {
+  return Pending{std::move(id), std::move(title), limit,
+                 BoundedCall<std::vector<CheckResult>>::start(std::move(check), shutdown)};
 }
 
-std::vector<CheckResult> collect(CheckStop& stop, Pending& pending, std::chrono::steady_clock::time_point began) {
-  MutexLock lock(stop.mutex);
-  auto left =
-      pending.limit - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
-  stop.changed.waitFor(stop.mutex, std::max(left, std::chrono::milliseconds(0)),
-                       [&]() REQUIRES(stop.mutex) { return pending.results.has_value() || stop.stopping; });
-  if (pending.results) return *pending.results;
+std::vector<CheckResult> collect(const Pending& pending, std::chrono::steady_clock::time_point began) {
+  if (auto results = pending.call.waitUntil(began + pending.limit)) return *results;
   CheckResult late;
   late.id = pending.id;
   late.title = pending.title;
@@ -62,35 +40,21 @@ std::vector<CheckResult> collect(CheckStop& stop, Pending& pending, std::chrono:
 
 }  // namespace
 
-void SelfCheck::stop() {
-  MutexLock lock(mutex_);
-  if (!stop_) stop_ = std::make_shared<CheckStop>();
-  MutexLock stopLock(stop_->mutex);
-  stop_->stopping = true;
-  stop_->changed.signalAll();
-}
-
 CheckReport SelfCheck::run(const CheckContext& context) {
   auto began = std::chrono::steady_clock::now();
-  std::shared_ptr<CheckStop> stop;
-  {
-    MutexLock lock(mutex_);
-    if (!stop_) stop_ = std::make_shared<CheckStop>();
-    stop = stop_;
-  }
   Os os = os_;
   // Each only reaches the OS, which lives as long as the process: one left
   // behind touches nothing of the program's.
-  std::vector<std::shared_ptr<Pending>> pending;
-  pending.push_back(start(stop, "windows", "Windows and displays", kQuickLimit,
+  std::vector<Pending> pending;
+  pending.push_back(start(shutdown_, "windows", "Windows and displays", kQuickLimit,
                           [os, context] { return std::vector<CheckResult>{checkWindows(os, context)}; }));
-  pending.push_back(
-      start(stop, "nativeStage", "Native stage", kWindowLimit, [os] { return checkOwnWindow(os, kReadingLimit); }));
-  pending.push_back(start(stop, "keys", "Keys", kQuickLimit,
+  pending.push_back(start(shutdown_, "nativeStage", "Native stage", kWindowLimit,
+                          [os] { return checkOwnWindow(os, kReadingLimit); }));
+  pending.push_back(start(shutdown_, "keys", "Keys", kQuickLimit,
                           [os, context] { return std::vector<CheckResult>{checkKeys(os, context)}; }));
-  pending.push_back(start(stop, "speech", "Speech", kSpeechLimit,
+  pending.push_back(start(shutdown_, "speech", "Speech", kSpeechLimit,
                           [os] { return std::vector<CheckResult>{checkSpeech(os, kSpeechReadyLimit)}; }));
-  pending.push_back(start(stop, "program", "Vistrel itself", kQuickLimit,
+  pending.push_back(start(shutdown_, "program", "Vistrel itself", kQuickLimit,
                           [os, context] { return std::vector<CheckResult>{checkProgram(os, context)}; }));
 
   // The magnifier answers only on the view thread, which bounds the wait
@@ -103,7 +67,7 @@ CheckReport SelfCheck::run(const CheckContext& context) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   report.checked = trimWhiteSpace(utcStamp(now));
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    for (CheckResult& result : collect(*stop, *pending[i], began)) report.checks.push_back(std::move(result));
+    for (CheckResult& result : collect(pending[i], began)) report.checks.push_back(std::move(result));
     if (i == 0) report.checks.push_back(magnifier);  // after the displays, before the stages
   }
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

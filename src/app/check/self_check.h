@@ -16,7 +16,7 @@
 
 #include "src/app/check/check_items.h"
 #include "src/app/view/view.h"
-#include "src/base/mutex.h"
+#include "src/base/bounded_call.h"
 #include "src/core/check_report.h"
 #include "src/os/os.h"
 
@@ -35,16 +35,15 @@ class SelfCheck {
   SelfCheck(const Os& os, View& view) : os_(os), view_(view) {}
 
   // Any thread but the view thread; writes nothing but check.json's probe.
-  CheckReport run(const CheckContext& context) EXCLUDES(mutex_);
+  CheckReport run(const CheckContext& context);
   // Shutdown: a check under way returns at once, what has not finished
   // reported as such.
-  void stop() EXCLUDES(mutex_);
+  void stop() { shutdown_->stop(); }
 
  private:
   Os os_;
   View& view_;
-  Mutex mutex_;
-  std::shared_ptr<struct CheckStop> stop_ GUARDED_BY(mutex_);
+  const std::shared_ptr<Shutdown> shutdown_ = std::make_shared<Shutdown>();  // ends every run's waits
 };
 
 }  // namespace vistrel

@@ -14,9 +14,10 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
+#include <cstdint>
 
 #include "src/base/accessible_reading.h"
+#include "src/base/latest_only_worker.h"
 #include "src/base/win_types.h"
 #include "src/os/desktop.h"
 
@@ -30,12 +31,9 @@ class Reader {
   // How long destruction waits for calls under way before leaving them.
   static constexpr std::chrono::seconds kStopWait{1};
 
-  enum class Outcome {
-    kAnswered,
-    kNotAnswering,  // no answer within kAnswerLimit
-    kReplaced,      // a newer question came first
-    kStopped,       // the program is ending
-  };
+  // kAnswered, kNotAnswering (no answer within kAnswerLimit), kReplaced
+  // (a newer question came first) or kStopped (the program is ending).
+  using Outcome = LatestOnlyWorker::Outcome;
   struct Answer {
     Outcome outcome = Outcome::kNotAnswering;
     bool found = false;  // an element answered
@@ -46,20 +44,17 @@ class Reader {
   // process on Windows).
   // A shorter answer limit serves tests.
   explicit Reader(Desktop& desktop, std::chrono::milliseconds answerLimit = kAnswerLimit);
-  ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
   // Any thread but the reader's; waits at most the answer limit.
   Answer read(AccessibleRead what, point at, std::int32_t limit);
   // Shutdown: whoever waits returns at once, and no question is taken.
-  void stop();
+  void stop() { worker_.stop(); }
 
  private:
-  struct Shared;
-  static void run(const std::shared_ptr<Shared>& shared, int serial);
-
-  std::shared_ptr<Shared> shared_;
+  Desktop& desktop_;
+  LatestOnlyWorker worker_;  // its destruction waits kStopWait for calls under way
 };
 
 }  // namespace vistrel

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+#include "src/base/latest_only_worker.h"
 #include "src/base/win_types.h"
 #include "src/os/desktop.h"
 
@@ -64,10 +65,11 @@ class CaretLocator {
   void setAnswerListener(std::function<void()> heard);
 
  private:
-  struct Shared;
-  static void run(const std::shared_ptr<Shared>& shared);
+  struct Answers;
 
-  std::shared_ptr<Shared> shared_;
+  Desktop& desktop_;
+  std::shared_ptr<Answers> answers_;  // shared with the calls, which may outlive the locator
+  LatestOnlyWorker worker_;           // its destruction waits kStopWait for a call under way
 };
 
 }  // namespace vistrel

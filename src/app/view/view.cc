@@ -85,45 +85,24 @@ void View::submit(const Request& request) {
 }
 
 bool View::runWithMagnifier(std::function<void(Magnifier&)> task, std::chrono::milliseconds limit) {
-  struct Done {
-    Mutex mutex;
-    CondVar ended;
-    bool done GUARDED_BY(mutex) = false;
-  };
-  auto done = std::make_shared<Done>();
+  BoundedCall<> call(taskWaits_);
   {
     MutexLock lock(mutex_);
     if (!magReady_ || !running_ || stopping_ || tasksAbandoned_) return false;
-    tasks_.push_back([task = std::move(task), done](Magnifier& magnifier) {
+    tasks_.push_back([task = std::move(task), call](Magnifier& magnifier) {
       task(magnifier);
-      MutexLock lock(done->mutex);
-      done->done = true;
-      done->ended.signalAll();
+      call.finish();
     });
     if (timer_) timer_->wake();
   }
-  // In slices, so that shutdown need not wait for the limit.
-  constexpr std::chrono::milliseconds kSlice{50};
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    {
-      MutexLock lock(done->mutex);
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (done->ended.waitFor(done->mutex, std::clamp(left, std::chrono::milliseconds(0), kSlice),
-                              [&done]() REQUIRES(done->mutex) { return done->done; })) {
-        return true;
-      }
-      if (left <= kSlice) return false;
-    }
-    MutexLock lock(mutex_);
-    if (tasksAbandoned_) return false;
-  }
+  return call.waitFor(limit).has_value();
 }
 
 void View::abandonTasks() {
   MutexLock lock(mutex_);
   tasksAbandoned_ = true;
   tasks_.clear();
+  taskWaits_->stop();
 }
 
 void View::reapplyColorEffect() {

@@ -41,6 +41,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -49,6 +50,7 @@
 #include "src/app/view/focus_source.h"
 #include "src/app/view/pointer_hook.h"
 #include "src/app/view/stage_events.h"
+#include "src/base/bounded_call.h"
 #include "src/base/mutex.h"
 #include "src/base/win_types.h"
 #include "src/core/follow.h"
@@ -256,6 +258,7 @@ class View {
   std::deque<Request> requests_ GUARDED_BY(mutex_);
   std::deque<std::function<void(Magnifier&)>> tasks_ GUARDED_BY(mutex_);
   bool tasksAbandoned_ GUARDED_BY(mutex_) = false;
+  const std::shared_ptr<Shutdown> taskWaits_ = std::make_shared<Shutdown>();  // abandonTasks() ends them
   bool refreshRequested_ GUARDED_BY(mutex_) = false;
   bool confirmWanted_ GUARDED_BY(mutex_) = false;
   bool displaysChanged_ GUARDED_BY(mutex_) = false;
