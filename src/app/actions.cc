@@ -1,9 +1,19 @@
 #include "src/app/actions.h"
 
+#include "src/core/settings_codec.h"
+#include "src/core/settings_fields.h"
+#include "src/core/view_codec.h"
+
 namespace vistrel {
 namespace {
 
-bool isOn(const std::string& value) { return value == "on"; }
+// Whether the API's value is one the row takes: anything outside a
+// setting's range or choices changes nothing, and nothing is saved.
+template <typename Record>
+bool takes(const FieldRow<Record>& row, const std::string& value) {
+  Record scratch;
+  return row.take(scratch, value);
+}
 
 }  // namespace
 
@@ -38,58 +48,37 @@ void Actions::run(const Action& action) {
   }
 }
 
-void Actions::changeVoice(const std::function<void(VoiceSettings&)>& change) {
-  settings_.updateView([&](ViewSettings& v) { change(v.voice); });
-  speech_.setVoice(settings_.view().voice);
-}
-
 void Actions::runNamed(std::string_view name, std::string value) {
   if (std::optional<Action> action = actionNamed(name, std::move(value))) run(*action);
 }
 
 void Actions::runSetting(Setting setting, const std::string& value) {
-  switch (setting) {
-    case Setting::kLowVision: vision_.setLowVisionProfile(isOn(value)); return;
-    case Setting::kFilter: vision_.setFilter(value); return;
-    case Setting::kFollowCaret: settings_.setFollowCaret(isOn(value)); return;
-    case Setting::kSmoothZoom: settings_.updateView([&](ViewSettings& v) { v.smoothZoom = isOn(value); }); return;
-    case Setting::kKeepPointerInView:
-      settings_.updateView([&](ViewSettings& v) { v.keepPointerInView = isOn(value); });
-      return;
-    case Setting::kWelcome: settings_.updateView([&](ViewSettings& v) { v.welcome = isOn(value); }); return;
-    // Anything outside a setting's range changes nothing.
-    case Setting::kVoiceRate:
-      if (std::optional<int> rate = parseVoiceRate(value)) changeVoice([&](VoiceSettings& v) { v.rate = *rate; });
-      return;
-    case Setting::kVoiceVolume:
-      if (std::optional<int> volume = parseVoiceVolume(value)) {
-        changeVoice([&](VoiceSettings& v) { v.volume = *volume; });
-      }
-      return;
-    case Setting::kVoiceName:
-      if (usableVoiceName(value)) changeVoice([&](VoiceSettings& v) { v.name = value; });
-      return;
-    case Setting::kZoomStep:
-      // Anything but the three steps changes nothing.
-      if (std::optional<ZoomStep> step = parseZoomStep(value))
-        settings_.updateView([&](ViewSettings& v) { v.zoomStep = *step; });
-      return;
-    case Setting::kWheelZoom:
-      if (std::optional<WheelZoomKeys> keys = parseWheelZoom(value)) {
-        settings_.updateView([&](ViewSettings& v) { v.wheelZoom = *keys; });
-      }
-      return;
-    case Setting::kEngine: settings_.updateConfig([&](StageConfig& c) { c.engine = value; }); break;
-    case Setting::kSpokenCues:
-      settings_.updateConfig([&](StageConfig& c) { c.spokenCues = isOn(value); });
-      if (!isOn(value)) speech_.closeSpeaker();
-      break;
-    case Setting::kDoubleTapCtrl:
-      settings_.updateConfig([&](StageConfig& c) { c.doubleTapCtrl = isOn(value); });
-      watcher_.switchChanged();
-      break;
+  // The profile and the filter are shown as well as stored: Vision does both.
+  if (setting == Setting::kLowVision) return vision_.setLowVisionProfile(switchOn(value));
+  if (setting == Setting::kFilter) return vision_.setFilter(value);
+  if (const FieldRow<ViewSettings>* row = rowFor(viewFields(), setting)) {
+    if (!takes(*row, value)) return;
+    settings_.updateView([&](ViewSettings& v) { row->take(v, value); });  // saves view.json
+    return afterSetting(setting, value);
   }
+  const FieldRow<StageConfig>* row = rowFor(configFields(), setting);
+  if (!row || !takes(*row, value)) return;
+  settings_.updateConfig([&](StageConfig& c) { row->take(c, value); });
+  afterSetting(setting, value);
   settings_.saveConfig();
+}
+
+void Actions::afterSetting(Setting setting, const std::string& value) {
+  switch (setting) {
+    case Setting::kSpokenCues:
+      if (!switchOn(value)) speech_.closeSpeaker();
+      break;
+    case Setting::kDoubleTapCtrl: watcher_.switchChanged(); break;
+    case Setting::kVoiceRate:
+    case Setting::kVoiceVolume:
+    case Setting::kVoiceName: speech_.setVoice(settings_.view().voice); break;
+    default: break;  // the settings the program reads where it needs them
+  }
 }
 
 }  // namespace vistrel

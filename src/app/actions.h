@@ -54,8 +54,10 @@ class Actions {
   [[nodiscard]] bool dispatch(Command command) { return dispatch(Action{command, std::nullopt, {}}); }
 
  private:
+  // Stores the API's value in the setting's row and saves its file.
   void runSetting(Setting setting, const std::string& value);
-  void changeVoice(const std::function<void(VoiceSettings&)>& change);
+  // What else a stored change reaches: the speaker, the key watcher.
+  void afterSetting(Setting setting, const std::string& value);
 
   Stage& stage_;
   Vision& vision_;

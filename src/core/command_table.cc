@@ -1,6 +1,8 @@
 #include "src/core/command_table.h"
 
 #include "src/core/choices.h"
+#include "src/core/settings_codec.h"
+#include "src/core/view_codec.h"
 
 namespace vistrel {
 namespace {
@@ -37,10 +39,10 @@ std::optional<Action> actionNamed(std::string_view name, std::string value) {
   for (const ActionRow& row : kActions) {
     if (row.name == name) return Action{row.command, std::nullopt, std::move(value)};
   }
-  for (const SettingRow& row : kSettingActions) {
-    if (row.name == name) return Action{std::nullopt, row.setting, std::move(value)};
-  }
-  return std::nullopt;
+  std::optional<Setting> setting = settingNamed(configFields(), name);
+  if (!setting) setting = settingNamed(viewFields(), name);
+  if (!setting) return std::nullopt;
+  return Action{std::nullopt, setting, std::move(value)};
 }
 
 }  // namespace vistrel

@@ -1,7 +1,8 @@
 // Every command once: its names, when its keys are held and its default
-// keys; then where else each is reached: the tray menu's items, the control
-// API's action names and the API's setting actions. The tray, the Keys card,
-// hotkeys.json and the API all read these rows. Adding a way to reach a
+// keys; then where else each is reached: the tray menu's items and the
+// control API's action names (its setting actions are rows of the settings
+// files, src/core/settings_fields.h). The tray, the Keys card, hotkeys.json
+// and the API all read these rows. Adding a way to reach a
 // command is a row here; adding a command is an enumerator in command.h, a
 // row in kCommands, a case in Actions::run (src/app/actions.cc) and
 // the rows that reach it.
@@ -15,6 +16,7 @@
 
 #include "src/base/win_constants.h"
 #include "src/core/command.h"
+#include "src/core/setting.h"
 
 namespace vistrel {
 
@@ -155,7 +157,7 @@ struct ActionRow {
 };
 
 // The control API's actions that are commands; the setting actions take a
-// value (kSettingActions).
+// value and are named in the settings files' rows (src/core/settings_fields.h).
 inline constexpr std::array<ActionRow, 11> kActions = {{
     {"toggleFull", Command::kToggleFullScreen},
     {"toggleWidth", Command::kToggleFullWidth},
@@ -168,46 +170,6 @@ inline constexpr std::array<ActionRow, 11> kActions = {{
     {"readSelection", Command::kReadSelection},
     {"stopReading", Command::kStopReading},
     {"checkThisPc", Command::kCheckThisPc},
-}};
-
-// The API's actions that take a value and change a setting.
-enum class Setting {
-  kLowVision,
-  kEngine,
-  kFilter,
-  kSpokenCues,
-  kFollowCaret,
-  kDoubleTapCtrl,
-  kZoomStep,
-  kWheelZoom,
-  kSmoothZoom,
-  kKeepPointerInView,
-  kWelcome,
-  kVoiceRate,
-  kVoiceVolume,
-  kVoiceName,
-};
-
-struct SettingRow {
-  std::string_view name;  // compared exactly
-  Setting setting;
-};
-
-inline constexpr std::array<SettingRow, 14> kSettingActions = {{
-    {"lowVision", Setting::kLowVision},
-    {"engine", Setting::kEngine},
-    {"filter", Setting::kFilter},
-    {"spokenCues", Setting::kSpokenCues},
-    {"followCaret", Setting::kFollowCaret},
-    {"doubleTapCtrl", Setting::kDoubleTapCtrl},
-    {"zoomStep", Setting::kZoomStep},
-    {"wheelZoom", Setting::kWheelZoom},
-    {"smoothZoom", Setting::kSmoothZoom},
-    {"keepPointerInView", Setting::kKeepPointerInView},
-    {"welcome", Setting::kWelcome},
-    {"voiceRate", Setting::kVoiceRate},
-    {"voiceVolume", Setting::kVoiceVolume},
-    {"voiceName", Setting::kVoiceName},
 }};
 
 // One thing to do, as the runner takes it: a command, or a setting and its
@@ -224,8 +186,8 @@ struct Action {
 // What a menu item's identifier (WM_COMMAND's low word) asks for: its
 // command, or the setting its submenu sets; nothing for anything else.
 std::optional<Action> actionForMenuItem(std::uintptr_t id);
-// The action an API name asks for (kActions, then kSettingActions); nothing
-// for an unknown name.
+// The action an API name asks for (kActions, then the settings files'
+// setting actions); nothing for an unknown name.
 std::optional<Action> actionNamed(std::string_view name, std::string value);
 
 }  // namespace vistrel

@@ -8,10 +8,47 @@
 namespace vistrel {
 namespace {
 
-constexpr std::array<std::string_view, 6> kKeys = {"engineMode",       "fitMode",       "filterMode",
-                                                   "lowVisionProfile", "doubleTapCtrl", "spokenCues"};
+// config.json's kinds of value (src/core/settings_fields.h): null leaves a
+// member as it was, and a value of another type makes the file unusable.
+
+// A name, kept as it came; an empty one gives the member no value.
+template <typename Known>
+struct Name {
+  static bool read(Choice<Known>& member, const JsonValue& value, const Choice<Known>&) {
+    if (value.isNull()) return true;
+    if (!value.isString()) return false;
+    member = value.string;
+    return true;
+  }
+  static void write(JsonWriter& writer, const Choice<Known>& name) { writer.string(name.text()); }
+  static std::optional<Choice<Known>> parse(std::string_view text) { return Choice<Known>(text); }
+  static bool given(const Choice<Known>& name) { return !name.text().empty(); }
+};
+
+struct Switch {
+  static bool read(bool& member, const JsonValue& value, bool) {
+    if (value.isNull()) return true;
+    if (!value.isBool()) return false;
+    member = value.boolean;
+    return true;
+  }
+  static void write(JsonWriter& writer, bool on) { writer.boolean(on); }
+  static std::optional<bool> parse(std::string_view text) { return switchOn(text); }
+};
+
+// In the file's order.
+constexpr std::array<FieldRow<StageConfig>, 6> kConfigFields = {
+    fieldRow<Name<Engine>, &StageConfig::engine>("engineMode", Setting::kEngine, "engine"),
+    fieldRow<Name<FitMode>, &StageConfig::fitMode>("fitMode"),
+    fieldRow<Name<Filter>, &StageConfig::filter>("filterMode", Setting::kFilter, "filter"),
+    fieldRow<Switch, &StageConfig::lowVisionProfile>("lowVisionProfile", Setting::kLowVision, "lowVision"),
+    fieldRow<Switch, &StageConfig::doubleTapCtrl>("doubleTapCtrl", Setting::kDoubleTapCtrl, "doubleTapCtrl"),
+    fieldRow<Switch, &StageConfig::spokenCues>("spokenCues", Setting::kSpokenCues, "spokenCues"),
+};
 
 }  // namespace
+
+std::span<const FieldRow<StageConfig>> configFields() { return kConfigFields; }
 
 std::string joinPath(const std::vector<std::string>& parts, char sep) {
   auto isSep = [sep](char c) { return c == sep || c == '/'; };
@@ -86,48 +123,24 @@ std::string pathBeside(const std::string& configPath, std::string_view fileName,
 std::optional<StageConfig> decodeStageConfig(std::string_view text) {
   std::optional<JsonValue> document = parseWholeJson(text);
   if (!document) return std::nullopt;
+  // No names and every switch off: what a file gives no value keeps what
+  // was there (applyDecodedConfig), and a switch it leaves out is off.
   StageConfig decoded{"", "", "", false, false, false};
   if (document->isNull()) return decoded;
-  if (!document->isObject()) return std::nullopt;
-
-  bool typeError = false;
-  bool* switches[] = {&decoded.lowVisionProfile, &decoded.doubleTapCtrl, &decoded.spokenCues};
-  forEachFieldMember(*document, kKeys, [&](std::size_t field, const JsonValue& value) {
-    if (value.isNull()) return;
-    if (field < 3) {
-      if (!value.isString()) {
-        typeError = true;
-      } else if (field == 0) {
-        decoded.engine = value.string;
-      } else if (field == 1) {
-        decoded.fitMode = value.string;
-      } else {
-        decoded.filter = value.string;
-      }
-    } else if (value.isBool()) {
-      *switches[field - 3] = value.boolean;
-    } else {
-      typeError = true;
-    }
-  });
-  if (typeError) return std::nullopt;
+  if (!document->isObject() || !readFields(configFields(), *document, decoded)) return std::nullopt;
   return decoded;
+}
+
+StageConfig applyDecodedConfig(StageConfig onto, const StageConfig& decoded) {
+  for (const FieldRow<StageConfig>& row : kConfigFields) {
+    if (row.given(decoded)) row.copy(onto, decoded);
+  }
+  return onto;
 }
 
 void writeStageConfig(JsonWriter& writer, const StageConfig& config) {
   writer.beginObject();
-  writer.key(kKeys[0]);
-  writer.string(config.engine.text());
-  writer.key(kKeys[1]);
-  writer.string(config.fitMode.text());
-  writer.key(kKeys[2]);
-  writer.string(config.filter.text());
-  writer.key(kKeys[3]);
-  writer.boolean(config.lowVisionProfile);
-  writer.key(kKeys[4]);
-  writer.boolean(config.doubleTapCtrl);
-  writer.key(kKeys[5]);
-  writer.boolean(config.spokenCues);
+  for (const FieldRow<StageConfig>& row : kConfigFields) writeField(writer, row, config);
   writer.endObject();
 }
 

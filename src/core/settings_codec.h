@@ -4,10 +4,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "src/core/settings_fields.h"
 #include "src/core/stage_config.h"
 #include "src/json/json_writer.h"
 
@@ -30,9 +32,16 @@ std::string configPathFor(const std::string& home, char separator);
 // hotkeys.json).
 std::string pathBeside(const std::string& configPath, std::string_view fileName, char separator);
 
+// config.json's members, one row each, in the file's order.
+std::span<const FieldRow<StageConfig>> configFields();
+
 // Decodes the file's text by the settings rules; nothing when the file must
 // be ignored as a whole.
 std::optional<StageConfig> decodeStageConfig(std::string_view text);
+
+// A decoded file's settings over onto: an empty name keeps what was there,
+// the switches are taken as they are.
+StageConfig applyDecodedConfig(StageConfig onto, const StageConfig& decoded);
 
 // The settings file's exact text for a record (no final newline).
 std::string encodeStageConfig(const StageConfig& config);

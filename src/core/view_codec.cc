@@ -8,14 +8,11 @@
 namespace vistrel {
 namespace {
 
-constexpr std::array<std::string_view, 10> kKeys = {"followCaret",       "zoomStep", "wheelZoom",   "smoothZoom",
-                                                    "keepPointerInView", "welcome",  "controlPort", "voiceRate",
-                                                    "voiceVolume",       "voiceName"};
 // Longer than any voice's name.
 constexpr std::size_t kMaxVoiceName = 256;
 // Ports under 1024 are the system's; a number outside the rest is no port.
-constexpr double kFirstUserPort = 1024;
-constexpr double kLastPort = 65535;
+constexpr int kFirstUserPort = 1024;
+constexpr int kLastPort = 65535;
 constexpr std::array<ZoomStep, 3> kZoomSteps = {ZoomStep::kQuarter, ZoomStep::kHalf, ZoomStep::kWhole};
 
 std::optional<ZoomStep> zoomStepOf(double value) {
@@ -72,81 +69,115 @@ std::optional<WheelZoomKeys> parseWheelZoom(std::string_view text) {
   return choice.known() ? std::optional(choice.value()) : std::nullopt;
 }
 
+namespace {
+
+// view.json's kinds of value (src/core/settings_fields.h): a value a kind
+// cannot use is the default, except where it says otherwise.
+
+struct Switch {
+  static bool read(bool& member, const JsonValue& value, bool byDefault) {
+    member = value.isBool() ? value.boolean : byDefault;
+    return true;
+  }
+  static void write(JsonWriter& writer, bool on) { writer.boolean(on); }
+  static std::optional<bool> parse(std::string_view text) { return switchOn(text); }
+};
+
+struct Step {
+  static bool read(ZoomStep& member, const JsonValue& value, ZoomStep byDefault) {
+    member = value.kind == JsonValue::Kind::kNumber ? zoomStepOf(value.number).value_or(byDefault) : byDefault;
+    return true;
+  }
+  static void write(JsonWriter& writer, ZoomStep step) { writer.number(zoomStepValue(step)); }
+  static std::optional<ZoomStep> parse(std::string_view text) { return parseZoomStep(text); }
+};
+
+struct WheelKeys {
+  static bool read(WheelZoomKeys& member, const JsonValue& value, WheelZoomKeys byDefault) {
+    member = value.isString() ? parseWheelZoom(value.string).value_or(byDefault) : byDefault;
+    return true;
+  }
+  static void write(JsonWriter& writer, WheelZoomKeys keys) { writer.string(Choice<WheelZoomKeys>(keys).text()); }
+  static std::optional<WheelZoomKeys> parse(std::string_view text) { return parseWheelZoom(text); }
+};
+
+// A whole number within [low, high]; a value that is no number leaves the
+// member as it was.
+template <int low, int high>
+struct Whole {
+  static bool read(int& member, const JsonValue& value, int byDefault) {
+    if (value.kind == JsonValue::Kind::kNumber) member = wholeWithin(value.number, low, high).value_or(byDefault);
+    return true;
+  }
+  static void write(JsonWriter& writer, int number) { writer.number(number); }
+  static std::optional<int> parse(std::string_view text) { return parseWholeWithin(text, low, high); }
+};
+
+// Anything but a user's port leaves the member as it was.
+struct Port {
+  static bool read(int& member, const JsonValue& value, int) {
+    if (value.kind != JsonValue::Kind::kNumber) return true;
+    if (std::optional<int> port = wholeWithin(value.number, kFirstUserPort, kLastPort)) member = *port;
+    return true;
+  }
+  static void write(JsonWriter& writer, int port) { writer.number(port); }
+};
+
+// Anything but a usable name leaves the member as it was.
+struct VoiceName {
+  static bool read(std::string& member, const JsonValue& value, const std::string&) {
+    if (value.isString() && usableVoiceName(value.string)) member = value.string;
+    return true;
+  }
+  static void write(JsonWriter& writer, const std::string& name) { writer.string(name); }
+  static std::optional<std::string> parse(std::string_view text) {
+    return usableVoiceName(text) ? std::optional<std::string>(text) : std::nullopt;
+  }
+};
+
+using Voice = VoiceSettings;
+
+// In the file's order; GET /api/view shows the rows the API sets.
+constexpr std::array<FieldRow<ViewSettings>, 10> kViewFields = {
+    fieldRow<Switch, &ViewSettings::followCaret>("followCaret", Setting::kFollowCaret, "followCaret"),
+    fieldRow<Switch, &ViewSettings::keepPointerInView>("keepPointerInView", Setting::kKeepPointerInView,
+                                                       "keepPointerInView"),
+    fieldRow<Step, &ViewSettings::zoomStep>("zoomStep", Setting::kZoomStep, "zoomStep"),
+    fieldRow<WheelKeys, &ViewSettings::wheelZoom>("wheelZoom", Setting::kWheelZoom, "wheelZoom"),
+    fieldRow<Switch, &ViewSettings::smoothZoom>("smoothZoom", Setting::kSmoothZoom, "smoothZoom"),
+    fieldRow<Switch, &ViewSettings::welcome>("welcome", Setting::kWelcome, "welcome"),
+    fieldRow<Whole<Voice::kMinRate, Voice::kMaxRate>, &ViewSettings::voice, &Voice::rate>(
+        "voiceRate", Setting::kVoiceRate, "voiceRate"),
+    fieldRow<Whole<0, Voice::kMaxVolume>, &ViewSettings::voice, &Voice::volume>("voiceVolume", Setting::kVoiceVolume,
+                                                                                "voiceVolume"),
+    fieldRow<VoiceName, &ViewSettings::voice, &Voice::name>("voiceName", Setting::kVoiceName, "voiceName"),
+    fieldRow<Port, &ViewSettings::controlPort>("controlPort"),
+};
+
+}  // namespace
+
+std::span<const FieldRow<ViewSettings>> viewFields() { return kViewFields; }
+
 std::optional<ViewSettings> decodeViewSettings(std::string_view text) {
   std::optional<JsonValue> document = parseWholeJson(text);
   if (!document || !document->isObject()) return std::nullopt;
   ViewSettings settings;
-  const ViewSettings defaults;
-  forEachFieldMember(*document, kKeys, [&](std::size_t field, const JsonValue& value) {
-    switch (field) {
-      case 0: settings.followCaret = value.isBool() ? value.boolean : defaults.followCaret; break;
-      case 1:
-        settings.zoomStep = value.kind == JsonValue::Kind::kNumber
-                                ? zoomStepOf(value.number).value_or(defaults.zoomStep)
-                                : defaults.zoomStep;
-        break;
-      case 2:
-        settings.wheelZoom =
-            value.isString() ? parseWheelZoom(value.string).value_or(defaults.wheelZoom) : defaults.wheelZoom;
-        break;
-      case 3: settings.smoothZoom = value.isBool() ? value.boolean : defaults.smoothZoom; break;
-      case 4: settings.keepPointerInView = value.isBool() ? value.boolean : defaults.keepPointerInView; break;
-      case 5: settings.welcome = value.isBool() ? value.boolean : defaults.welcome; break;
-      case 6:
-        if (value.kind == JsonValue::Kind::kNumber && value.number >= kFirstUserPort && value.number <= kLastPort &&
-            value.number == static_cast<double>(static_cast<int>(value.number))) {
-          settings.controlPort = static_cast<int>(value.number);
-        }
-        break;
-      case 7:
-        if (value.kind == JsonValue::Kind::kNumber) {
-          settings.voice.rate =
-              wholeWithin(value.number, VoiceSettings::kMinRate, VoiceSettings::kMaxRate).value_or(defaults.voice.rate);
-        }
-        break;
-      case 8:
-        if (value.kind == JsonValue::Kind::kNumber) {
-          settings.voice.volume =
-              wholeWithin(value.number, 0, VoiceSettings::kMaxVolume).value_or(defaults.voice.volume);
-        }
-        break;
-      case 9:
-        if (value.isString() && usableVoiceName(value.string)) settings.voice.name = value.string;
-        break;
-    }
-  });
+  readFields(viewFields(), *document, settings);  // no value of view.json makes the file unusable
   return settings;
 }
 
 std::string encodeViewSettings(const ViewSettings& settings) {
   JsonWriter writer(JsonWriter::Style::kCompact);
   writer.beginObject();
-  writeViewSettingsMembers(writer, settings);
-  writer.key(kKeys[6]);
-  writer.number(settings.controlPort);
+  for (const FieldRow<ViewSettings>& row : kViewFields) writeField(writer, row, settings);
   writer.endObject();
   return writer.release();
 }
 
 void writeViewSettingsMembers(JsonWriter& writer, const ViewSettings& settings) {
-  writer.key(kKeys[0]);
-  writer.boolean(settings.followCaret);
-  writer.key(kKeys[4]);
-  writer.boolean(settings.keepPointerInView);
-  writer.key(kKeys[1]);
-  writer.number(zoomStepValue(settings.zoomStep));
-  writer.key(kKeys[2]);
-  writer.string(Choice<WheelZoomKeys>(settings.wheelZoom).text());
-  writer.key(kKeys[3]);
-  writer.boolean(settings.smoothZoom);
-  writer.key(kKeys[5]);
-  writer.boolean(settings.welcome);
-  writer.key(kKeys[7]);
-  writer.number(settings.voice.rate);
-  writer.key(kKeys[8]);
-  writer.number(settings.voice.volume);
-  writer.key(kKeys[9]);
-  writer.string(settings.voice.name);
+  for (const FieldRow<ViewSettings>& row : kViewFields) {
+    if (row.setting) writeField(writer, row, settings);
+  }
 }
 
 }  // namespace vistrel

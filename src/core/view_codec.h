@@ -4,14 +4,16 @@
 //    "welcome":false,"voiceRate":2,"voiceVolume":100,"voiceName":"","controlPort":52493}
 // A missing or unusable file means the defaults, and so does a member that
 // is missing or holds a value outside its choices; saves replace the file the
-// same crash-safe way as the settings.
+// same crash-safe way as the settings. Each member is a row of viewFields().
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "src/core/choices.h"
+#include "src/core/settings_fields.h"
 #include "src/core/speech_text.h"
 #include "src/json/json_writer.h"
 
@@ -45,6 +47,9 @@ std::optional<int> parseVoiceVolume(std::string_view text);
 // Whether a text can be a voice's name: short, on one line.
 bool usableVoiceName(std::string_view name);
 
+// view.json's members, one row each, in the file's order.
+std::span<const FieldRow<ViewSettings>> viewFields();
+
 // The settings from the file's text: nothing when the text is not a JSON
 // object; members by the settings key rules, each one unusable keeping its
 // default.
@@ -52,8 +57,9 @@ std::optional<ViewSettings> decodeViewSettings(std::string_view text);
 
 // The file's text.
 std::string encodeViewSettings(const ViewSettings& settings);
-// The members a person sets, into an object the writer has open (GET
-// /api/view adds its own after them); the file adds controlPort.
+// The members a person sets (the rows with a setting action), into an
+// object the writer has open (GET /api/view adds its own after them); the
+// file adds controlPort.
 void writeViewSettingsMembers(JsonWriter& writer, const ViewSettings& settings);
 
 }  // namespace vistrel

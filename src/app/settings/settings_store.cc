@@ -4,6 +4,7 @@
 
 #include "src/core/command_table.h"
 #include "src/core/settings_codec.h"
+#include "src/core/settings_fields.h"
 #include "src/core/stage_journal_codec.h"
 #include "src/core/view_codec.h"
 #include "src/json/json_reader.h"
@@ -104,31 +105,9 @@ void SettingsStore::loadConfig() {
   if (!decoded) return;
   MutexLock save(saveMutex_);
   MutexLock lock(mutex_);
-  config_ = applyLoaded(config_, *decoded);
+  config_ = applyDecodedConfig(config_, *decoded);
   configOnDisk_ = OnDisk<StageConfig>{text, config_};
 }
-
-StageConfig SettingsStore::applyLoaded(StageConfig onto, const StageConfig& decoded) {
-  // An empty name keeps what was there; the switches are taken as they are.
-  if (!decoded.engine.text().empty()) onto.engine = decoded.engine;
-  if (!decoded.fitMode.text().empty()) onto.fitMode = decoded.fitMode;
-  if (!decoded.filter.text().empty()) onto.filter = decoded.filter;
-  onto.lowVisionProfile = decoded.lowVisionProfile;
-  onto.doubleTapCtrl = decoded.doubleTapCtrl;
-  onto.spokenCues = decoded.spokenCues;
-  return onto;
-}
-
-namespace {
-
-// A field this run did not change since the file was read takes the file's
-// value now: a hand edit made while the program runs is kept.
-template <typename Field>
-void keepTheirs(Field& ours, const Field& base, const Field& theirs) {
-  if (ours == base) ours = theirs;
-}
-
-}  // namespace
 
 std::optional<std::string> SettingsStore::editedOnDisk(const std::string& path, const std::string& text) {
   std::string now;
@@ -146,14 +125,9 @@ void SettingsStore::mergeEditsOnDisk() {
   std::optional<StageConfig> decoded = text ? decodeStageConfig(*text) : std::nullopt;
   if (!decoded) return;
   const StageConfig& base = configOnDisk_->value;
-  StageConfig theirs = applyLoaded(base, *decoded);
+  StageConfig theirs = applyDecodedConfig(base, *decoded);
   MutexLock lock(mutex_);
-  keepTheirs(config_.engine, base.engine, theirs.engine);
-  keepTheirs(config_.fitMode, base.fitMode, theirs.fitMode);
-  keepTheirs(config_.filter, base.filter, theirs.filter);
-  keepTheirs(config_.lowVisionProfile, base.lowVisionProfile, theirs.lowVisionProfile);
-  keepTheirs(config_.doubleTapCtrl, base.doubleTapCtrl, theirs.doubleTapCtrl);
-  keepTheirs(config_.spokenCues, base.spokenCues, theirs.spokenCues);
+  keepTheirEdits(configFields(), config_, base, theirs);
 }
 
 void SettingsStore::mergeViewEditsOnDisk() {
@@ -163,13 +137,7 @@ void SettingsStore::mergeViewEditsOnDisk() {
   if (!theirs) return;
   const ViewSettings& base = viewOnDisk_->value;
   MutexLock lock(mutex_);
-  keepTheirs(view_.followCaret, base.followCaret, theirs->followCaret);
-  keepTheirs(view_.keepPointerInView, base.keepPointerInView, theirs->keepPointerInView);
-  keepTheirs(view_.zoomStep, base.zoomStep, theirs->zoomStep);
-  keepTheirs(view_.wheelZoom, base.wheelZoom, theirs->wheelZoom);
-  keepTheirs(view_.smoothZoom, base.smoothZoom, theirs->smoothZoom);
-  keepTheirs(view_.welcome, base.welcome, theirs->welcome);
-  keepTheirs(view_.controlPort, base.controlPort, theirs->controlPort);
+  keepTheirEdits(viewFields(), view_, base, *theirs);
 }
 
 void SettingsStore::mergeKeyEditsOnDisk(KeyBindingMap* bindings) {

@@ -97,10 +97,9 @@ class SettingsStore {
   // save leaves no temporary file behind.
   bool replaceFile(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
   void loadConfig() EXCLUDES(saveMutex_, mutex_);
-  // The loaded file's settings over what is there: an empty name keeps it.
-  static StageConfig applyLoaded(StageConfig onto, const StageConfig& decoded);
   // Before a save: settings changed by hand in the file since it was read
-  // or written, and not by this run since, are taken from the file.
+  // or written, and not by this run since, are taken from the file, for
+  // every row of the file (src/core/settings_fields.h).
   void mergeEditsOnDisk() REQUIRES(saveMutex_) EXCLUDES(mutex_);
   void mergeViewEditsOnDisk() REQUIRES(saveMutex_) EXCLUDES(mutex_);
   void mergeKeyEditsOnDisk(KeyBindingMap* bindings) REQUIRES(saveMutex_);

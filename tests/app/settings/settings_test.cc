@@ -6,10 +6,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
+#include <span>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "src/core/filters.h"
+#include "src/core/settings_fields.h"
+#include "src/core/view_codec.h"
+#include "src/json/json_reader.h"
 #include "tests/app_fixture.h"
 
 namespace vistrel {
@@ -229,6 +237,79 @@ TEST_F(SettingsTest, AHandEditOfTheViewSettingsSurvivesTheNextSave) {
   app.settings().setFollowCaret(true);
   ASSERT_TRUE(sim.system.readFile(path, &text));
   EXPECT_EQ(decodeViewSettings(text)->zoomStep, ZoomStep::kWhole);
+}
+
+// A settings file as the program keeps it: its rows, where it is, its
+// codec and what the program holds of it now.
+template <typename Record>
+struct KeptFile {
+  std::span<const FieldRow<Record>> rows;
+  std::string path;
+  std::string (*encode)(const Record&);
+  std::optional<Record> (*decode)(std::string_view);
+  std::function<Record()> held;
+};
+
+// The record with the row's member changed to another value a person could
+// write, from the first of these JSON values the row reads as one.
+template <typename Record>
+std::optional<Record> editedByHand(const FieldRow<Record>& row, const Record& now) {
+  for (const char* json : {"true", "false", "1", "-3", "52493", "\"off\"", "\"Zira\""}) {
+    Record edited = now;
+    if (row.read(edited, *parseWholeJson(json)) && !row.same(edited, now)) return edited;
+  }
+  return std::nullopt;
+}
+
+// Another row of the file that the API sets, and a value that changes it.
+template <typename Record>
+std::optional<std::pair<const FieldRow<Record>*, std::string>> anotherChange(std::span<const FieldRow<Record>> rows,
+                                                                             const FieldRow<Record>& edited,
+                                                                             const Record& now) {
+  for (const FieldRow<Record>& row : rows) {
+    if (!row.setting || &row == &edited) continue;
+    for (const char* value : {"on", "off", "1", "0.25", "Zira"}) {
+      Record changed = now;
+      if (row.take(changed, value) && !row.same(changed, now)) return std::pair(&row, std::string(value));
+    }
+  }
+  return std::nullopt;
+}
+
+class HandEditTest : public SettingsTest {
+ protected:
+  // For each member in turn: a hand edit of it, then a change of another
+  // setting through the API, which saves the file.
+  template <typename Record>
+  void expectEveryHandEditKept(const KeptFile<Record>& file) {
+    for (const FieldRow<Record>& row : file.rows) {
+      SCOPED_TRACE(std::string(row.key));
+      std::optional<Record> edited = editedByHand(row, file.held());
+      ASSERT_TRUE(edited) << "no hand edit changes this member";
+      ASSERT_TRUE(sim.system.writeFile(file.path, file.encode(*edited)));
+      auto change = anotherChange(file.rows, row, *edited);
+      ASSERT_TRUE(change) << "no other setting of the file to change";
+      app.actions().runNamed(change->first->action, change->second);
+      std::string text;
+      ASSERT_TRUE(sim.system.readFile(file.path, &text));
+      std::optional<Record> saved = file.decode(text);
+      ASSERT_TRUE(saved) << text;
+      EXPECT_TRUE(row.same(*saved, *edited)) << "the hand edit is kept: " << text;
+      EXPECT_TRUE(row.same(file.held(), *edited)) << "and the program holds it";
+      EXPECT_FALSE(change->first->same(*saved, *edited))
+          << change->first->action << " " << change->second << ": this run's change is saved: " << text;
+    }
+  }
+};
+
+TEST_F(HandEditTest, AHandEditOfAnyMemberSurvivesTheNextSave) {
+  app.settings().saveConfig();  // both files written: a hand edit is made to what the program wrote
+  app.settings().updateView([](ViewSettings&) {});
+  expectEveryHandEditKept(KeptFile<StageConfig>{configFields(), app.settings().configPath(), encodeStageConfig,
+                                                decodeStageConfig, [this] { return config(); }});
+  expectEveryHandEditKept(KeptFile<ViewSettings>{viewFields(), app.settings().pathBesideConfig("view.json"),
+                                                 encodeViewSettings, decodeViewSettings,
+                                                 [this] { return app.settings().view(); }});
 }
 
 TEST_F(SettingsTest, TemporaryFilesOfInterruptedSavesAreRemoved) {
