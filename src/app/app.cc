@@ -48,9 +48,9 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
       wheelZoom_(os.desktop, settings_, [this](Command command) { (void)actions_.dispatch(command); }) {
   status_.setListener([this] { front_.statusChanged(); });
   actions_.setCheckRunner([this] { checkThisPc(/*inRunningProgram=*/true); });
-  view_.setSource([this] { return stage_.viewInputs(); });
   view_.setWheelListener([this](std::int32_t delta) { return wheelZoom_.onWheel(delta); });
   settings_.setNoteListener([this](const std::string& line) { log_.write(line); });
+  settings_.setViewListener([this] { stage_.viewSettingsChanged(); });
   // Written before a resize and after every change: a crash or a kill never
   // leaves a resized window that the next start does not know of. What is
   // on stage changed too, and a put-back's message comes before its windows

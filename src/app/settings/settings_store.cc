@@ -195,6 +195,11 @@ ViewSettings SettingsStore::view() {
 }
 
 void SettingsStore::updateView(const std::function<void(ViewSettings&)>& change) {
+  saveView(change);
+  if (viewChanged_) viewChanged_();
+}
+
+void SettingsStore::saveView(const std::function<void(ViewSettings&)>& change) {
   MutexLock save(saveMutex_);
   mergeViewEditsOnDisk();
   ViewSettings view;

@@ -34,6 +34,9 @@ class SettingsStore {
   // Told of what is worth a line in the diagnostic log (a file kept aside);
   // set once before load().
   void setNoteListener(std::function<void(const std::string&)> note) { note_ = std::move(note); }
+  // Told, with no lock held, after each change of the view's settings;
+  // set once before use.
+  void setViewListener(std::function<void()> changed) { viewChanged_ = std::move(changed); }
 
   // Start-up: removes the temporary files of saves that a crash or a kill
   // cut short, then reads the three files. A missing or unusable file
@@ -59,7 +62,8 @@ class SettingsStore {
   void saveConfig() EXCLUDES(saveMutex_, mutex_);
 
   ViewSettings view() EXCLUDES(mutex_);
-  // The view's switches alone: what every frame reads, with no string to copy.
+  // The view's switches alone: what the view composes with, with no string
+  // to copy.
   struct ViewSwitches {
     bool followCaret, smoothZoom, keepPointerInView;
   };
@@ -97,6 +101,8 @@ class SettingsStore {
   // save leaves no temporary file behind.
   bool replaceFile(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
   void loadConfig() EXCLUDES(saveMutex_, mutex_);
+  // updateView's change and save, under the save lock.
+  void saveView(const std::function<void(ViewSettings&)>& change) EXCLUDES(saveMutex_, mutex_);
   // Before a save: settings changed by hand in the file since it was read
   // or written, and not by this run since, are taken from the file, for
   // every row of the file (src/core/settings_fields.h).
@@ -120,6 +126,7 @@ class SettingsStore {
 
   System& system_;
   std::function<void(const std::string&)> note_;
+  std::function<void()> viewChanged_;
   Mutex saveMutex_ ACQUIRED_BEFORE(mutex_);
   // Files found unusable at load, with what they held: kept aside before
   // their first save.

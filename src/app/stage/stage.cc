@@ -90,22 +90,37 @@ bool Stage::moveBack(windowHandle window, const SavedWindow& saved, bool async) 
 }
 
 void Stage::setFitMode(const FitChoice& mode) {
-  record_.update([&](LiveStage& live) { live.fitMode = mode; });
+  MutexLock lock(record_.mutex);
+  record_.live_.fitMode = mode;
+  tellView();
 }
 
 void Stage::setZoomForTesting(double zoom) {
-  record_.update([&](LiveStage& live) { live.extraZoom = zoom; });
+  MutexLock lock(record_.mutex);
+  record_.live_.extraZoom = zoom;
+  tellView();
 }
 
 void Stage::setLiveForTesting(const LiveStage& live) {
-  record_.update([&](LiveStage& l) { l = live; });
+  MutexLock lock(record_.mutex);
+  record_.live_ = live;
+  view_.follow(viewInputs());
+}
+
+void Stage::viewSettingsChanged() {
+  MutexLock lock(record_.mutex);
+  tellView();
 }
 
 ViewInputs Stage::viewInputs() {
-  LiveStage live = record_.live();
+  LiveStage live = record_.live_;
   SettingsStore::ViewSwitches view = settings_.viewSwitches();
   return ViewInputs{live.magActive,     live.targetRect,  live.monitorRect, live.extraZoom,         live.fitMode,
                     live.opticalStages, view.followCaret, view.smoothZoom,  view.keepPointerInView, live.targetWindow};
+}
+
+void Stage::tellView() {
+  if (record_.live_.magActive) view_.follow(viewInputs());
 }
 
 // Puts the window back if it is natively staged in this mode and nothing
@@ -209,6 +224,7 @@ void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, cons
     if (outcome == NativeOutcome::kMoved) {
       MutexLock lock(record_.mutex);
       record_.live_.fitMode = mode;
+      tellView();
     }
   }
   // The magnifier serves a window that was not moved.
@@ -249,7 +265,7 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
     // Queued with the stage switched on, so a restore on another thread
     // comes wholly before this stage or wholly after its filter: the screen
     // is never left recoloured with no stage.
-    view_.setColorEffect(colorMatrixFor(filter));
+    view_.setColorEffect(colorMatrixFor(filter), viewInputs());
   }
   // The first view now (then whenever something moves it). Where the
   // magnifier refuses it (another full-screen magnifier holds the screen),
@@ -258,7 +274,7 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
     {
       MutexLock lock(record_.mutex);
       record_.live_.magActive = false;
-      view_.showUnmagnified();  // the colour effect pushed for it
+      view_.showUnmagnified(viewInputs());  // the colour effect pushed for it
     }
     log_.write("the magnifier refused the view (another full-screen magnifier may hold the screen)");
     feedback_.tell(unavailable);
@@ -344,7 +360,7 @@ void Stage::restore(bool asyncMoves) {
     record_.live_.extraZoom = kMinZoom;
     // Queued with the stage switched off: no view composed while the stage
     // was on is pushed after it.
-    if (wasOptical) view_.showUnmagnified();
+    if (wasOptical) view_.showUnmagnified(viewInputs());
   }
   feedback_.show("Restored");
   if (wasOptical) front_.opticalStageChanged();
@@ -360,14 +376,17 @@ void Stage::restore(bool asyncMoves) {
 }
 
 void Stage::adjustZoom(bool reset, double step) {
-  LiveStage live = record_.update([&](LiveStage& l) {
+  LiveStage live;
+  {
+    MutexLock lock(record_.mutex);
+    LiveStage& l = record_.live_;
     l.extraZoom = reset ? kMinZoom : std::clamp(l.extraZoom + step, kMinZoom, kMaxZoom);
-    return l;
-  });
+    live = l;
+    // The new zoom is rendered at once.
+    if (live.magActive) view_.refresh(viewInputs());
+  }
   feedback_.show("Zoom " + zoomNumber(live.extraZoom) + "x");
-  if (live.magActive) {
-    view_.refresh();
-  } else if (live.extraZoom > kNeutralZoomLimit) {
+  if (!live.magActive && live.extraZoom > kNeutralZoomLimit) {
     toggle(live.fitMode);
   }
   feedback_.cue(zoomNumber(live.extraZoom) + " x");
@@ -386,7 +405,7 @@ void Stage::endOpticalStageForShutdown(bool evenWithNoStage) {
   MutexLock lock(record_.mutex);
   bool staged = record_.live_.magActive;
   record_.live_.magActive = false;  // no later frame finds the stage on
-  if (staged || evenWithNoStage) view_.showUnmagnified();
+  if (staged || evenWithNoStage) view_.showUnmagnified(viewInputs());
 }
 
 }  // namespace vistrel

@@ -2,8 +2,9 @@
 // them back. It owns the stage records, the claims on windows being moved,
 // the stage journal on disk, the double-tap watcher's thread and the crash
 // responder's thread; every other operation runs on its caller's thread.
-// It asks the view wing (src/app/view/view.h) for what to show and the
-// settings wing (src/app/settings/settings.h) for what to do.
+// It asks the view wing (src/app/view/view.h) for what to show, sending it
+// the stage with each change (ViewInputs), and the settings wing
+// (src/app/settings/settings.h) for what to do.
 //
 // The stage latch: toggle puts the window under the cursor on stage,
 // natively (resized to its monitor's work area) or optically (magnified to
@@ -81,9 +82,9 @@ class Stage {
   // move. Any thread, no lock held.
   bool putBack(windowHandle window, const SavedWindow& saved, bool async = false);
   // Start-up: the live mode from the settings file.
-  void setFitMode(const FitChoice& mode);
-  // What the view composes from.
-  ViewInputs viewInputs();
+  void setFitMode(const FitChoice& mode) EXCLUDES(record_.mutex);
+  // The view's switches in the settings changed: the view takes them now.
+  void viewSettingsChanged() EXCLUDES(record_.mutex);
   // Shutdown: ends the optical stage and puts the screen back to factor 1
   // and the identity matrix (the magnifier keeps its last view after the
   // program is gone); with evenWithNoStage, also when none is on (a filter
@@ -92,8 +93,8 @@ class Stage {
   void endOpticalStageForShutdown(bool evenWithNoStage = false);
   // Tests: sets the user zoom as a key press would leave it / the whole live
   // stage.
-  void setZoomForTesting(double zoom);
-  void setLiveForTesting(const LiveStage& live);
+  void setZoomForTesting(double zoom) EXCLUDES(record_.mutex);
+  void setLiveForTesting(const LiveStage& live) EXCLUDES(record_.mutex);
 
  private:
   bool tryNativeRestore(const StageTarget& target, const FitChoice& mode, const StageConfig& config, double zoom);
@@ -116,6 +117,13 @@ class Stage {
   // meets none (a monitor unplugged, a resolution lowered since).
   rect onAVisibleMonitor(const rect& saved);
   bool savedWindowsChanged() { return !savedChanged_ || savedChanged_(); }
+  // What the view composes from: the live stage and the view's switches.
+  ViewInputs viewInputs() REQUIRES(record_.mutex);
+  // While an optical stage is on, each change of it is sent to the view
+  // under the stage's lock: the view takes the changes in the order they
+  // were made, and none after the end of the stage, which comes with its
+  // reset (View::showUnmagnified).
+  void tellView() REQUIRES(record_.mutex);
 
   Desktop& desktop_;
   SettingsStore& settings_;

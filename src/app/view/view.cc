@@ -4,7 +4,6 @@
 #include <future>
 #include <utility>
 
-#include "src/base/win_constants.h"
 #include "src/core/filters.h"
 #include "src/core/tick_schedule.h"
 
@@ -17,6 +16,7 @@ View::View(Magnifier& magnifier, Desktop& desktop, Clock& clock, Shell& shell)
       shell_(shell),
       focus_(desktop, [this] { wake(); }),
       events_(desktop, [this] { wake(); }),
+      follower_(desktop),
       pointer_(desktop, clock, shell) {}
 
 View::~View() {
@@ -62,11 +62,51 @@ bool View::magReady() {
 
 void View::wake() {
   MutexLock lock(mutex_);
+  ring();
+}
+
+void View::ring() {
   if (timer_) timer_->wake();
 }
 
-void View::setColorEffect(const magColorEffect& effect) { submit(Request{false, effect}); }
-void View::showUnmagnified() { submit(Request{true, colorMatrixFor(Filter::kNormal)}); }
+void View::setColorEffect(const magColorEffect& effect) {
+  MutexLock lock(mutex_);
+  submit(Request{false, effect});
+  ring();
+}
+
+void View::showUnmagnified() {
+  MutexLock lock(mutex_);
+  submit(Request{true, colorMatrixFor(Filter::kNormal)});
+  ring();
+}
+
+void View::follow(const ViewInputs& stage) {
+  MutexLock lock(mutex_);
+  mailbox_.stage = stage;
+  ring();
+}
+
+void View::setColorEffect(const magColorEffect& effect, const ViewInputs& stage) {
+  MutexLock lock(mutex_);
+  mailbox_.stage = stage;
+  submit(Request{false, effect});
+  ring();
+}
+
+void View::showUnmagnified(const ViewInputs& stage) {
+  MutexLock lock(mutex_);
+  mailbox_.stage = stage;
+  submit(Request{true, colorMatrixFor(Filter::kNormal)});
+  ring();
+}
+
+void View::refresh(const ViewInputs& stage) {
+  MutexLock lock(mutex_);
+  mailbox_.stage = stage;
+  mailbox_.refresh = true;
+  ring();
+}
 
 void View::showUnmagnifiedForGood() {
   {
@@ -77,11 +117,9 @@ void View::showUnmagnifiedForGood() {
 }
 
 void View::submit(const Request& request) {
-  MutexLock lock(mutex_);
   if (!magReady_ || !running_) return;
   currentEffect_ = request.effect;
-  requests_.push_back(request);
-  if (timer_) timer_->wake();
+  mailbox_.requests.push_back(request);
 }
 
 bool View::runWithMagnifier(std::function<void(Magnifier&)> task, std::chrono::milliseconds limit) {
@@ -89,11 +127,11 @@ bool View::runWithMagnifier(std::function<void(Magnifier&)> task, std::chrono::m
   {
     MutexLock lock(mutex_);
     if (!magReady_ || !running_ || stopping_ || tasksAbandoned_) return false;
-    tasks_.push_back([task = std::move(task), call](Magnifier& magnifier) {
+    mailbox_.tasks.push_back([task = std::move(task), call](Magnifier& magnifier) {
       task(magnifier);
       call.finish();
     });
-    if (timer_) timer_->wake();
+    ring();
   }
   return call.waitFor(limit).has_value();
 }
@@ -101,24 +139,21 @@ bool View::runWithMagnifier(std::function<void(Magnifier&)> task, std::chrono::m
 void View::abandonTasks() {
   MutexLock lock(mutex_);
   tasksAbandoned_ = true;
-  tasks_.clear();
+  mailbox_.tasks.clear();
   taskWaits_->stop();
 }
 
 void View::reapplyColorEffect() {
-  std::optional<magColorEffect> effect;
-  {
-    MutexLock lock(mutex_);
-    effect = currentEffect_;
-  }
-  if (effect) submit(Request{false, *effect});
+  MutexLock lock(mutex_);
+  if (currentEffect_) submit(Request{false, *currentEffect_});
+  ring();
 }
 
 void View::displaysChanged() {
   MutexLock lock(mutex_);
-  displaysChanged_ = true;
-  refreshRequested_ = true;
-  if (timer_) timer_->wake();
+  mailbox_.displaysChanged = true;
+  mailbox_.refresh = true;
+  ring();
 }
 
 void View::apply(const Request& request) {
@@ -128,16 +163,16 @@ void View::apply(const Request& request) {
 
 void View::refresh() {
   MutexLock lock(mutex_);
-  refreshRequested_ = true;
-  if (timer_) timer_->wake();
+  mailbox_.refresh = true;
+  ring();
 }
 
 void View::pointerMoved(point to) {
   MutexLock lock(mutex_);
   // One wake is enough however many moves come before the thread runs.
-  bool woken = pointerMovedTo_.has_value();
-  pointerMovedTo_ = to;
-  if (!woken && timer_) timer_->wake();
+  bool woken = mailbox_.pointerTo.has_value();
+  mailbox_.pointerTo = to;
+  if (!woken) ring();
 }
 
 void View::followPointer(bool on) {
@@ -158,9 +193,9 @@ void View::followPointer(bool on) {
 
 void View::pan(int dx, int dy) {
   MutexLock lock(mutex_);
-  panX_ += dx;
-  panY_ += dy;
-  if (timer_) timer_->wake();
+  mailbox_.panX += dx;
+  mailbox_.panY += dy;
+  ring();
 }
 
 void View::panBy(const ViewInputs& stage, int dx, int dy) {
@@ -174,19 +209,15 @@ void View::panBy(const ViewInputs& stage, int dx, int dy) {
 bool View::refreshAndConfirm(std::chrono::milliseconds limit) {
   MutexLock lock(mutex_);
   if (!running_) return true;
-  refreshRequested_ = true;
-  confirmWanted_ = true;
+  mailbox_.refresh = true;
+  mailbox_.confirm = true;
   confirmed_.reset();
-  if (timer_) timer_->wake();
+  ring();
   bool answered = idle_.waitFor(mutex_, limit, [this]() REQUIRES(mutex_) { return confirmed_.has_value(); });
   return !answered || *confirmed_;
 }
 
-bool View::somethingAsked() {
-  return !requests_.empty() || !tasks_.empty() || refreshRequested_ || panX_ != 0 || panY_ != 0;
-}
-
-bool View::idle() { return !running_ || (!somethingAsked() && asleep_) || stopping_; }
+bool View::idle() { return !running_ || (!mailbox_.asksForAPass() && asleep_) || stopping_; }
 
 void View::waitIdleForTesting() {
   MutexLock lock(mutex_);
@@ -208,30 +239,13 @@ void View::run(std::promise<bool>& ready) {
       magReady_ = magReady;
     }
     ready.set_value(magReady);
-    loop(timer);
+    loop(timer, magReady);
     listen(nullptr, timer);
     MutexLock lock(mutex_);
     timer_ = nullptr;
   }
   // Last: the magnifier keeps whatever view it was given before.
   if (magReady) magnifier_.MagUninitialize();
-}
-
-View::Wakes View::takeWakes() {
-  MutexLock lock(mutex_);
-  Wakes wakes;
-  wakes.requests.swap(requests_);
-  wakes.tasks.swap(tasks_);
-  wakes.refresh = std::exchange(refreshRequested_, false);
-  wakes.displaysChanged = std::exchange(displaysChanged_, false);
-  wakes.pointerTo = std::exchange(pointerMovedTo_, std::nullopt);
-  wakes.panX = std::exchange(panX_, 0);
-  wakes.panY = std::exchange(panY_, 0);
-  wakes.stopping = stopping_;
-  wakes.magReady = magReady_;
-  wakes.unmagnifiedForGood = unmagnifiedForGood_;
-  asleep_ = false;
-  return wakes;
 }
 
 void View::listen(const ViewInputs* stage, TickTimer& timer) {
@@ -252,7 +266,7 @@ void View::listen(const ViewInputs* stage, TickTimer& timer) {
   followPointer(stage != nullptr);
 }
 
-void View::loop(TickTimer& timer) {
+void View::loop(TickTimer& timer, bool magReady) {
   using std::chrono::steady_clock;
   // Grid frames a display refresh apart, only while a glide runs.
   ViewPacer pacer(refreshPeriodOf(std::nullopt), refreshPeriodOf(std::nullopt));
@@ -260,17 +274,27 @@ void View::loop(TickTimer& timer) {
   std::optional<point> pointerTo;  // where the hook last saw the pointer go, not yet shown
   bool wasOn = false;
   for (;;) {
-    Wakes wakes = takeWakes();
-    for (const Request& request : wakes.requests) apply(request);
-    if (wakes.stopping) return;
-    for (auto& task : wakes.tasks) task(magnifier_);
+    Mailbox mail;
+    bool stopping = false;
+    bool forGood = false;
+    {
+      MutexLock lock(mutex_);
+      mail = std::exchange(mailbox_, Mailbox{});
+      stopping = stopping_;
+      forGood = unmagnifiedForGood_;
+      asleep_ = false;
+    }
+    for (const Request& request : mail.requests) apply(request);
+    if (stopping) return;
+    for (auto& task : mail.tasks) task(magnifier_);
+    if (mail.stage) stage_ = *mail.stage;
 
-    ViewInputs stage = source_ ? source_() : ViewInputs{};
-    bool on = wakes.magReady && stage.opticalStage && !wakes.unmagnifiedForGood;
+    const ViewInputs& stage = stage_;
+    bool on = magReady && stage.opticalStage && !forGood;
     listen(on ? &stage : nullptr, timer);
     auto now = steady_clock::now();
     bool due = false;
-    bool force = wakes.refresh;
+    bool force = mail.refresh;
     if (on) {
       if (!wasOn) {
         auto period = displayRefreshPeriod();
@@ -279,7 +303,7 @@ void View::loop(TickTimer& timer) {
         force = true;
       }
       if (force) pacer.restart(now);
-      if (wakes.displaysChanged) followed_.displaysChanged = true;
+      if (mail.displaysChanged) follower_.displaysChanged();
       if (events_.takeWindowChanged()) due = true;
       if (events_.takeDesktopSwitched()) {
         // The secure desktop may have put the unmagnified screen back.
@@ -290,12 +314,12 @@ void View::loop(TickTimer& timer) {
         focusArea_ = focus_.readFocusArea();
         due = true;
       }
-      if (wakes.pointerTo) {
+      if (mail.pointerTo) {
         hookHeard_ = true;
-        pointerTo = wakes.pointerTo;
+        pointerTo = mail.pointerTo;
         pacer.pointerMoved(now);
       }
-      if (wakes.panX || wakes.panY) panBy(stage, wakes.panX, wakes.panY);
+      if (mail.panX || mail.panY) panBy(stage, mail.panX, mail.panY);
       if (now >= nextWatch) {
         nextWatch = now + kViewWatchPeriod;
         watchPointerHook();
@@ -306,24 +330,22 @@ void View::loop(TickTimer& timer) {
     }
     wasOn = on;
     if (on && (due || force)) {
-      if (wakes.refresh) lastPushAccepted_ = true;
+      if (mail.refresh) lastPushAccepted_ = true;
       std::optional<Frame> frame = composeAndPush(stage, pointerTo, force);
       pacer.pushed(now, frame && frame->changed);
       if (!frame || !frame->gliding) pacer.stopGrid();
       pointerTo.reset();  // later frames read the cursor, which has moved by then
     }
-    if (wakes.refresh) {
+    if (mail.confirm) {
       MutexLock lock(mutex_);
-      if (std::exchange(confirmWanted_, false)) {
-        confirmed_ = wakes.magReady && lastPushAccepted_;
-        idle_.signalAll();
-      }
+      confirmed_ = magReady && lastPushAccepted_;
+      idle_.signalAll();
     }
     std::optional<steady_clock::time_point> frameDue = on ? pacer.wakeAt() : std::nullopt;
     timer.setTicking(frameDue.has_value());
     {
       MutexLock lock(mutex_);
-      bool pending = somethingAsked() || stopping_ || (on && pointerMovedTo_);
+      bool pending = mailbox_.asksForAPass() || stopping_ || (on && mailbox_.pointerTo);
       asleep_ = !pending;
       if (asleep_) idle_.signalAll();
       if (pending) continue;
@@ -349,12 +371,7 @@ std::chrono::microseconds View::displayRefreshPeriod() {
 // sends it no message) and the caret. Either changed brings a frame; the
 // composer pushes only if the view moves.
 bool View::missedAnEvent(const ViewInputs& stage) {
-  bool missed = false;
-  rect outer;
-  if (present(stage.window) && followed_.stage == stage.stage && !followed_.lost &&
-      desktop_.GetWindowRect(stage.window, &outer) && !(outer == followed_.outer)) {
-    missed = true;
-  }
+  bool missed = follower_.movedUnheard(stage);
   if (stage.followCaret) {
     std::optional<rect> focus = focus_.readFocusArea();
     if (focus != focusArea_) {
@@ -382,7 +399,7 @@ void View::watchPointerHook() {
 std::optional<Frame> View::composeAndPush(const ViewInputs& stage, std::optional<point> pointer, bool force) {
   // The window may have moved, changed size or gone since the stage began.
   FrameInputs in;
-  if (!followWindow(stage, &in.target, &in.monitor)) return std::nullopt;
+  if (!follower_.place(stage, &in.target, &in.monitor)) return std::nullopt;
   if (pointer) {
     in.cursor = *pointer;
   } else {
@@ -413,46 +430,6 @@ void View::push(const MagTransform& view) {
   if (accepted && lastPushRefused_) reapplyColorEffect();
   lastPushRefused_ = !accepted;
   if (accepted) composer_.shown(view);
-}
-
-bool View::followWindow(const ViewInputs& stage, rect* target, rect* monitor) {
-  *target = stage.target;
-  *monitor = stage.monitor;
-  if (!present(stage.window)) return true;
-  if (followed_.stage != stage.stage) followed_ = FollowedWindow{stage.stage, {}, stage.target, stage.monitor, false};
-  if (followed_.lost) return false;
-  rect outer;
-  bool there = desktop_.GetWindowRect(stage.window, &outer) &&
-               (static_cast<std::uint32_t>(desktop_.GetWindowLongW(stage.window, GWL_STYLE)) & WS_MINIMIZE) == 0;
-  if (!there) {
-    loseWindow(stage);
-    return false;
-  }
-  if (!(outer == followed_.outer) || followed_.displaysChanged) {
-    // After a display change a window on no monitor (its monitor unplugged
-    // and the window not yet moved) cannot be shown: the stage ends.
-    monitorHandle on = desktop_.MonitorFromWindow(
-        stage.window, followed_.displaysChanged ? MONITOR_DEFAULTTONULL : MONITOR_DEFAULTTONEAREST);
-    followed_.displaysChanged = false;
-    if (!present(on)) {
-      loseWindow(stage);
-      return false;
-    }
-    followed_.outer = outer;
-    if (!desktop_.DwmGetWindowAttribute(stage.window, DWMWA_EXTENDED_FRAME_BOUNDS, &followed_.visible))
-      followed_.visible = outer;
-    monitorInfo info;
-    info.CbSize = sizeof info;
-    if (desktop_.GetMonitorInfoW(on, &info)) followed_.monitor = info.RcMonitor;
-  }
-  *target = followed_.visible;
-  *monitor = followed_.monitor;
-  return true;
-}
-
-void View::loseWindow(const ViewInputs& stage) {
-  followed_.lost = true;
-  if (targetLost_) targetLost_(stage.stage);
 }
 
 }  // namespace vistrel

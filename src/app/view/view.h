@@ -3,8 +3,8 @@
 // thread, the caret locator's threads and the window and focus events the
 // view wakes for, and turns wheel gestures into zoom steps. It calls the os
 // interfaces and core's pure view composer, and reaches the settings wing
-// only through src/app/settings/settings.h. It never calls the stage: what
-// is on stage reaches it through the source App hands it (setSource).
+// only through src/app/settings/settings.h. It never calls the stage: the
+// stage sends it what is on stage (ViewInputs) with its requests.
 //
 // The magnified view: one thread that owns the full-screen magnifier for the
 // life of the program. It calls MagInitialize, makes every magnifier call
@@ -24,16 +24,17 @@
 //     catch a window or caret move whose event never came.
 // With no optical stage it sleeps until asked for something.
 //
-// Nothing else runs on the view thread, and it takes only the locks behind
-// its source (to copy the stage) and its own request lock, none of which any
-// thread holds across a Windows call, a file or a process: a window that
-// stops answering, a slow disk or a starting process never freezes the view.
+// Nothing else runs on the view thread, and it takes only its own lock, to
+// take its mail and to answer, which no thread holds across a Windows call,
+// a file or a process: a window that stops answering, a slow disk or a
+// starting process never freezes the view.
 //
 // Other threads hand it requests and never wait for them. Requests apply in
-// order; the end of a stage queues its reset while it clears magActive under
-// the stage's lock, so a view computed before the reset is pushed before it,
-// and none computed after it finds the stage on: a restored screen stays
-// unmagnified. Before start() and after stop() requests are dropped.
+// order; the stage sends each change of itself under its own lock, and its
+// end comes with its reset in one step, so a view computed before the reset
+// is pushed before it, and none computed after it finds the stage on: a
+// restored screen stays unmagnified. Before start() and after stop()
+// requests are dropped.
 #pragma once
 
 #include <chrono>
@@ -50,6 +51,8 @@
 #include "src/app/view/focus_source.h"
 #include "src/app/view/pointer_hook.h"
 #include "src/app/view/stage_events.h"
+#include "src/app/view/view_inputs.h"
+#include "src/app/view/window_follower.h"
 #include "src/base/bounded_call.h"
 #include "src/base/mutex.h"
 #include "src/base/win_types.h"
@@ -69,20 +72,6 @@ namespace vistrel {
 // refused view.
 inline constexpr std::chrono::seconds kViewWatchPeriod{1};
 
-// What a frame needs to know of the stage, copied at once.
-struct ViewInputs {
-  bool opticalStage = false;
-  rect target;
-  rect monitor;
-  double zoom = 1.0;
-  FitChoice fitMode = FitMode::kFitScreen;
-  std::uint64_t stage = 0;  // which optical stage this is
-  bool followCaret = false;
-  bool smoothZoom = false;  // a zoom change or a new stage glides
-  bool keepPointerInView = false;
-  windowHandle window{};  // the staged window, followed; 0: the rectangle alone
-};
-
 class View {
  public:
   View(Magnifier& magnifier, Desktop& desktop, Clock& clock, Shell& shell);
@@ -90,15 +79,14 @@ class View {
   View(const View&) = delete;
   View& operator=(const View&) = delete;
 
-  // Where frames read the stage; set once before start. Called with no lock
-  // of the view's held.
-  void setSource(std::function<ViewInputs()> source) { source_ = std::move(source); }
   // Who answers the wheel while an optical stage is on (on the mouse hook's
   // thread, at once; true eats the turn); set once before start.
   void setWheelListener(std::function<bool(std::int32_t delta)> wheel) { wheel_ = std::move(wheel); }
   // Told, once, when the window of optical stage number `stage` has been
   // minimised or closed; it must not wait. Set once before start.
-  void setTargetLostListener(std::function<void(std::uint64_t stage)> lost) { targetLost_ = std::move(lost); }
+  void setTargetLostListener(std::function<void(std::uint64_t stage)> lost) {
+    follower_.setLostListener(std::move(lost));
+  }
 
   // Starts the view thread (if not yet) and waits for its MagInitialize;
   // returns whether the magnifier is ready.
@@ -119,14 +107,27 @@ class View {
   // As showUnmagnified, and nothing magnifies the screen again, whatever the
   // stage: the process is ending (a crash).
   void showUnmagnifiedForGood() EXCLUDES(mutex_);
-  // Recomputes and pushes the view now (a new stage or zoom), then follows
-  // the stage's inputs while it is on.
+  // Recomputes and pushes the view of the stage last sent now, then follows
+  // it while it is on.
   void refresh() EXCLUDES(mutex_);
   // As refresh(), then waits (at most `limit`) for that push and returns
   // whether the magnifier took it; true when the view thread does not answer
   // in time, and with none. A new stage checks that its first view is on
   // screen.
   bool refreshAndConfirm(std::chrono::milliseconds limit) EXCLUDES(mutex_);
+
+  // The stage as it is now, which the view composes from; the stage sends
+  // it with each change, under its own lock, so the view takes the changes
+  // in the order they were made. Any thread, never waiting; kept before
+  // start() too.
+  void follow(const ViewInputs& stage) EXCLUDES(mutex_);
+  // A new stage: follow(stage) and setColorEffect(effect) in one step.
+  void setColorEffect(const magColorEffect& effect, const ViewInputs& stage) EXCLUDES(mutex_);
+  // The end of a stage: follow(stage) and showUnmagnified() in one step, so
+  // no pass takes the reset without the stage it leaves.
+  void showUnmagnified(const ViewInputs& stage) EXCLUDES(mutex_);
+  // A new zoom: follow(stage) and refresh() in one step.
+  void refresh(const ViewInputs& stage) EXCLUDES(mutex_);
 
   // The pointer is moving to `to`: the view thread pushes a view for it as
   // soon as the display can show one. Any thread, never waiting.
@@ -172,29 +173,34 @@ class View {
     bool reset = false;  // the unmagnified screen: factor 1 at 0, 0, then the effect
     magColorEffect effect;
   };
-  // What a pass of the loop takes from other threads at once.
-  struct Wakes {
-    std::deque<Request> requests;
+  // What other threads asked of the view thread and it has not yet taken;
+  // each pass takes the whole of it at once.
+  struct Mailbox {
+    std::deque<Request> requests;  // in the order asked
     std::deque<std::function<void(Magnifier&)>> tasks;
+    std::optional<ViewInputs> stage;  // the newest the stage sent
     bool refresh = false;
+    bool confirm = false;  // a refresh whose push someone waits to hear of
     bool displaysChanged = false;
     std::optional<point> pointerTo;
-    int panX = 0;
+    int panX = 0;  // steps asked for
     int panY = 0;
-    bool stopping = false;
-    bool magReady = false;
-    bool unmagnifiedForGood = false;
+    // Whatever calls for a pass before the thread sleeps; a pointer move
+    // does only while a stage is on.
+    bool asksForAPass() const {
+      return !requests.empty() || !tasks.empty() || stage || refresh || panX != 0 || panY != 0;
+    }
   };
 
-  void submit(const Request& request) EXCLUDES(mutex_);
+  // Queues a request; dropped before start() and after stop().
+  void submit(const Request& request) REQUIRES(mutex_);
+  // Wakes the thread for what was just put in its mailbox.
+  void ring() REQUIRES(mutex_);
   void wake() EXCLUDES(mutex_);
   void apply(const Request& request);
   void run(std::promise<bool>& ready) EXCLUDES(mutex_);
-  void loop(TickTimer& timer) EXCLUDES(mutex_);
-  Wakes takeWakes() EXCLUDES(mutex_);
-  // A request, a task, a refresh or a pan not yet taken by the thread.
-  bool somethingAsked() REQUIRES(mutex_);
-  // Nothing queued and the thread asleep (or gone).
+  void loop(TickTimer& timer, bool magReady) EXCLUDES(mutex_);
+  // Nothing in the mailbox and the thread asleep (or gone).
   bool idle() REQUIRES(mutex_);
   // The hooks an optical stage listens through, on while it is on.
   void listen(const ViewInputs* stage, TickTimer& timer);
@@ -214,39 +220,23 @@ class View {
   // Once a second while a stage is on: whether the window moved or the
   // caret changed with no event heard.
   bool missedAnEvent(const ViewInputs& stage);
-  // The stage's window rectangle and monitor as they are now; false when the
-  // window is minimised or gone (the stage is then ended elsewhere).
-  bool followWindow(const ViewInputs& stage, rect* target, rect* monitor);
-  void loseWindow(const ViewInputs& stage);
 
   Magnifier& magnifier_;
   Desktop& desktop_;
   Clock& clock_;
   Shell& shell_;
-  std::function<ViewInputs()> source_;
   std::function<bool(std::int32_t)> wheel_;
-  std::function<void(std::uint64_t)> targetLost_;
   std::function<void(const std::string&)> log_;
   // The magnifier's thread alone uses these, so they need no lock.
   ViewComposer composer_;
   FocusSource focus_;
   StageEvents events_;
+  WindowFollower follower_;
+  ViewInputs stage_;               // the stage as the view last took it
   std::optional<rect> focusArea_;  // the caret or focus last read
   bool lastPushAccepted_ = true;
   bool lastPushRefused_ = false;
   std::uint64_t shownStage_ = 0;
-  // The staged window as the view last found it: its rectangle (GetWindowRect,
-  // which sends it no message) and the visible frame and monitor read when
-  // that changed.
-  struct FollowedWindow {
-    std::uint64_t stage = 0;
-    rect outer;
-    rect visible;
-    rect monitor;
-    bool lost = false;
-    bool displaysChanged = false;  // look for the window on the monitors again
-  };
-  FollowedWindow followed_;
   PointerHook pointer_;
   bool followingPointer_ = false;
   bool hookHeard_ = false;              // a move since the last look at the hook
@@ -254,23 +244,18 @@ class View {
 
   Mutex mutex_;
   CondVar idle_;
+  Mailbox mailbox_ GUARDED_BY(mutex_);
+  // States, not requests: a pass reads them as it takes its mail, and other
+  // threads read them until the thread has ended.
   bool running_ GUARDED_BY(mutex_) = false;
-  std::deque<Request> requests_ GUARDED_BY(mutex_);
-  std::deque<std::function<void(Magnifier&)>> tasks_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool magReady_ GUARDED_BY(mutex_) = false;
+  bool unmagnifiedForGood_ GUARDED_BY(mutex_) = false;
   bool tasksAbandoned_ GUARDED_BY(mutex_) = false;
   const std::shared_ptr<Shutdown> taskWaits_ = std::make_shared<Shutdown>();  // abandonTasks() ends them
-  bool refreshRequested_ GUARDED_BY(mutex_) = false;
-  bool confirmWanted_ GUARDED_BY(mutex_) = false;
-  bool displaysChanged_ GUARDED_BY(mutex_) = false;
+  bool asleep_ GUARDED_BY(mutex_) = false;
   std::optional<magColorEffect> currentEffect_ GUARDED_BY(mutex_);
   std::optional<bool> confirmed_ GUARDED_BY(mutex_);
-  std::optional<point> pointerMovedTo_ GUARDED_BY(mutex_);
-  int panX_ GUARDED_BY(mutex_) = 0;  // steps asked for and not yet taken
-  int panY_ GUARDED_BY(mutex_) = 0;
-  bool stopping_ GUARDED_BY(mutex_) = false;
-  bool unmagnifiedForGood_ GUARDED_BY(mutex_) = false;
-  bool asleep_ GUARDED_BY(mutex_) = false;
-  bool magReady_ GUARDED_BY(mutex_) = false;
   TickTimer* timer_ GUARDED_BY(mutex_) = nullptr;
   std::thread thread_ GUARDED_BY(mutex_);
 };
