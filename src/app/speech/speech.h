@@ -45,6 +45,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "src/app/speech/reader.h"  // part of the wing's face
 #include "src/base/mutex.h"
@@ -138,9 +139,10 @@ class Speech {
 
   Mutex mutex_;
   CondVar changed_;  // the state, what waits or the voice changed
+  // Its steps are src/core/speaker_states.h's.
   SpeakerState state_ GUARDED_BY(mutex_) = SpeakerState::kNone;
-  // Set and reset by the speaker thread alone, which uses it unlocked while
-  // starting, waiting and writing; shutdown ends it under a write.
+  // Set and reset by the speaker thread alone, which writes through it
+  // unlocked; shutdown ends it under a write.
   std::unique_ptr<ChildProcess> speaker_ GUARDED_BY(mutex_);
   std::optional<Request> pending_ GUARDED_BY(mutex_);  // the newest request for the speaker thread
   std::optional<Request> taken_ GUARDED_BY(mutex_);    // taken from pending_, until a speaker has it
