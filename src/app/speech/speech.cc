@@ -18,61 +18,53 @@ Speech::Speech(System& system, std::function<void(const std::string&)> log, std:
 
 Speech::~Speech() { stop(std::chrono::milliseconds(0)); }
 
-void Speech::runPowershell(const std::string& script, const std::vector<std::string>& environment) {
-  std::optional<std::string> program = system_.findSystemProgram("powershell");
-  if (!program) return;  // nothing to speak with
-  system_.launchProcess(*program, powershellArguments(script), environment, /*wait=*/true);
-}
-
-void Speech::serveByItself(const Request& request) {
-  MutexLock lock(mutex_);
-  if (stopping_ || blockedByPolicy_) return;
-  waiting_ = request;  // the newest is what matters
-  if (serving_) return;
-  // A cue that finds no thread is not spoken; nothing else waits on it.
-  serving_ = workers_.post([this] { serveWaiting(); });
-}
-
-void Speech::serveWaiting() {
-  for (;;) {
-    std::optional<Request> request;
-    VoiceSettings voice;
-    {
-      MutexLock lock(mutex_);
-      request = std::exchange(waiting_, std::nullopt);
-      if (!request || stopping_) {
-        serving_ = false;
-        return;
-      }
-      voice = voice_;
-    }
-    if (!request->stop) {
-      runPowershell(cueScriptFor(voice), speechEnvironment(system_.environment(), request->text, voice));
-    }
-  }
-}
-
 void Speech::speakAsync(const std::string& text) {
   std::string spoken = cueText(text);
   if (spoken.empty()) return;
-  submit(Request{false, std::move(spoken)});
+  MutexLock lock(mutex_);
+  ask(SpeakerEvent::kCue, Request{Request::Kind::kSay, std::move(spoken)});
 }
 
 void Speech::stopSpeaking() {
-  {
-    MutexLock lock(mutex_);
-    waiting_.reset();  // a PowerShell of its own that has not started yet
-    // Nothing to cut short where no speaker runs.
-    if (!resident_ || !threadRunning_) return;
+  MutexLock lock(mutex_);
+  if (waiting_) waiting_->clear();  // a PowerShell of its own that has not started yet
+  ask(SpeakerEvent::kCutShort, Request{Request::Kind::kCutShort, {}});
+}
+
+void Speech::warmUp() {
+  MutexLock lock(mutex_);
+  ask(SpeakerEvent::kWarmUp, std::nullopt);
+}
+
+void Speech::closeSpeaker() {
+  MutexLock lock(mutex_);
+  ask(SpeakerEvent::kClose, Request{Request::Kind::kClose, {}});
+}
+
+void Speech::ask(SpeakerEvent event, std::optional<Request> request) {
+  SpeakerStep step = nextSpeakerStep(state_, event);
+  state_ = step.state;
+  switch (step.action) {
+    case SpeakerAction::kStartSpeaker:
+      // A thread that left it in kNone takes the lock no more: joining it
+      // waits for nothing else.
+      if (thread_.joinable()) thread_.join();
+      pending_ = std::move(request);
+      thread_ = std::thread([this] { speakerLoop(); });
+      break;
+    case SpeakerAction::kQueue: pending_ = std::move(request); break;  // the newest is what matters
+    case SpeakerAction::kServeByItself: serveByItself(*request); break;
+    case SpeakerAction::kTerminate:
+      if (speaker_) speaker_->terminate();
+      break;
+    default: break;
   }
-  submit(Request{true, {}});
+  changed_.signalAll();
 }
 
 void Speech::setVoice(const VoiceSettings& voice) {
   MutexLock lock(mutex_);
-  if (voice_ == voice) return;
   voice_ = voice;
-  voiceTold_ = false;
   changed_.signalAll();
 }
 
@@ -81,201 +73,187 @@ std::vector<InstalledVoice> Speech::installedVoices() {
   return installed_;
 }
 
-std::optional<std::string> Speech::voiceLineDue() {
-  MutexLock lock(mutex_);
-  if (voiceTold_) return std::nullopt;
-  voiceTold_ = true;
-  return speakerVoiceRequest(voice_);
-}
+bool Speech::voiceDue() { return state_ == SpeakerState::kReady && speakersVoice_ != voice_; }
 
-void Speech::warmUp() { submit(std::nullopt); }
-
-void Speech::submit(std::optional<Request> request) {
-  {
-    MutexLock lock(mutex_);
-    if (stopping_ || blockedByPolicy_) return;
-    if (resident_) {
-      if (request) pending_ = std::move(request);  // the newest is what matters
-      closeRequested_ = false;
-      if (!threadRunning_) {
-        if (thread_.joinable()) thread_.join();  // it has ended
-        threadRunning_ = true;
-        busy_ = true;  // until its first pass, which starts the speaker
-        thread_ = std::thread([this] { speakerLoop(); });
-      }
-      changed_.signalAll();
-      return;
-    }
-  }
-  if (request) serveByItself(*request);
-}
-
-ChildProcess* Speech::speaker() {
-  if (speaker_) return speaker_.get();
-  std::optional<std::string> program = system_.findSystemProgram("powershell");
-  std::string reason = "PowerShell was not found";
-  if (program) {
-    speaker_ = system_.startPipedProcess(*program, powershellArguments(speakerScript()), system_.environment());
-    reason = "PowerShell could not be started";
-  }
-  if (speaker_) {
-    // Waits in slices, so a shutdown meanwhile is not held up.
-    auto deadline = std::chrono::steady_clock::now() + kSpeakerReadyLimit;
-    bool blocked = false;
-    std::vector<InstalledVoice> installed;
-    for (bool closed = false; !closed && !blocked;) {
-      std::optional<std::string> line = speaker_->readLine(std::chrono::milliseconds(100), &closed);
-      if (line && *line == kSpeakerReady) {
-        MutexLock lock(mutex_);
-        installed_ = std::move(installed);
-        voiceTold_ = voice_ == VoiceSettings{};  // a new speaker starts in the default voice
-        return speaker_.get();
-      }
-      if (line) {
-        if (std::optional<InstalledVoice> voice = installedVoiceLine(*line)) installed.push_back(std::move(*voice));
-      }
-      blocked = line && speakerBlockedByPolicy(*line, "");
-      MutexLock lock(mutex_);
-      if (stopping_ || std::chrono::steady_clock::now() >= deadline) break;
-    }
-    std::string errors = speaker_->errorOutput();
-    if (blocked || speakerBlockedByPolicy("", errors)) {
+SpeakerAction Speech::advance(SpeakerEvent event) {
+  SpeakerStep step = nextSpeakerStep(state_, event);
+  state_ = step.state;
+  changed_.signalAll();
+  switch (step.action) {
+    case SpeakerAction::kServeByItselfAndRestart:
+      if (taken_) serveByItself(*std::exchange(taken_, std::nullopt));
+      [[fallthrough]];
+    case SpeakerAction::kRestart:
+      // It does not read: closing its input would not end it.
+      if (speaker_) speaker_->terminate();
       speaker_.reset();
-      blockSpeech();
-      return nullptr;
-    }
-    // Another program's words: one short line of them, whatever it wrote.
-    std::string first = logExcerpt(errors);
-    reason = first.empty() ? "the speaker was not ready in time" : first;
-    speaker_.reset();
+      break;
+    case SpeakerAction::kFallBack:
+      if (pending_) taken_ = std::move(pending_);  // the newest
+      if (taken_) serveByItself(*taken_);
+      [[fallthrough]];
+    case SpeakerAction::kEnd:
+    case SpeakerAction::kBlock:
+      speaker_.reset();  // closes its input: it ends once it has finished speaking
+      pending_.reset();
+      taken_.reset();
+      break;
+    default: break;
   }
-  MutexLock lock(mutex_);
-  if (stopping_) return nullptr;
-  resident_ = false;
-  if (!std::exchange(logged_, true) && log_) log_("speech: no resident speaker, each cue starts PowerShell: " + reason);
-  return nullptr;
-}
-
-void Speech::blockSpeech() {
-  {
-    MutexLock lock(mutex_);
-    if (std::exchange(blockedByPolicy_, true)) return;
-    resident_ = false;
-    pending_.reset();
-  }
-  if (log_) log_("speech: spoken cues are blocked by this computer's script policy (PowerShell's language mode)");
-  if (blocked_) blocked_();
+  return step.action;
 }
 
 void Speech::speakerLoop() {
-  for (;;) {
-    std::optional<Request> request;
-    {
-      MutexLock lock(mutex_);
-      bool idleTimeout = false;
-      auto idleUntil = std::chrono::steady_clock::now() + idleLimit_;
-      // With nothing to say, a speaker asked for ahead of its first cue is
-      // started all the same.
-      while (!pending_ && !stopping_ && !closeRequested_ && (speaker_ || !resident_) && (voiceTold_ || !speaker_)) {
-        auto now = std::chrono::steady_clock::now();
-        if (now >= idleUntil) {
-          idleTimeout = true;
-          break;
-        }
-        changed_.waitOnceFor(mutex_, idleUntil - now);
-      }
-      if (stopping_ || closeRequested_ || (idleTimeout && !pending_ && voiceTold_)) {
-        closeRequested_ = false;
-        threadRunning_ = false;
-        changed_.signalAll();
-        break;
-      }
-      busy_ = true;
+  for (SpeakerAction action = SpeakerAction::kStartSpeaker;;) {
+    switch (action) {
+      case SpeakerAction::kStartSpeaker:
+      case SpeakerAction::kRestart:
+      case SpeakerAction::kServeByItselfAndRestart: action = startSpeaker(); break;
+      case SpeakerAction::kAwait: action = awaitRequest(); break;
+      case SpeakerAction::kWrite: action = writeTaken(); break;
+      default: return;  // the step that ended it did the rest under the lock
     }
-    // Started first: what is asked meanwhile waits, and only the newest
-    // request is taken once it is ready.
-    ChildProcess* child = speaker();
-    {
-      MutexLock lock(mutex_);
-      request = std::exchange(pending_, std::nullopt);
+  }
+}
+
+// What is asked while it starts waits: only the newest is taken once it is ready.
+SpeakerAction Speech::startSpeaker() {
+  Launch launch = launchSpeaker();
+  SpeakerAction action;
+  {
+    MutexLock lock(mutex_);
+    if (launch.speaker) {
+      speaker_ = std::move(launch.speaker);
+      installed_ = std::move(launch.installed);
+      speakersVoice_ = VoiceSettings{};  // a new speaker starts in the default voice
     }
-    if (request || child) {
-      std::string line = !request ? "" : request->stop ? speakerStopRequest() : speakerCueRequest(request->text);
-      bool written = child && writeToSpeaker(line);
-      if (!written && request) serveByItself(*request);
-    }
-    {
-      MutexLock lock(mutex_);
-      if (blockedByPolicy_) {
-        busy_ = false;
-        threadRunning_ = false;
-        changed_.signalAll();
-        return;
-      }
+    action = advance(launch.event);
+  }
+  if (action == SpeakerAction::kFallBack && log_) {
+    log_("speech: no resident speaker, each cue starts PowerShell: " + launch.reason);
+  }
+  if (action == SpeakerAction::kBlock) {
+    if (log_) log_("speech: spoken cues are blocked by this computer's script policy (PowerShell's language mode)");
+    if (blocked_) blocked_();
+  }
+  return action;
+}
+
+Speech::Launch Speech::launchSpeaker() {
+  std::optional<std::string> program = system_.findSystemProgram("powershell");
+  if (!program) return {SpeakerEvent::kSpeakerNotReady, nullptr, {}, "PowerShell was not found"};
+  std::unique_ptr<ChildProcess> speaker =
+      system_.startPipedProcess(*program, powershellArguments(speakerScript()), system_.environment());
+  if (!speaker) return {SpeakerEvent::kSpeakerNotReady, nullptr, {}, "PowerShell could not be started"};
+  // Waits in slices, so a shutdown meanwhile is not held up.
+  auto deadline = std::chrono::steady_clock::now() + kSpeakerReadyLimit;
+  std::vector<InstalledVoice> installed;
+  bool refused = false;
+  for (bool closed = false; !closed && !refused;) {
+    std::optional<std::string> line = speaker->readLine(std::chrono::milliseconds(100), &closed);
+    if (line && *line == kSpeakerReady)
+      return {SpeakerEvent::kSpeakerReady, std::move(speaker), std::move(installed), {}};
+    if (line) {
+      if (std::optional<InstalledVoice> voice = installedVoiceLine(*line)) installed.push_back(std::move(*voice));
+      refused = speakerBlockedByPolicy(*line, "");
     }
     MutexLock lock(mutex_);
-    busy_ = false;
-    changed_.signalAll();
+    if (state_ == SpeakerState::kStopped || std::chrono::steady_clock::now() >= deadline) break;
   }
-  speaker_.reset();  // closes its input: it ends once it has finished speaking
+  std::string errors = speaker->errorOutput();
+  if (refused || speakerBlockedByPolicy("", errors)) return {SpeakerEvent::kSpeakerRefused, nullptr, {}, {}};
+  // Another program's words: one short line of them, whatever it wrote.
+  std::string first = logExcerpt(errors);
+  return {SpeakerEvent::kSpeakerNotReady, nullptr, {}, first.empty() ? "the speaker was not ready in time" : first};
 }
 
-bool Speech::writeToSpeaker(const std::string& line) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    ChildProcess* child = speaker();
-    if (!child) return false;
+SpeakerAction Speech::awaitRequest() {
+  MutexLock lock(mutex_);
+  bool due = changed_.waitFor(mutex_, idleLimit_, [this]() REQUIRES(mutex_) {
+    return pending_ || voiceDue() || state_ != SpeakerState::kReady;
+  });
+  if (!due) return advance(SpeakerEvent::kIdle);
+  taken_ = std::exchange(pending_, std::nullopt);
+  if (taken_ && taken_->kind == Request::Kind::kClose) {
+    taken_.reset();
+    return advance(SpeakerEvent::kCloseTaken);
+  }
+  return advance(SpeakerEvent::kTaken);
+}
+
+// Never waits more than kWriteLimit: shutdown ends the speaker under it.
+SpeakerAction Speech::writeTaken() {
+  ChildProcess* speaker = nullptr;
+  std::string lines;
+  {
+    MutexLock lock(mutex_);
+    speaker = speaker_.get();
     // The voice goes first, in the same write, when this speaker has not
     // been told it.
-    std::optional<std::string> voice = voiceLineDue();
-    if (!voice && line.empty()) return true;
-    std::string lines = voice ? *voice + line : line;
-    {
-      MutexLock lock(mutex_);
-      if (stopping_) return false;
-      writing_ = child;
-    }
-    bool written = child->write(lines, kWriteLimit);
-    {
-      MutexLock lock(mutex_);
-      writing_ = nullptr;
-      if (written || stopping_) return written;
-    }
-    // It died, or stopped reading: it is ended, and a new one takes the
-    // request, once.
-    child->terminate();
-    speaker_.reset();
+    if (speakersVoice_ != voice_) lines = speakerVoiceRequest(voice_);
+    speakersVoice_ = voice_;
+    if (taken_) lines += taken_->kind == Request::Kind::kSay ? speakerCueRequest(taken_->text) : speakerStopRequest();
   }
-  return false;
+  bool written = lines.empty() || (speaker && speaker->write(lines, kWriteLimit));
+  MutexLock lock(mutex_);
+  if (written) taken_.reset();
+  return advance(written ? SpeakerEvent::kWritten : SpeakerEvent::kWriteFailed);
 }
 
-void Speech::closeSpeaker() {
-  MutexLock lock(mutex_);
-  closeRequested_ = true;
-  changed_.signalAll();
+void Speech::serveByItself(const Request& request) {
+  if (request.kind != Request::Kind::kSay) return;
+  bool posted = waiting_.has_value();
+  waiting_ = request.text;
+  // A cue that finds no thread is not spoken; nothing else waits on it.
+  if (!posted && !workers_.post([this] { serveWaiting(); })) waiting_.reset();
+}
+
+void Speech::serveWaiting() {
+  std::string text;
+  VoiceSettings voice;
+  {
+    MutexLock lock(mutex_);
+    text = std::move(waiting_).value_or("");
+    waiting_.reset();
+    if (state_ == SpeakerState::kStopped) return;
+    voice = voice_;
+  }
+  if (!text.empty()) runPowershell(cueScriptFor(voice), speechEnvironment(system_.environment(), text, voice));
+}
+
+void Speech::runPowershell(const std::string& script, const std::vector<std::string>& environment) {
+  std::optional<std::string> program = system_.findSystemProgram("powershell");
+  if (!program) return;  // nothing to speak with
+  system_.launchProcess(*program, powershellArguments(script), environment, /*wait=*/true);
 }
 
 bool Speech::stop(std::chrono::milliseconds limit) {
   std::thread thread;
   {
     MutexLock lock(mutex_);
-    stopping_ = true;
+    ask(SpeakerEvent::kShutdown, std::nullopt);
     pending_.reset();
     waiting_.reset();
-    // A speaker that does not read would hold its writer: it is ended, and
-    // the write fails at once. The thread then ends within one wait slice.
-    if (writing_) writing_->terminate();
-    changed_.signalAll();
     thread = std::move(thread_);
   }
+  // It ends within one wait slice or one failed write.
   if (thread.joinable()) thread.join();
   return workers_.stop(limit);
 }
 
 void Speech::waitIdleForTesting() {
+  std::thread ended;
   {
     MutexLock lock(mutex_);
-    changed_.wait(mutex_, [this]() REQUIRES(mutex_) { return !pending_ && !busy_; });
+    changed_.wait(mutex_, [this]() REQUIRES(mutex_) {
+      bool busy = state_ == SpeakerState::kStarting || state_ == SpeakerState::kWriting ||
+                  state_ == SpeakerState::kStuck || voiceDue();
+      return !pending_ && !busy;
+    });
+    // What a thread that has ended says last (the log, the person told) is said before this returns.
+    if (!speakerThreadRuns(state_)) ended = std::move(thread_);
   }
+  if (ended.joinable()) ended.join();
   workers_.waitForTasks();
 }
 
@@ -286,7 +264,9 @@ void Speech::setIdleLimitForTesting(std::chrono::milliseconds limit) {
 
 void Speech::useResidentSpeakerForTesting(bool on) {
   MutexLock lock(mutex_);
-  resident_ = on;
+  if (state_ == SpeakerState::kNone || state_ == SpeakerState::kPerCue) {
+    state_ = on ? SpeakerState::kNone : SpeakerState::kPerCue;
+  }
 }
 
 }  // namespace vistrel

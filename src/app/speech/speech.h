@@ -45,10 +45,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "src/app/speech/reader.h"  // part of the wing's face
 #include "src/base/mutex.h"
 #include "src/base/on_demand_pool.h"
+#include "src/core/speaker_states.h"
 #include "src/core/speech_text.h"
 #include "src/os/system.h"
 
@@ -99,23 +101,33 @@ class Speech {
 
  private:
   struct Request {
-    bool stop = false;  // else say the text
-    std::string text;
+    enum class Kind { kSay, kCutShort, kClose } kind = Kind::kSay;
+    std::string text;  // kSay's
   };
 
-  void submit(std::optional<Request> request) EXCLUDES(mutex_);
+  // A caller's event: the speaker state moves on, and the request goes the
+  // way that is live (the speaker thread, a PowerShell of its own, nowhere).
+  void ask(SpeakerEvent event, std::optional<Request> request) REQUIRES(mutex_);
+  // Moves the speaker state on from the speaker thread; does the part of
+  // the step that must happen with the move, and returns the step's action.
+  SpeakerAction advance(SpeakerEvent event) REQUIRES(mutex_);
+
+  // The speaker thread: each step does one action and returns the next.
   void speakerLoop() EXCLUDES(mutex_);
-  // Nothing is spoken for the rest of the run; said once.
-  void blockSpeech() EXCLUDES(mutex_);
-  // Speaker thread: the speaker, started if need be; nullptr when it cannot be had.
-  ChildProcess* speaker();
-  // Writes the request, starting the speaker again once if it does not
-  // take it; false when no speaker took it.
-  bool writeToSpeaker(const std::string& line);
-  // The voice's line, when the speaker has not been told it yet.
-  std::optional<std::string> voiceLineDue() EXCLUDES(mutex_);
-  void serveByItself(const Request& request) EXCLUDES(mutex_);
-  // A worker: the waiting request, one after another, until none waits.
+  SpeakerAction startSpeaker() EXCLUDES(mutex_);
+  SpeakerAction awaitRequest() EXCLUDES(mutex_);
+  SpeakerAction writeTaken() EXCLUDES(mutex_);
+  struct Launch {
+    SpeakerEvent event = SpeakerEvent::kSpeakerNotReady;
+    std::unique_ptr<ChildProcess> speaker;  // when ready
+    std::vector<InstalledVoice> installed;
+    std::string reason;  // why it is not ready
+  };
+  Launch launchSpeaker() EXCLUDES(mutex_);
+  bool voiceDue() REQUIRES(mutex_);
+
+  // The newest cue for a PowerShell of its own, after the one under way.
+  void serveByItself(const Request& request) REQUIRES(mutex_);
   void serveWaiting() EXCLUDES(mutex_);
   void runPowershell(const std::string& script, const std::vector<std::string>& environment);
 
@@ -124,25 +136,22 @@ class Speech {
   std::function<void()> blocked_;
   // The per-request cue waits for its PowerShell to end, one at a time.
   OnDemandPool workers_{1, std::chrono::seconds(2)};
-  std::unique_ptr<ChildProcess> speaker_;  // the speaker thread's alone, but for writing_
 
   Mutex mutex_;
-  // The speaker while a request is written to it: shutdown ends it there.
-  ChildProcess* writing_ GUARDED_BY(mutex_) = nullptr;
-  std::optional<Request> waiting_ GUARDED_BY(mutex_);  // the newest request for a PowerShell of its own
-  bool serving_ GUARDED_BY(mutex_) = false;            // a worker serves waiting_
-  CondVar changed_;
-  std::optional<Request> pending_ GUARDED_BY(mutex_);  // the newest request not yet written
-  bool busy_ GUARDED_BY(mutex_) = false;               // a request is being written
-  bool closeRequested_ GUARDED_BY(mutex_) = false;
-  bool stopping_ GUARDED_BY(mutex_) = false;
-  bool threadRunning_ GUARDED_BY(mutex_) = false;
-  bool resident_ GUARDED_BY(mutex_) = true;  // false once the speaker could not start
-  bool blockedByPolicy_ GUARDED_BY(mutex_) = false;
-  bool logged_ GUARDED_BY(mutex_) = false;
+  CondVar changed_;  // the state, what waits or the voice changed
+  // Its steps are src/core/speaker_states.h's.
+  SpeakerState state_ GUARDED_BY(mutex_) = SpeakerState::kNone;
+  // Set and reset by the speaker thread alone, which writes through it
+  // unlocked; shutdown ends it under a write.
+  std::unique_ptr<ChildProcess> speaker_ GUARDED_BY(mutex_);
+  std::optional<Request> pending_ GUARDED_BY(mutex_);  // the newest request for the speaker thread
+  std::optional<Request> taken_ GUARDED_BY(mutex_);    // taken from pending_, until a speaker has it
+  // The cue for the next PowerShell of its own; present exactly while a
+  // worker is posted that has not taken it (empty text: cut short).
+  std::optional<std::string> waiting_ GUARDED_BY(mutex_);
   std::chrono::milliseconds idleLimit_ GUARDED_BY(mutex_) = kSpeakerIdleLimit;
   VoiceSettings voice_ GUARDED_BY(mutex_);
-  bool voiceTold_ GUARDED_BY(mutex_) = false;  // the running speaker has voice_
+  VoiceSettings speakersVoice_ GUARDED_BY(mutex_);  // the voice the running speaker was told
   std::vector<InstalledVoice> installed_ GUARDED_BY(mutex_);
   std::thread thread_ GUARDED_BY(mutex_);
 };
