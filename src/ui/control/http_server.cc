@@ -9,13 +9,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "src/base/bounded_call.h"
 #include "src/base/mutex.h"
 #include "src/base/thread_annotations.h"
 #include "src/os/listener.h"
@@ -434,12 +434,12 @@ void ControlServer::stop() {
   std::unique_ptr<Running> running = std::move(running_);
   // The I/O thread resets the connections before it stops; it waits on no
   // other program, so it gets there at once.
-  auto closed = std::make_shared<std::promise<void>>();
-  net::post(running->io, [&running, closed] {
-    running->server->close();
-    closed->set_value();
+  BoundedCall<> closed;
+  net::post(running->io, [server = running->server.get(), closed] {
+    server->close();
+    closed.finish();
   });
-  closed->get_future().wait_for(kCloseWait);
+  closed.waitFor(kCloseWait);
   bool workersDone = running->shared->waitForWorkers(running->shared->limits.stopWait);
   running->io.stop();
   if (running->thread.joinable()) running->thread.join();
