@@ -306,10 +306,22 @@ int SimDesktop::inputHooks() {
   return static_cast<int>(s_.inputHooks.size());
 }
 
+SimDesktop::~SimDesktop() {
+  MutexLock lock(s_.mutex);
+  accessibilityHung_ = false;
+  accessibilityAnswers_.signalAll();
+  // Bounded all the same: such a call needs only the lock held here.
+  accessibilityAnswers_.waitFor(s_.mutex, std::chrono::seconds(30),
+                                [this]() REQUIRES(s_.mutex) { return accessibilityCalls_ == 0; });
+}
+
 bool SimDesktop::accessibleLocation(windowHandle window, std::int32_t idObject, std::int32_t, rect* bounds) {
   MutexLock lock(s_.mutex);
   s_.logCall("accessibleLocation", window, idObject);
-  accessibilityAnswers_.wait(s_.mutex, [this]() REQUIRES(s_.mutex) { return !accessibilityHung_; });
+  return answerAccessibly([&]() REQUIRES(s_.mutex) { return accessibleLocationLocked(window, idObject, bounds); });
+}
+
+bool SimDesktop::accessibleLocationLocked(windowHandle window, std::int32_t idObject, rect* bounds) {
   if (idObject != OBJID_CARET || !present(window) || window != customCaretWindow_) return false;
   *bounds = customCaret_;
   return true;
@@ -318,7 +330,10 @@ bool SimDesktop::accessibleLocation(windowHandle window, std::int32_t idObject, 
 bool SimDesktop::readAccessible(AccessibleRead what, point at, std::int32_t limit, AccessibleReading* reading) {
   MutexLock lock(s_.mutex);
   s_.logCall("readAccessible", what, at.X, at.Y, limit);
-  accessibilityAnswers_.wait(s_.mutex, [this]() REQUIRES(s_.mutex) { return !accessibilityHung_; });
+  return answerAccessibly([&]() REQUIRES(s_.mutex) { return readAccessibleLocked(what, at, limit, reading); });
+}
+
+bool SimDesktop::readAccessibleLocked(AccessibleRead what, point at, std::int32_t limit, AccessibleReading* reading) {
   if (what == AccessibleRead::kSelection || uiAutomation_.hasElementAt(at)) {
     return uiAutomation_.read(what, at, limit, reading);
   }

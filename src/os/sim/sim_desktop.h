@@ -12,6 +12,11 @@ namespace vistrel {
 class SimDesktop final : public Desktop {
  public:
   explicit SimDesktop(SimScene& scene) : s_(scene) {}
+  // A call left behind on a hung accessibility answer (a reader gives up on
+  // it and leaves it on its thread) wakes when the hang ends and still reads
+  // the scene: going away ends the hang and waits for such calls first, so
+  // none reads a scene being destroyed.
+  ~SimDesktop() override;
 
   // The foreground thread's system caret, by its screen rectangle, in
   // window (whose client area starts at its top-left corner); 0: none.
@@ -72,7 +77,21 @@ class SimDesktop final : public Desktop {
   windowHandle customCaretWindow_ GUARDED_BY(s_.mutex){};
   rect customCaret_ GUARDED_BY(s_.mutex);
   bool accessibilityHung_ GUARDED_BY(s_.mutex) = false;
+  int accessibilityCalls_ GUARDED_BY(s_.mutex) = 0;  // under way, hung ones included
   CondVar accessibilityAnswers_;
+  bool readAccessibleLocked(AccessibleRead what, point at, std::int32_t limit, AccessibleReading* reading)
+      REQUIRES(s_.mutex);
+  bool accessibleLocationLocked(windowHandle window, std::int32_t idObject, rect* bounds) REQUIRES(s_.mutex);
+  // Waits out a hung answer, counted as a call under way meanwhile.
+  template <typename Call>
+  bool answerAccessibly(Call call) REQUIRES(s_.mutex) {
+    ++accessibilityCalls_;
+    accessibilityAnswers_.wait(s_.mutex, [this]() REQUIRES(s_.mutex) { return !accessibilityHung_; });
+    bool answered = call();
+    --accessibilityCalls_;
+    accessibilityAnswers_.signalAll();
+    return answered;
+  }
   SimUiAutomation uiAutomation_ GUARDED_BY(s_.mutex);
   monitorHandle monitorMeeting(const rect& bounds, std::uint32_t flags) REQUIRES(s_.mutex);
   windowHandle focus_ GUARDED_BY(s_.mutex){};
