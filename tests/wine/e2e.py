@@ -1242,8 +1242,14 @@ class Results:
 
     def __init__(self):
         self.passed, self.failed = 0, 0
+        # E2E_ONLY="optical stage,load" runs those scenarios alone (the
+        # set-up between them still runs), for a quicker look while working.
+        only = os.environ.get("E2E_ONLY", "")
+        self.only = {name.strip() for name in only.split(",") if name.strip()}
 
     def run(self, name, function, *args):
+        if self.only and name not in self.only:
+            return
         started = time.monotonic()
         try:
             function(*args)
