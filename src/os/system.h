@@ -109,12 +109,12 @@ class System {
   virtual void createDirectories(const std::string& path) = 0;
   // Creates or truncates the file and writes contents.
   virtual bool writeFile(const std::string& path, const std::string& contents) = 0;
-  // Replaces the file's contents all at once: the file holds either its old
-  // or its new contents whatever happens during the write, and no temporary
-  // file is left behind. Fails, leaving the file untouched, when it exists
-  // and is read-only. A symbolic link is followed (its target is replaced),
-  // and the file keeps its permissions (on Windows, its attributes and
-  // security).
+  // Replaces the file's contents all at once: the name leads to either the
+  // old or the new contents whenever the process dies, never to none, and no
+  // temporary file is left behind. Fails, leaving the file untouched, when
+  // it exists and is read-only. On POSIX a symbolic link is followed (its
+  // target is replaced) and the file keeps its permissions; on Windows it
+  // keeps its attributes and takes the folder's inherited security.
   virtual bool replaceFileAtomically(const std::string& path, const std::string& contents) = 0;
 
   // Opens a regular file (a disk file on Windows) for appending, creating

@@ -383,6 +383,24 @@ std::string resolveLinks(const std::string& path) {
   return current;
 }
 
+namespace {
+
+// The rename itself is made durable by syncing the folder that holds the
+// name: until then a power cut may bring back the old entry, or on some file
+// systems neither (fsync(2): "Calling fsync() does not necessarily ensure
+// that the entry in the directory containing the file has also reached
+// disk"). Failure is ignored: the new contents are in place either way.
+void syncFolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
 bool replaceFileAtomically(const std::string& linkOrPath, const std::string& contents, std::size_t failAfterBytes) {
   std::string path = resolveLinks(linkOrPath);
   // A link is followed only to a regular file (or to none yet): a device, a
@@ -405,8 +423,12 @@ bool replaceFileAtomically(const std::string& linkOrPath, const std::string& con
   bool ok = writeAll(fd, contents, failAfterBytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  syncFolderOf(path);
+  return true;
 }
 
 }  // namespace vistrel::posix

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "src/base/command_line_quote.h"
 #include "src/base/line_buffer.h"
@@ -339,6 +341,63 @@ bool isPlainDiskFile(const std::wstring& path, DWORD attributes) {
          ::GetFileInformationByHandle(target.get(), &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+namespace {
+
+// FILE_RENAME_INFO as SetFileInformationByHandle takes it for
+// FileRenameInfoEx ("FILE_RENAME_INFO structure (winbase.h)": Flags shares
+// its place with ReplaceIfExists). Declared here because the MinGW headers
+// give the class and the Flags member only to builds for Windows 10 1607
+// and later ("FILE_INFO_BY_HANDLE_CLASS enumeration": FileRenameInfoEx is
+// 22).
+struct RenameInfoEx {
+  DWORD flags;
+  HANDLE rootDirectory;
+  DWORD fileNameLength;  // in bytes, without the terminating NUL
+  WCHAR fileName[1];
+};
+constexpr FILE_INFO_BY_HANDLE_CLASS kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+constexpr DWORD kRenamePosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
+
+// Renames the open file over target in one step ("SetFileInformationByHandle
+// function"; "FILE_RENAME_INFORMATION structure (ntifs.h)": with POSIX
+// semantics the old file is replaced even while another program holds it
+// open, and those handles keep reading the old contents).
+bool renameOpenFileOver(HANDLE file, const std::wstring& target) {
+  std::size_t bytes = offsetof(RenameInfoEx, fileName) + (target.size() + 1) * sizeof(WCHAR);
+  std::vector<unsigned char> buffer(std::max(bytes, sizeof(RenameInfoEx)));
+  auto* info = reinterpret_cast<RenameInfoEx*>(buffer.data());
+  info->flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  info->rootDirectory = nullptr;
+  info->fileNameLength = static_cast<DWORD>(target.size() * sizeof(WCHAR));
+  std::copy(target.begin(), target.end(), info->fileName);
+  info->fileName[target.size()] = L'\0';
+  return ::SetFileInformationByHandle(file, kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// The errors of a system or file system that has no FileRenameInfoEx:
+// Windows before 10 1607, FAT volumes, some network shares, and Wine, whose
+// SetFileInformationByHandle answers ERROR_INVALID_PARAMETER for the class.
+bool renameInfoExUnsupported(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// What the replacement keeps of the old file's attributes: hidden, system,
+// archive and kept from the indexer. Read-only never comes here (such a file
+// is left alone) and the rest belong to the file system.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+}  // namespace
+
+// Written beside the old file, flushed, then renamed over it in one step,
+// so the name always leads to either the old contents or the new, whenever
+// the process dies. Not ReplaceFileW: Wine's moves the old file away and
+// deletes it before moving the new one in, leaving a moment with no file.
+// The new file takes the old one's attributes; its security is the
+// folder's inherited one, as for any file made there (an ACL set by hand on
+// one settings file is not carried over).
 bool replaceFileAtomically(const std::string& path, const std::string& contents) {
   std::wstring target = toWide(path);
   DWORD attributes = ::GetFileAttributesW(target.c_str());
@@ -346,22 +405,23 @@ bool replaceFileAtomically(const std::string& path, const std::string& contents)
   // Only a disk file is replaced: never a directory or a device, nor a
   // link (a reparse point) that leads to one.
   if (attributes != INVALID_FILE_ATTRIBUTES && !isPlainDiskFile(target, attributes)) return false;
+  DWORD kept = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & kKeptAttributes;
   std::wstring temp = target + L".tmp-" + decimalWide(::GetCurrentProcessId()) + L"-" + decimalWide(g_tempCounter++);
-  bool ok;
-  {
-    UniqueHandle file(
-        ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return false;
-    ok = writeAll(file.get(), contents) && ::FlushFileBuffers(file.get());
-  }
-  // ReplaceFileW keeps the old file's attributes, security and any link to
-  // it; it fails where the file does not exist yet or the file system cannot
-  // (a network share may not), and a plain replacing rename serves there.
+  // DELETE access lets the open file be renamed through its own handle.
+  UniqueHandle file(::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                  kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  bool ok = writeAll(file.get(), contents) && ::FlushFileBuffers(file.get());
+  bool handleRenameWorks = true;
   auto rename = [&] {
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-      return true;
+    if (handleRenameWorks) {
+      if (renameOpenFileOver(file.get(), target)) return true;
+      if (!renameInfoExUnsupported(::GetLastError())) return false;
+      handleRenameWorks = false;
     }
+    // "MoveFileExW function": a plain replacing rename, which does not
+    // return before the move is on the disk. Wine's is one rename(2).
+    file.reset();
     return ::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   };
   // A scanner or the indexer holding the old file for a moment: tried again
@@ -370,7 +430,10 @@ bool replaceFileAtomically(const std::string& path, const std::string& contents)
                  rename, [] { return ::GetLastError(); },
                  [](DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; },
                  [](int ms) { ::Sleep(static_cast<DWORD>(ms)); });
-  if (!ok) ::DeleteFileW(temp.c_str());
+  if (!ok) {
+    file.reset();
+    ::DeleteFileW(temp.c_str());
+  }
   return ok;
 }
 
