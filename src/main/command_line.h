@@ -14,9 +14,9 @@ struct CommandLine {
   bool check = false;  // "Check this PC" (src/app/check/self_check.h), then exit
   std::string out;
   bool gui = false;
-  // Accepted and kept, and deliberately a no-op: run mode never shows a
-  // window, so starting "silently in tray" is what it always does. Start-up
-  // shortcuts pass it, so it must keep parsing.
+  // Start "silently in tray" (the sign-in shortcut): run mode never shows a
+  // window anyway, so the flag only keeps a second start from opening the
+  // running one's page (src/ui/single_instance.h); -gui wins over it.
   bool background = false;
   bool version = false;  // prints "Vistrel <version>" and exits
 };

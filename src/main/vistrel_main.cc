@@ -74,8 +74,12 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
     os.system.writeStdout(std::string("Vistrel ") + kVersion + "\n");
     return 0;
   }
-  InstanceClaim claim = reportMode ? InstanceClaim::kFirst : claimSingleInstance(os.shell);
-  if (claim == InstanceClaim::kAnotherRuns) return 0;  // the running one opens its page
+  // The sign-in shortcut's -background starts quietly, also when a copy
+  // already runs; any other start opens the running one's page.
+  SecondStartAsks asks = options.background && !options.gui ? SecondStartAsks::kNothing : SecondStartAsks::kOpenPage;
+  InstanceClaim claim =
+      reportMode ? InstanceClaim::kFirst : claimSingleInstance(os.shell, kFirstInstanceReadyLimit, asks);
+  if (claim == InstanceClaim::kAnotherRuns) return 0;  // the running one opens its page if asked
   setDpiAwareness(os.system);
   App app(os);
   if (reportMode) {

@@ -8,7 +8,7 @@
 
 namespace vistrel {
 
-InstanceClaim claimSingleInstance(Shell& os, std::chrono::milliseconds readyLimit) {
+InstanceClaim claimSingleInstance(Shell& os, std::chrono::milliseconds readyLimit, SecondStartAsks asks) {
   bool alreadyRunning = false;
   if (!present(os.CreateMutexW(kSingleInstanceMutex, &alreadyRunning)) || !alreadyRunning) return InstanceClaim::kFirst;
   // The first instance takes the mutex before it starts the magnifier and
@@ -16,7 +16,7 @@ InstanceClaim claimSingleInstance(Shell& os, std::chrono::milliseconds readyLimi
   auto deadline = std::chrono::steady_clock::now() + readyLimit;
   for (;;) {
     if (windowHandle first = os.FindWindowW(kHiddenWindowClass); present(first)) {
-      os.PostMessageW(first, kOpenControlPageMessage, 0, 0);
+      if (asks == SecondStartAsks::kOpenPage) os.PostMessageW(first, kOpenControlPageMessage, 0, 0);
       return InstanceClaim::kAnotherRuns;
     }
     if (std::chrono::steady_clock::now() >= deadline) return InstanceClaim::kHeldByNoWindow;

@@ -1,7 +1,8 @@
 // One program per user session. A second start in run mode finds the first
 // one, asks it to open its control page (the person probably started it
 // again to reach it) and leaves without a tray icon, server or hotkeys of
-// its own. The report modes never ask.
+// its own. A second start made by the sign-in shortcut (-background) asks
+// nothing: nobody is there to want the page. The report modes never ask.
 #pragma once
 
 #include <chrono>
@@ -26,6 +27,9 @@ enum class InstanceClaim {
 // took the name first): the program runs all the same, rather than never
 // starting with no sign. If the mutex cannot be made, the program runs.
 inline constexpr std::chrono::seconds kFirstInstanceReadyLimit{30};
-InstanceClaim claimSingleInstance(Shell& shell, std::chrono::milliseconds readyLimit = kFirstInstanceReadyLimit);
+// What a later start asks of the first once it has found it.
+enum class SecondStartAsks { kOpenPage, kNothing };
+InstanceClaim claimSingleInstance(Shell& shell, std::chrono::milliseconds readyLimit = kFirstInstanceReadyLimit,
+                                  SecondStartAsks asks = SecondStartAsks::kOpenPage);
 
 }  // namespace vistrel

@@ -114,6 +114,34 @@ TEST_F(AppTest, ASecondStartOpensTheFirstOnesPageAndLeaves) {
                                       "http://127.0.0.1:" + std::to_string(first.controlPort())}));
 }
 
+// Which second starts ask the first for its page: all but the sign-in
+// shortcut's -background (unless -gui asks for the page as well). Each
+// leaves with nothing of its own.
+TEST_F(AppTest, OnlyASecondStartWithoutBackgroundOpensTheFirstOnesPage) {
+  sim.shell.holdMutexElsewhere(kSingleInstanceMutex);
+  Ui first(app);
+  HiddenWindow firstWindow = first.createWindow();
+  const std::vector<SimCall> asked{SimCall::of("PostMessageW", firstWindow.window, 0x8002, 0, 0)};
+  struct Case {
+    std::vector<std::string> args;
+    bool opensPage;
+  };
+  for (const Case& c : std::vector<Case>{{{}, true},
+                                         {{"-gui"}, true},
+                                         {{"-background"}, false},
+                                         {{"--background=true"}, false},
+                                         {{"-background=false"}, true},
+                                         {{"-background", "-gui"}, true}}) {
+    std::string name = c.args.empty() ? "(none)" : c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : "");
+    sim.scene.clearCalls();
+    EXPECT_EQ(run(c.args), 0) << name;
+    EXPECT_EQ(sim.scene.callsNamed("PostMessageW"), c.opensPage ? asked : std::vector<SimCall>{}) << name;
+    for (const char* call : {"CreateWindowExW", "Shell_NotifyIconW", "RegisterHotKey", "MagInitialize"}) {
+      EXPECT_TRUE(sim.scene.callsNamed(call).empty()) << name << " " << call;
+    }
+  }
+}
+
 // A first instance still starting (its window not made yet) is waited for;
 // a name held by something that is not a running Vistrel (no window
 // answers in time) never stops a start.
