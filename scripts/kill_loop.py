@@ -5,9 +5,11 @@ stranded. The host program runs on its simulated desktop kept in a file
 so a kill can land before, during or after any move. Each round three
 clients stage, re-stage in the other mode and restore the window under the
 pointer through the API, and the program is killed (SIGKILL) after 20 to
-400 ms; the next start must find the window back where it was. Bounded:
---rounds rounds, 30 s for any one start. Exit status 1 if any window was
-left resized."""
+400 ms; the next start must find the window back where it was. Meanwhile
+the settings files are looked for again and again: once there, none may
+ever be missing (a save replaces a file in one step), and config.json keeps
+what it says. Bounded: --rounds rounds, 30 s for any one start. Exit status
+1 if any window was left resized or a settings file was missing."""
 import argparse
 import json
 import os
@@ -37,6 +39,40 @@ def window_bounds(desktop):
             if fields and fields[0] == WINDOW:
                 return tuple(fields[1:5])
     sys.exit("no window %#x on the kept desktop" % WINDOW)
+
+
+SETTINGS_FILES = ("config.json", "view.json", "hotkeys.json", "stage.json")
+
+
+class FileWatch(threading.Thread):
+    """Counts the times a settings file that was there is found missing."""
+
+    def __init__(self, folder):
+        super().__init__(daemon=True)
+        self.folder = folder
+        self.seen = set()
+        self.missing = {}
+        self.done = threading.Event()
+
+    def look(self):
+        for name in SETTINGS_FILES:
+            if os.path.exists(os.path.join(self.folder, name)):
+                self.seen.add(name)
+            elif name in self.seen:
+                self.missing[name] = self.missing.get(name, 0) + 1
+
+    def run(self):
+        while not self.done.is_set():
+            self.look()
+            time.sleep(0.0005)
+
+
+def config_kept(folder):
+    try:
+        with open(os.path.join(folder, "config.json")) as config:
+            return json.load(config).get("engineMode") == "smartHybrid"
+    except (OSError, ValueError):
+        return False
 
 
 def start(env):
@@ -95,7 +131,9 @@ def main():
     env = dict(os.environ, HOME=home, USERPROFILE=home, VISTREL_SIM_DESKTOP=desktop,
                VISTREL_SIM_MOVE_MS=str(options.move_ms))
     rng = random.Random(options.seed)
-    stranded = killed_staged = 0
+    stranded = killed_staged = resets = 0
+    watch = FileWatch(folder)
+    watch.start()
     began = time.monotonic()
     try:
         for round_number in range(options.rounds + 1):
@@ -121,11 +159,18 @@ def main():
                 thread.join(10)
             if window_bounds(desktop) != ORIGINAL:
                 killed_staged += 1
+            watch.look()
+            if not config_kept(folder):
+                resets += 1
+                print("round %d: config.json lost what it said" % round_number, flush=True)
     finally:
+        watch.done.set()
+        watch.join(10)
         shutil.rmtree(home, ignore_errors=True)
-    print("kill loop: %d rounds in %.0f s, %d killed with the window staged, %d stranded"
-          % (options.rounds, time.monotonic() - began, killed_staged, stranded))
-    return 1 if stranded else 0
+    print("kill loop: %d rounds in %.0f s, %d killed with the window staged, %d stranded, "
+          "settings files seen missing %r, config.json reset %d"
+          % (options.rounds, time.monotonic() - began, killed_staged, stranded, watch.missing, resets))
+    return 1 if stranded or watch.missing or resets else 0
 
 
 if __name__ == "__main__":

@@ -436,7 +436,8 @@ def listening_ports():
 
 
 def test_second_instance(desktop, program):
-    """A second start finds the first, has it open its page and leaves."""
+    """A second start finds the first, has it open its page and leaves; with
+    -background it leaves without."""
     ports = listening_ports()
     mark = len(desktop.recorded())
     second = desktop.start("-gui")
@@ -446,6 +447,17 @@ def test_second_instance(desktop, program):
     check(opened[0].endswith("http://127.0.0.1:%d" % program.port), "the first instance's page: %r" % opened)
     check(listening_ports() == ports, "no second listening port: %r then %r" % (ports, listening_ports()))
     desktop.processes.remove(second)
+    # The sign-in shortcut's -background: a second start that opens nothing.
+    # Its request would come before the next -gui start's, so one page opened
+    # after both shows it made none.
+    mark = len(desktop.recorded())
+    for flag in ("-background", "-gui"):
+        second = desktop.start(flag)
+        check(second.wait(timeout=30) == 0, "the second start with %s exits 0" % flag)
+        desktop.processes.remove(second)
+    opened = wait_for(lambda: [c for n, c, _ in desktop.recorded()[mark:] if n.lower() == "rundll32.exe"],
+                      "the first instance to open its page")
+    check(len(opened) == 1, "only -gui opened the page: %r" % opened)
 
 
 def test_restart_keeps_port(desktop, program, old_port):
@@ -615,6 +627,165 @@ def test_kill_and_restart(desktop, running, window):
     check("put back (from stage.json)" in log, "the log says so: %r" % log[-400:])
     check("start: Vistrel 0.1.0" in log, "the start line")
     check("control page: http://127.0.0.1:%d/" % running[0].port in log, "the control page's address")
+
+
+SETTINGS_FILES = ("config.json", "view.json", "hotkeys.json", "stage.json")
+
+
+class FileWatch(threading.Thread):
+    """Looks for the settings files again and again while the program saves
+    them; the moment stage.json goes missing, kills the program (kill -9),
+    as a crash at that moment would. Counts each file's disappearances."""
+
+    def __init__(self, folder, names):
+        super().__init__(daemon=True)
+        self.paths = {name: os.path.join(folder, name) for name in names}
+        self.missing = {name: 0 for name in names}
+        self.victim = None  # the program's process, killed on a missing journal
+        self.killed = 0
+        self.looks = 0
+        self.done = threading.Event()
+
+    def run(self):
+        present = {name: True for name in self.paths}
+        while not self.done.is_set():
+            for name, path in self.paths.items():
+                there = os.path.exists(path)
+                if present[name] and not there:
+                    self.missing[name] += 1
+                    victim = self.victim
+                    if name == "stage.json" and victim is not None and victim.poll() is None:
+                        victim.kill()
+                        self.killed += 1
+                present[name] = there
+            self.looks += 1
+            time.sleep(0.0002)
+
+
+# Seconds from a request to the kill: a save starts a few milliseconds after
+# the request arrives under Wine. Ten, so that with three kinds of request
+# each kind meets each delay in turn.
+KILL_DELAYS = (0.0, 0.002, 0.004, 0.007, 0.01, 0.015, 0.02, 0.03, 0.05, 0.08)
+
+
+def send_action(program, action, value=""):
+    """Posts an action without waiting for the reply: the program may be
+    killed before it answers."""
+    connection = http.client.HTTPConnection("127.0.0.1", program.port, timeout=10)
+    connection.request("POST", "/api/action", json.dumps({"action": action, "value": value}),
+                       {"Content-Type": "application/json"})
+    return connection
+
+
+def test_atomic_saves(desktop, running, window):
+    """Saves replace each settings file in one step: killed while it saves,
+    the program finds every file again at the next start, the old or the new,
+    and puts the staged window back. 100 stage toggles with the journal
+    watched (a kill whenever it is seen missing), then kills right after a
+    toggle, a change of a setting or a change of keys, at growing small
+    delays (E2E_SAVE_KILLS of them, 10 unless set)."""
+    program = running[0]
+    fresh(program)
+    program.action("engine", "smartHybrid")
+    program.action("doubleTapCtrl", "on")
+    check(program.hotkeys({"reset": True})[0] == 200, "the keys saved")
+    original = desktop.geometry(window)
+    desktop.mouse(original[0] + original[2] // 2, original[1] + original[3] // 2)
+    folder = os.path.dirname(desktop.settings)
+    counts = {"toggles": 0, "kills": 0, "stranded": 0, "missing after a kill": 0, "reset": 0}
+
+    def staged():
+        return desktop.geometry(window) != original
+
+    def toggle():
+        """One stage or restore; False if the program died meanwhile."""
+        was = staged()
+        try:
+            running[0].action("toggleFull")
+        except OSError:
+            return False
+        try:
+            wait_for(lambda: staged() != was or running[0].process.poll() is not None, "the toggle", timeout=10)
+        except Failure:
+            raise Failure("no toggle from %s: %r, %r" % ("staged" if was else "unstaged", desktop.geometry(window),
+                                                        running[0].status()))
+        counts["toggles"] += 1
+        return running[0].process.poll() is None
+
+    check(toggle() and toggle(), "a first stage and restore")  # stage.json is there from now on
+    names = [name for name in SETTINGS_FILES if os.path.exists(os.path.join(folder, name))]
+    check({"config.json", "hotkeys.json", "stage.json"} <= set(names), "the settings files: %r" % names)
+    with open(os.path.join(folder, "hotkeys.json"), "rb") as keys:
+        saved_keys = keys.read()
+    first_starts = desktop.log().count("first start")
+
+    def restart(double_tap):
+        """After a kill: every file there, the window back, nothing reset."""
+        nonlocal original
+        running[0].process.wait(timeout=10)
+        desktop.processes.remove(running[0].process)
+        counts["kills"] += 1
+        gone = [name for name in names if not os.path.exists(os.path.join(folder, name))]
+        counts["missing after a kill"] += len(gone)
+        running[0] = Program(desktop)
+        try:
+            wait_for(lambda: not staged(), "Notepad back at its old rectangle", timeout=10)
+        except Failure:
+            counts["stranded"] += 1
+            original = desktop.geometry(window)  # where it now stays, so each stranding counts once
+        config = running[0].status()["config"]
+        try:
+            with open(os.path.join(folder, "hotkeys.json"), "rb") as keys:
+                same_keys = keys.read() == saved_keys
+        except OSError:
+            same_keys = False
+        if (config["doubleTapCtrl"] not in double_tap or config["engineMode"] != "smartHybrid" or not same_keys
+                or desktop.log().count("first start") != first_starts):
+            counts["reset"] += 1
+        watch.victim = running[0].process
+
+    watch = FileWatch(folder, names)
+    watch.victim = running[0].process
+    watch.start()
+    started = time.monotonic()
+    try:
+        for _ in range(100):
+            if not toggle():
+                restart({True})
+        polled = time.monotonic() - started
+        # Kills that land inside saves: right after the request, a little
+        # later each round, in turn after a stage toggle, a change of a
+        # setting (config.json) and a change of keys (hotkeys.json).
+        double_tap = ["on", "off"]
+        for round_number in range(int(os.environ.get("E2E_SAVE_KILLS", "10"))):
+            delay, kind = KILL_DELAYS[round_number % len(KILL_DELAYS)], round_number % 3
+            if kind == 0:
+                request = send_action(running[0], "toggleFull")
+            elif kind == 1:
+                double_tap.reverse()
+                request = send_action(running[0], "doubleTapCtrl", double_tap[0])
+            else:
+                request = http.client.HTTPConnection("127.0.0.1", running[0].port, timeout=10)
+                request.request("POST", "/api/hotkeys", json.dumps({"reset": True}),
+                                {"Content-Type": "application/json"})
+            time.sleep(delay)
+            running[0].process.kill()
+            request.close()
+            restart({True, False})
+    finally:
+        watch.done.set()
+        watch.join(timeout=10)
+    FIGURES["atomic saves: toggles watched (s)"] = "%d in %.1f" % (counts["toggles"], polled)
+    FIGURES["atomic saves: kills, stranded, files missing, reset"] = "%d, %d, %d, %d" % (
+        counts["kills"], counts["stranded"], counts["missing after a kill"], counts["reset"])
+    FIGURES["atomic saves: journal kills, looks, misses seen"] = "%d, %d, %r" % (
+        watch.killed, watch.looks, {name: n for name, n in watch.missing.items() if n})
+    if staged():
+        running[0].action("restore")
+    fresh(running[0])
+    check(not any(watch.missing.values()), "settings files seen missing: %r" % watch.missing)
+    check(counts["stranded"] == 0 and counts["missing after a kill"] == 0 and counts["reset"] == 0,
+          "after kills: %r" % counts)
 
 
 def last_transform(desktop):
@@ -1325,6 +1496,7 @@ def main():
         program = Program(desktop)
         running = [program]
         run("kill and restart", test_kill_and_restart, desktop, running, window)
+        run("atomic saves", test_atomic_saves, desktop, running, window)
         program = running[0]
         run("destroy resets magnifier", test_destroy_resets_magnifier, desktop, program, window)
     finally:
