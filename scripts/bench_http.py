@@ -3,10 +3,17 @@
 on the same loopback: requests a second, p50 and p99 latency and requests a
 CPU-second at 1 and 64 connections (wrk). Then the lock-out case: while
 2,000 idle sockets reconnect as fast as they are closed, how long a normal
-client waits for a status and for an action. Figures, not a test; run on a
-quiet machine."""
+client waits for a status and for an action. Then the owner check: new
+connections a second with a quiet TCP table and with 2,000 idle pairs and
+2,000 TIME_WAIT entries on the machine (a keep-alive client timed
+meanwhile), and, as root, the owner's status while 550 connections from
+another account arrive. Figures, not a test; run on a quiet machine.
+
+BENCH_PART=owner runs only the owner check's part; VISTREL_BUILD names the
+build folder whose program is measured (build by default)."""
 
 import os
+import resource
 import re
 import selectors
 import shutil
@@ -23,6 +30,12 @@ TICKS = os.sysconf("SC_CLK_TCK")
 SECONDS = int(os.environ.get("BENCH_SECONDS", "10"))
 ROUNDS = int(os.environ.get("BENCH_ROUNDS", "3"))
 IDLE_SOCKETS = 2000
+PART = os.environ.get("BENCH_PART", "all")
+BUILD = os.environ.get("VISTREL_BUILD", "build")
+IDLE_PAIRS = 2000
+TIME_WAITS = 2000
+IN_FLIGHT = 32  # connections a new-connection client keeps under way
+OTHER_ACCOUNT_CONNECTIONS = 550
 
 
 def cpu_seconds(pids):
@@ -59,7 +72,7 @@ class Vistrel:
         with open(os.path.join(bin_dir, "rundll32"), "w") as stand_in:
             stand_in.write('#!/bin/sh\nprintf "%%s\\n" "$2" > %s\n' % opened)
         os.chmod(os.path.join(bin_dir, "rundll32"), 0o755)
-        self.process = subprocess.Popen([os.path.join(ROOT, "build", "vistrel"), "-gui"],
+        self.process = subprocess.Popen([os.path.join(ROOT, BUILD, "vistrel"), "-gui"],
                                         env=dict(os.environ, USERPROFILE=home, PATH=bin_dir))
         self.url = wait_for(lambda: os.path.exists(opened) and open(opened).read().strip(), "the control page")
         self.port = int(self.url.rsplit(":", 1)[1].split("/")[0])
@@ -254,8 +267,271 @@ def lockout(ours):
     return max(status + action) <= 1.0
 
 
+def raise_handle_limit():
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+
+
+def status_request(port, keep_alive):
+    return ("GET /api/status HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n%s\r\n"
+            % (port, "" if keep_alive else "Connection: close\r\n")).encode()
+
+
+def reset(sock):
+    """Closes with a reset, so the client's side leaves no TIME_WAIT row
+    behind to grow the table being measured."""
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+    sock.close()
+
+
+def in_child(run):
+    """Runs run(write_end) in a forked child; returns (pid, read end)."""
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(read_end)
+            run(write_end)
+        finally:
+            os._exit(0)
+    os.close(write_end)
+    return pid, read_end
+
+
+def read_all(fd):
+    chunks = []
+    while True:
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            break
+        chunks.append(chunk)
+    os.close(fd)
+    return b"".join(chunks).decode()
+
+
+def new_connection_client(port, seconds, write_end):
+    """IN_FLIGHT connections at a time, each one status request with
+    Connection: close; writes how many got 200 and how many did not."""
+    selector = selectors.DefaultSelector()
+    request = status_request(port, False)
+    counts = {"ok": 0, "failed": 0}
+
+    def open_one():
+        sock = socket.socket()
+        sock.setblocking(False)
+        sock.connect_ex(("127.0.0.1", port))
+        selector.register(sock, selectors.EVENT_WRITE, [b"", False])
+
+    for _ in range(IN_FLIGHT):
+        open_one()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        for key, events in selector.select(0.5):
+            sock, state = key.fileobj, key.data
+            if events & selectors.EVENT_WRITE and not state[1]:
+                try:
+                    sock.send(request)
+                    state[1] = True
+                    selector.modify(sock, selectors.EVENT_READ, state)
+                except OSError:
+                    counts["failed"] += 1
+                    selector.unregister(sock)
+                    sock.close()
+                    open_one()
+                continue
+            try:
+                chunk = sock.recv(65536)
+            except BlockingIOError:
+                continue
+            except OSError:
+                chunk = b""
+            if chunk:
+                state[0] += chunk
+                continue
+            counts["ok" if state[0].startswith(b"HTTP/1.1 200") else "failed"] += 1
+            selector.unregister(sock)
+            reset(sock)
+            open_one()
+    os.write(write_end, ("%d %d" % (counts["ok"], counts["failed"])).encode())
+
+
+def keep_alive_client(port, seconds, write_end):
+    """One connection, one status request after another; writes each
+    request's time in ms."""
+    sock = socket.create_connection(("127.0.0.1", port))
+    request = status_request(port, True)
+    times = []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        start = time.monotonic()
+        sock.sendall(request)
+        reply = b""
+        while True:
+            reply += sock.recv(65536)
+            head, _, body = reply.partition(b"\r\n\r\n")
+            if _ and len(body) >= int(re.search(rb"Content-Length: (\d+)", head, re.I).group(1)):
+                break
+        times.append((time.monotonic() - start) * 1000)
+        time.sleep(0.002)  # a poller, not a flood
+    sock.close()
+    os.write(write_end, " ".join("%.3f" % t for t in times).encode())
+
+
+class BusyTable:
+    """IDLE_PAIRS connected pairs and TIME_WAITS closed connections between
+    two ends that are not the program: rows its owner check must read past."""
+
+    def __init__(self):
+        self.child, self.ready = in_child(self.run)
+        if os.read(self.ready, 1) != b"r":
+            sys.exit("could not fill the TCP table")
+
+    @staticmethod
+    def run(write_end):
+        raise_handle_limit()
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(4096)
+        address = listener.getsockname()
+        held = []
+        for _ in range(IDLE_PAIRS):
+            held.append(socket.create_connection(address))
+            held.append(listener.accept()[0])
+        for _ in range(TIME_WAITS):  # the side that closes first keeps TIME_WAIT
+            client = socket.create_connection(address)
+            server = listener.accept()[0]
+            client.close()
+            server.close()
+        os.write(write_end, b"r")
+        time.sleep(3600)
+
+    def close(self):
+        os.kill(self.child, 9)
+        os.waitpid(self.child, 0)
+
+
+def table_rows():
+    rows = 0
+    for path in ("/proc/net/tcp", "/proc/net/tcp6"):
+        with open(path) as table:
+            rows += len(table.readlines()) - 1
+    return rows
+
+
+def new_connections(ours, label):
+    rows = table_rows()
+    clients = [in_child(lambda w: new_connection_client(ours.port, SECONDS, w))]
+    clients.append(in_child(lambda w: keep_alive_client(ours.port, SECONDS, w)))
+    before = cpu_seconds(ours.pids)
+    results = []
+    for pid, read_end in clients:
+        results.append(read_all(read_end))
+        os.waitpid(pid, 0)
+    cpu = cpu_seconds(ours.pids) - before
+    ok, failed = (int(n) for n in results[0].split())
+    times = sorted(float(t) for t in results[1].split())
+    p99 = times[min(len(times) - 1, int(len(times) * 0.99))]
+    print("  %-44s %6d rows: %6.0f new connections/s (%d failed), %4.2f ms CPU each; keep-alive client "
+          "%4.0f requests/s, p50 %.2f ms, p99 %.2f ms"
+          % (label, rows, ok / SECONDS, failed, cpu * 1000 / max(ok, 1), len(times) / SECONDS,
+             statistics.median(times), p99), flush=True)
+
+
+def other_account_burst(port, write_end):
+    """As nobody: OTHER_ACCOUNT_CONNECTIONS connections at once, each with a
+    status request; writes how they were answered."""
+    raise_handle_limit()
+    os.setgroups([])
+    os.setgid(65534)
+    os.setuid(65534)
+    selector = selectors.DefaultSelector()
+    request = status_request(port, False)
+    for _ in range(OTHER_ACCOUNT_CONNECTIONS):
+        sock = socket.socket()
+        sock.setblocking(False)
+        sock.connect_ex(("127.0.0.1", port))
+        selector.register(sock, selectors.EVENT_WRITE, [b""])
+    answers = {}
+    left = OTHER_ACCOUNT_CONNECTIONS
+    deadline = time.monotonic() + 60
+    while left and time.monotonic() < deadline:
+        for key, events in selector.select(1):
+            sock = key.fileobj
+            if events & selectors.EVENT_WRITE:
+                try:
+                    sock.send(request)
+                    selector.modify(sock, selectors.EVENT_READ, key.data)
+                    continue
+                except OSError:
+                    chunk = b""
+            else:
+                try:
+                    chunk = sock.recv(65536)
+                except BlockingIOError:
+                    continue
+                except OSError:
+                    chunk = b""
+            if chunk:
+                key.data[0] += chunk
+                continue
+            status = key.data[0][9:12].decode() or "closed"
+            answers[status] = answers.get(status, 0) + 1
+            selector.unregister(sock)
+            sock.close()
+            left -= 1
+    answers["unanswered"] = left
+    os.write(write_end, repr(answers).encode())
+
+
+def owner_beside_other_account(ours, bursts=5):
+    if os.geteuid() != 0:
+        print("  the owner's page beside another account: skipped (needs root to be another account)")
+        return
+    worst, times, answers = 0.0, [], {}
+    for _ in range(bursts):
+        pid, read_end = in_child(lambda w: other_account_burst(ours.port, w))
+        time.sleep(0.05)  # the burst under way
+        first = True
+        os.set_blocking(read_end, False)
+        result = b""
+        while True:
+            seconds, body = timed(lambda: fetch(ours.url.rstrip("/") + "/api/status"))
+            seconds = seconds if body is not None else float("inf")
+            times.append(seconds)
+            if first:
+                worst = max(worst, seconds)
+                first = False
+            try:
+                chunk = os.read(read_end, 65536)
+            except BlockingIOError:
+                continue
+            result += chunk
+            if not chunk:
+                break
+        os.close(read_end)
+        os.waitpid(pid, 0)
+        for status, count in eval(result.decode() or "{}").items():
+            answers[status] = answers.get(status, 0) + count
+        time.sleep(1)
+    print("  the owner's status while %d connections from another account arrive (%d bursts): first %.1f ms at "
+          "worst, median %.1f ms, slowest %.1f ms of %d (target: within 100 ms); the other account got %s"
+          % (OTHER_ACCOUNT_CONNECTIONS, bursts, worst * 1000, statistics.median(times) * 1000,
+             max(times) * 1000, len(times), answers), flush=True)
+
+
+def owner_check(ours):
+    print("owner check (%d s each; %d connections under way at a time):" % (SECONDS, IN_FLIGHT))
+    new_connections(ours, "quiet table")
+    table = BusyTable()
+    try:
+        new_connections(ours, "%d idle pairs, %d TIME_WAIT" % (IDLE_PAIRS, TIME_WAITS))
+    finally:
+        table.close()
+    owner_beside_other_account(ours)
+
+
 def main():
-    for tool in ("wrk", "nginx"):
+    for tool in ("wrk", "nginx") if PART != "owner" else ():
         if not shutil.which(tool):
             sys.exit(tool + " is not installed (scripts/install-deps.sh bench)")
     work = tempfile.mkdtemp()
@@ -263,6 +539,9 @@ def main():
     try:
         ours = Vistrel(work)
         servers.append(ours)
+        if PART == "owner":
+            owner_check(ours)
+            return
         body = fetch(ours.url.rstrip("/") + "/api/status")
         # One worker is one event loop, as the control server has one I/O
         # thread; "auto" (one a core) is nginx's packaged default.
@@ -274,6 +553,7 @@ def main():
             server.close()
         del servers[1:]
         lockout(ours)
+        owner_check(ours)
     finally:
         for server in servers:
             server.close()

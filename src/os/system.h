@@ -16,6 +16,7 @@
 
 #include "src/base/win_types.h"
 #include "src/os/append_file.h"
+#include "src/os/loopback_connection.h"
 
 namespace vistrel {
 
@@ -122,11 +123,12 @@ class System {
   // directory), never waiting on one.
   virtual std::unique_ptr<AppendFile> openForAppend(const std::string& path) = 0;
 
-  // Whether the process at the client's end of a TCP connection to this
-  // program's loopback server (clientPort to serverPort, on 127.0.0.1) runs
-  // as the same user as this program; nothing when that cannot be told.
-  // Never waits for another program.
-  virtual std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) = 0;
+  // For each TCP connection to this program's loopback server, whether the
+  // process at its client's end runs as the same user as this program;
+  // nothing for one that cannot be told. The system's table is read once for
+  // all of them. Never waits for another program.
+  virtual std::vector<std::optional<bool>> loopbackClientsAreThisUser(
+      const std::vector<LoopbackConnection>& connections) = 0;
 
   // Calls handler, on the failing thread, when an exception nothing handles
   // is about to end the process (SetUnhandledExceptionFilter); the process

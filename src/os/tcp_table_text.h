@@ -4,15 +4,30 @@
 // Windows table names. Pure.
 #pragma once
 
-#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/os/loopback_connection.h"
 
 namespace vistrel {
 
-// The uid owning the socket clientPort -> serverPort on 127.0.0.1 in the
-// table's text; nothing when no row names it.
-std::optional<unsigned> loopbackClientUid(const std::string& table, std::uint16_t serverPort, std::uint16_t clientPort);
+// For each connection, the uid owning its client socket in the table's
+// text: the row whose local end is the client's address and port and whose
+// remote end is the server's. Nothing for one that no row names. One pass
+// over the table, however many connections are asked about.
+std::vector<std::optional<unsigned>> loopbackClientUids(std::string_view table,
+                                                        const std::vector<LoopbackConnection>& connections);
+
+// For each connection, whether its client's socket belongs to `user`: from
+// the IPv4 table's text, and for the clients it does not name (an IPv6
+// socket reaching the IPv4 server, as ::ffff:127.0.0.1) from the IPv6
+// table's, read only then. Nothing for one neither names.
+std::vector<std::optional<bool>> loopbackClientsOfUser(unsigned user,
+                                                       const std::vector<LoopbackConnection>& connections,
+                                                       const std::function<std::string(bool ipv6)>& readTable);
 
 // The real uid in /proc/<pid>/status's text ("Uid:\t1000\t..."); nothing
 // when there is none.

@@ -193,8 +193,9 @@ class SystemWrapper : public System {
     return target_.writeFile(path, contents);
   }
   std::unique_ptr<AppendFile> openForAppend(const std::string& path) override { return target_.openForAppend(path); }
-  std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) override {
-    return target_.loopbackClientIsThisUser(serverPort, clientPort);
+  std::vector<std::optional<bool>> loopbackClientsAreThisUser(
+      const std::vector<LoopbackConnection>& connections) override {
+    return target_.loopbackClientsAreThisUser(connections);
   }
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override {
     return target_.replaceFileAtomically(path, contents);
@@ -222,16 +223,23 @@ class FaultySystem : public SystemWrapper {
     MutexLock lock(mutex_);
     clientUser_ = user;
   }
-  std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) override
-      EXCLUDES(mutex_) {
+  std::vector<std::optional<bool>> loopbackClientsAreThisUser(
+      const std::vector<LoopbackConnection>& connections) override EXCLUDES(mutex_) {
     ClientUser user;
     {
       MutexLock lock(mutex_);
       user = clientUser_;
+      ++tableReads_;
     }
-    if (user == ClientUser::kOther) return false;
-    if (user == ClientUser::kUnknown) return std::nullopt;
-    return SystemWrapper::loopbackClientIsThisUser(serverPort, clientPort);
+    if (user == ClientUser::kOther) return std::vector<std::optional<bool>>(connections.size(), false);
+    if (user == ClientUser::kUnknown) return std::vector<std::optional<bool>>(connections.size());
+    return SystemWrapper::loopbackClientsAreThisUser(connections);
+  }
+
+  // How many times the connections' owners were asked for.
+  int tableReads() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return tableReads_;
   }
 
   // Runs hook (with no lock held) at the start of every replaceFileAtomically.
@@ -267,6 +275,7 @@ class FaultySystem : public SystemWrapper {
   std::size_t failAfter_ GUARDED_BY(mutex_) = kNever;
   std::function<void(const std::string&)> saveHook_ GUARDED_BY(mutex_);
   ClientUser clientUser_ GUARDED_BY(mutex_) = ClientUser::kReal;
+  int tableReads_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace vistrel

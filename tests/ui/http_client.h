@@ -86,6 +86,9 @@ class Connection {
     return reply;
   }
 
+  // The client's own port.
+  int localPort() { return socket_.local_endpoint().port(); }
+
   // True iff the server has reset the connection (an abortive close).
   bool resetByServer() {
     char byte;

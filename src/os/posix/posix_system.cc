@@ -349,13 +349,27 @@ std::unique_ptr<AppendFile> openForAppend(const std::string& path) {
   return std::make_unique<PosixAppendFile>(path, opened->first, opened->second);
 }
 
-std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) {
-  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream file(path);
-    std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (std::optional<unsigned> uid = loopbackClientUid(table, serverPort, clientPort)) return *uid == ::getuid();
+namespace {
+
+// A procfs file, which reports no size, read as it comes.
+std::string readProcFile(const char* path) {
+  std::string text;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[64 * 1024];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);) {
+    if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
   }
-  return std::nullopt;
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::optional<bool>> loopbackClientsAreThisUser(const std::vector<LoopbackConnection>& connections) {
+  static const unsigned self = ::getuid();
+  return loopbackClientsOfUser(self, connections,
+                               [](bool ipv6) { return readProcFile(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp"); });
 }
 
 bool writeFile(const std::string& path, const std::string& contents) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "src/os/loopback_connection.h"
 #include "src/os/system.h"
 #include "src/os/tcp_table_text.h"
 
@@ -39,10 +40,10 @@ bool writeFile(const std::string& path, const std::string& contents);
 
 std::unique_ptr<AppendFile> openForAppend(const std::string& path);
 
-// The owner of the client's socket from the kernel's TCP tables
+// The owner of each client's socket from the kernel's TCP tables
 // (/proc/net/tcp and tcp6: local and remote address:port in hex, then the
-// owner's uid), compared with this process's user.
-std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort);
+// owner's uid), compared with this process's user; each table read once.
+std::vector<std::optional<bool>> loopbackClientsAreThisUser(const std::vector<LoopbackConnection>& connections);
 
 // Writes a temporary file beside path, flushes it to disk and renames it over
 // path. failAfterBytes simulates a write that fails part way (tests).

@@ -100,8 +100,9 @@ bool SimSystem::replaceFileAtomically(const std::string& path, const std::string
 std::unique_ptr<AppendFile> SimSystem::openForAppend(const std::string& path) { return posix::openForAppend(path); }
 
 // The host's own sockets: the host program serves real clients.
-std::optional<bool> SimSystem::loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) {
-  return posix::loopbackClientIsThisUser(serverPort, clientPort);
+std::vector<std::optional<bool>> SimSystem::loopbackClientsAreThisUser(
+    const std::vector<LoopbackConnection>& connections) {
+  return posix::loopbackClientsAreThisUser(connections);
 }
 
 void SimSystem::writeOutput(const std::string& text, OutputStream which) {

@@ -48,7 +48,8 @@ class SimSystem final : public System {
   bool writeFile(const std::string& path, const std::string& contents) override;
   bool replaceFileAtomically(const std::string& path, const std::string& contents) override;
   std::unique_ptr<AppendFile> openForAppend(const std::string& path) override;
-  std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) override;
+  std::vector<std::optional<bool>> loopbackClientsAreThisUser(
+      const std::vector<LoopbackConnection>& connections) override;
   void writeStream(Stream stream, const std::string& text) override;
   // SystemParametersInfoW's switches: none is readable until set here.
   std::optional<bool> SystemParametersInfoW(std::uint32_t action) override;

@@ -73,8 +73,9 @@ class Win32System final : public System {
     return win32::replaceFileAtomically(path, contents);
   }
   std::unique_ptr<AppendFile> openForAppend(const std::string& path) override { return win32::openForAppend(path); }
-  std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort) override {
-    return win32::loopbackClientIsThisUser(serverPort, clientPort);
+  std::vector<std::optional<bool>> loopbackClientsAreThisUser(
+      const std::vector<LoopbackConnection>& connections) override {
+    return win32::loopbackClientsAreThisUser(connections);
   }
 
   void writeStream(Stream stream, const std::string& text) override {

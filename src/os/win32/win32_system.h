@@ -34,7 +34,7 @@ void createDirectories(const std::string& path);
 bool writeFile(const std::string& path, const std::string& contents);
 bool replaceFileAtomically(const std::string& path, const std::string& contents);
 std::unique_ptr<AppendFile> openForAppend(const std::string& path);
-std::optional<bool> loopbackClientIsThisUser(std::uint16_t serverPort, std::uint16_t clientPort);
+std::vector<std::optional<bool>> loopbackClientsAreThisUser(const std::vector<LoopbackConnection>& connections);
 void writeStdHandle(DWORD which, const std::string& text);
 
 }  // namespace vistrel::win32

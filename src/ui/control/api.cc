@@ -80,15 +80,33 @@ HotkeysReply ControlApi::changeHotkeys(std::string_view body) {
   return afterChange(saveError);
 }
 
-bool ControlApi::mayServe(std::uint16_t serverPort, std::uint16_t clientPort) {
-  std::optional<bool> sameUser = app_.os().system.loopbackClientIsThisUser(serverPort, clientPort);
-  if (sameUser == true) return true;
-  if (!sameUser && !loggedUnknownClient_.exchange(true)) {
-    app_.log().write("control page: a connection whose user could not be told was refused");
-  } else if (sameUser == false && !loggedOtherUser_.exchange(true)) {
-    app_.log().write("control page: a connection from another user of this computer was refused");
+std::vector<bool> ControlApi::mayServe(const std::vector<LoopbackConnection>& connections) {
+  std::vector<std::optional<bool>> sameUser = app_.os().system.loopbackClientsAreThisUser(connections);
+  std::vector<bool> served(connections.size(), false);
+  for (std::size_t i = 0; i < served.size(); ++i) {
+    std::optional<bool> same = i < sameUser.size() ? sameUser[i] : std::nullopt;
+    if (same == true) {
+      served[i] = true;
+    } else if (!same) {
+      ++refusedUnknownUser_;
+      if (!loggedUnknownClient_.exchange(true)) {
+        app_.log().write("control page: a connection whose user could not be told was refused");
+      }
+    } else {
+      ++refusedOtherUser_;
+      if (!loggedOtherUser_.exchange(true)) {
+        app_.log().write("control page: a connection from another user of this computer was refused");
+      }
+    }
   }
-  return false;
+  return served;
+}
+
+void ControlApi::logRefusals() {
+  Refusals refused = refusals();
+  if (refused.otherUser + refused.unknownUser == 0) return;
+  app_.log().write("control page: connections refused: " + std::to_string(refused.otherUser) + " from another user, " +
+                   std::to_string(refused.unknownUser) + " whose user could not be told");
 }
 
 void ControlApi::runAction(std::string_view body) {

@@ -8,8 +8,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/app/app.h"
+#include "src/os/loopback_connection.h"
 
 namespace vistrel {
 
@@ -38,10 +40,20 @@ class ControlApi {
   // Runs the body's action; unknown names run nothing.
   void runAction(std::string_view body);
 
-  // Whether a new connection may be served: only this program's user is
-  // (on a shared computer every account reaches 127.0.0.1). One whose user
-  // cannot be told is refused too, and the log says so once. I/O thread.
-  bool mayServe(std::uint16_t serverPort, std::uint16_t clientPort);
+  // Whether each new connection may be served: only this program's user's
+  // are (on a shared computer every account reaches 127.0.0.1). One whose
+  // user cannot be told is refused too; the log says so once for each kind,
+  // and every refusal is counted. Reads the system's TCP table once for all
+  // of them: not on the server's I/O thread.
+  std::vector<bool> mayServe(const std::vector<LoopbackConnection>& connections);
+  // Connections refused so far.
+  struct Refusals {
+    std::uint64_t otherUser = 0;
+    std::uint64_t unknownUser = 0;
+  };
+  Refusals refusals() const { return {refusedOtherUser_.load(), refusedUnknownUser_.load()}; }
+  // Writes the counts to the log, when any connection was refused.
+  void logRefusals();
 
   // Runs work that may wait on a background worker; false when none could
   // be had.
@@ -52,6 +64,8 @@ class ControlApi {
   App& app_;
   std::atomic<bool> loggedUnknownClient_{false};
   std::atomic<bool> loggedOtherUser_{false};
+  std::atomic<std::uint64_t> refusedOtherUser_{0};
+  std::atomic<std::uint64_t> refusedUnknownUser_{0};
 };
 
 // The control page, gzip-compressed at build time; empty if missing.

@@ -17,8 +17,10 @@
 
 #include "src/base/bounded_call.h"
 #include "src/base/mutex.h"
+#include "src/base/on_demand_pool.h"
 #include "src/base/thread_annotations.h"
 #include "src/os/listener.h"
+#include "src/ui/control/http/owner_gate.h"
 #include "src/ui/control/http/reply_bytes.h"
 #include "src/ui/control/request_handler.h"
 
@@ -37,7 +39,9 @@ struct ServerShared {
   explicit ServerShared(ControlApi& api) : api(api) {}
   ControlApi& api;
   ControlServerLimits limits;
+  std::uint32_t address = 0;  // the listener's, host order
   int port = 0;
+  OwnerGate* gate = nullptr;  // set once before the first accept; I/O thread
   Mutex mutex;
   CondVar requestsDone;
   int requestsOnWorkers GUARDED_BY(mutex) = 0;
@@ -105,13 +109,13 @@ class Session : public std::enable_shared_from_this<Session> {
     socket_.non_blocking(true, error);
     if (error) return close();
     beginRequest();
-    // Only this program's user is served; anyone else gets 403 and nothing
-    // else, whatever they send.
     tcp::endpoint client = socket_.remote_endpoint(error);
-    if (error || !shared_->api.mayServe(static_cast<std::uint16_t>(shared_->port), client.port())) {
-      return replyAndClose(http::status::forbidden, "Forbidden\n");
-    }
-    readMore();
+    if (error || !client.address().is_v4()) return admit(false);
+    // Nothing is read until the client's user is known: the connection
+    // waits for its batch's verdict, within its request's deadline.
+    LoopbackConnection ends{client.address().to_v4().to_uint(), client.port(), shared_->address,
+                            static_cast<std::uint16_t>(shared_->port)};
+    shared_->gate->check(ends, [self = shared_from_this()](bool mayServe) { self->admit(mayServe); });
   }
 
   // When the server stops: a reset instead of a close. The side that closes
@@ -124,6 +128,14 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::error_code ignored;
     socket_.set_option(net::socket_base::linger(true, 0), ignored);
     socket_.close(ignored);
+  }
+
+  // Only this program's user is served; anyone else gets 403 and nothing
+  // else, whatever they send: one write and a close, nothing parsed.
+  void admit(bool mayServe) {
+    if (!socket_.is_open()) return;
+    if (!mayServe) return replyAndClose(http::status::forbidden, "Forbidden\n");
+    readMore();
   }
 
   // Called by the sweep.
@@ -311,8 +323,14 @@ class Session : public std::enable_shared_from_this<Session> {
 // thread of its own for the life of the program.
 class Server {
  public:
-  Server(net::io_context& io, tcp::acceptor acceptor, std::shared_ptr<ServerShared> shared)
-      : io_(io), acceptor_(std::move(acceptor)), shared_(std::move(shared)) {
+  Server(net::io_context& io, tcp::acceptor acceptor, std::shared_ptr<ServerShared> shared,
+         OwnerGate::RunElsewhere ownerReads)
+      : io_(io),
+        acceptor_(std::move(acceptor)),
+        shared_(std::move(shared)),
+        gate_([api = &shared_->api](const std::vector<LoopbackConnection>& ends) { return api->mayServe(ends); },
+              std::move(ownerReads), [&io](OwnerGate::Task task) { net::post(io, std::move(task)); }) {
+    shared_->gate = &gate_;
     // A deadline is noticed within a quarter of the shortest one.
     sweepPeriod_ = std::clamp(std::min(shared_->limits.headDeadline, shared_->limits.requestDeadline) / 4,
                               std::chrono::milliseconds(10), std::chrono::milliseconds(500));
@@ -386,6 +404,7 @@ class Server {
   net::io_context& io_;
   tcp::acceptor acceptor_;
   std::shared_ptr<ServerShared> shared_;
+  OwnerGate gate_;
   std::chrono::milliseconds sweepPeriod_;
   std::vector<std::weak_ptr<Session>> sessions_;
   std::optional<Clock::time_point> nextSweep_;
@@ -414,6 +433,9 @@ void serve(net::io_context& io, Server& server) {
 // Everything one server needs while it runs.
 struct ControlServer::Running {
   Running() : io(1), work(io.get_executor()) {}
+  // The owner check's reads of the TCP table, one at a time. Last to go:
+  // its tasks use the context and the server.
+  OnDemandPool ownerReads{1, std::chrono::seconds(2)};
   net::io_context io;
   net::executor_work_guard<net::io_context::executor_type> work;  // run() never runs out of work
   std::shared_ptr<ServerShared> shared;
@@ -443,6 +465,7 @@ void ControlServer::stop() {
   bool workersDone = running->shared->waitForWorkers(running->shared->limits.stopWait);
   running->io.stop();
   if (running->thread.joinable()) running->thread.join();
+  running->shared->api.logRefusals();
   // A request still on a worker holds its connection, whose socket belongs
   // to the context: everything is kept rather than freed under it.
   if (!workersDone) (void)running.release();
@@ -480,9 +503,24 @@ std::unique_ptr<ControlServer> ControlServer::start(ControlApi& api, const Contr
 
   auto shared = std::make_shared<ServerShared>(api);
   shared->limits = limits;
+  shared->address = acceptor.local_endpoint().address().to_v4().to_uint();
   shared->port = acceptor.local_endpoint().port();
   running->shared = shared;
-  running->server = std::make_unique<Server>(io, std::move(acceptor), shared);
+  // A read under way counts as a request on a worker: stop() waits for it
+  // before the context it answers to goes.
+  OnDemandPool& pool = running->ownerReads;
+  auto ownerReads = [&pool, shared](OwnerGate::Task task) {
+    shared->workerStarted();
+    if (pool.post([shared, task = std::move(task)] {
+          task();
+          shared->workerDone();
+        })) {
+      return true;
+    }
+    shared->workerDone();
+    return false;
+  };
+  running->server = std::make_unique<Server>(io, std::move(acceptor), shared, ownerReads);
   Server* server = running->server.get();
   shared->resumeAccept = [server, &io] { net::post(io, [server] { server->accept(); }); };
   server->accept();

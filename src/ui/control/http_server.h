@@ -1,7 +1,9 @@
 // The loopback control server: the control page, /api/status and /api/action
 // on 127.0.0.1, at the port it had last time when that one is free, else at
 // one the system picks. One I/O thread reads, routes and
-// answers; requests that may wait run on the App's background workers.
+// answers; requests that may wait run on the App's background workers, and
+// the check of who is at the other end (a read of the system's TCP table for
+// each batch of new connections) on a thread of the server's own.
 #pragma once
 
 #include <chrono>

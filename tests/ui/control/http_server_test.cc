@@ -106,6 +106,11 @@ TEST_F(HttpServerTest, OnlyThisProgramsUserIsServed) {
   ASSERT_TRUE(sim.system.readFile(app.log().path(), &log));
   EXPECT_NE(log.find("another user of this computer was refused"), std::string::npos) << log;
   EXPECT_NE(log.find("whose user could not be told was refused"), std::string::npos) << log;
+  server->stop();
+  ASSERT_TRUE(sim.system.readFile(app.log().path(), &log));
+  EXPECT_NE(log.find("control page: connections refused: 2 from another user, 2 whose user could not be told"),
+            std::string::npos)
+      << log;
 }
 
 // The same with a real second account: a client run as "nobody".
@@ -124,6 +129,38 @@ TEST_F(HttpServerTest, AClientOfAnotherAccountIsRefused) {
   std::string out = std::fgets(line, sizeof line, pipe) ? line : "";
   ::pclose(pipe);
   EXPECT_EQ(out, "403\n");
+}
+
+// Another account that binds 127.0.0.2 to the port a client of this user
+// holds on 127.0.0.1 is still another account: the owner is looked up by
+// the whole connection, not by the client's port alone.
+TEST_F(HttpServerTest, AnotherAccountOnTheOwnersPortFromAnotherLoopbackAddressIsRefused) {
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  Connection owner(port);
+  ASSERT_EQ(owner.request("GET", "/api/status").status, 200);
+  std::string script =
+      "import socket\n"
+      "s = socket.socket()\n"
+      "s.bind((\"127.0.0.2\", " +
+      std::to_string(owner.localPort()) +
+      "))\n"
+      "s.settimeout(10)\n"
+      "s.connect((\"127.0.0.1\", " +
+      std::to_string(port) +
+      "))\n"
+      "s.sendall(b\"GET /api/status HTTP/1.1\\r\\nHost: 127.0.0.1:" +
+      std::to_string(port) +
+      "\\r\\n\\r\\n\")\n"
+      "print(s.recv(12)[9:].decode())\n";
+  std::string command =
+      "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '" + script + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[256] = {};
+  std::string out = std::fgets(line, sizeof line, pipe) ? line : "";
+  ::pclose(pipe);
+  EXPECT_EQ(out, "403\n");
+  EXPECT_EQ(request(port, "GET", "/api/status").status, 200) << "the owner is still served";
 }
 
 TEST_F(HttpServerTest, ActionsAnswerTheSameElevenBytesAfterRunning) {
