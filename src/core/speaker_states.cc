@@ -77,9 +77,12 @@ bool speakerThreadRuns(SpeakerState state) {
 
 SpeakerStep nextSpeakerStep(SpeakerState state, SpeakerEvent event) {
   if (event == Event::kShutdown) {
-    // A speaker being written to may never read: only ending it frees the writer.
-    bool writing = state == State::kWriting || state == State::kStuck;
-    return {State::kStopped, writing ? Action::kTerminate : Action::kNothing};
+    // A speaker being written to may never read: only ending it frees the
+    // writer. A ready one that does not read would outlive the program:
+    // whatever runs is ended. (One still starting is ended by the thread
+    // that gives up on it.)
+    bool running = state == State::kReady || state == State::kWriting || state == State::kStuck;
+    return {State::kStopped, running ? Action::kTerminate : Action::kNothing};
   }
   return fromCaller(event) ? callerStep(state, event) : speakerThreadStep(state, event);
 }

@@ -41,7 +41,7 @@ enum class SpeakerAction {
   kStartSpeaker,   // (also the thread's first step) a thread starts a speaker; the request waits for it
   kQueue,          // the request waits for the speaker thread, replacing what waited
   kServeByItself,  // the cue is a PowerShell of its own
-  kTerminate,      // end the speaker a write may be waiting on, so the write fails at once
+  kTerminate,      // end the speaker at shutdown, so a write waiting on it fails at once
   // For the speaker thread.
   kAwait,                    // wait for a request, a new voice or the idle limit
   kWrite,                    // write the request taken, the voice first when it is not the speaker's

@@ -16,30 +16,10 @@
 
 #include "src/base/win_types.h"
 #include "src/os/append_file.h"
+#include "src/os/child_process.h"
 #include "src/os/loopback_connection.h"
 
 namespace vistrel {
-
-// A child process the program talks to through pipes: it writes the child's
-// standard input and reads its standard output and error. Dropping it
-// closes the program's ends and never waits for the child, which ends when
-// it finds its input closed. One thread at a time, but for terminate().
-class ChildProcess {
- public:
-  virtual ~ChildProcess() = default;
-  // Writes to the child's standard input, waiting at most `limit` for a
-  // child that does not read; false when not all was written by then, or
-  // once the child has gone.
-  virtual bool write(const std::string& bytes, std::chrono::milliseconds limit) = 0;
-  // Ends the child at once (a write under way then fails); any thread.
-  virtual void terminate() = 0;
-  // The next line of the child's standard output, without its line end,
-  // waiting at most `timeout`; nothing on a timeout, or once the child
-  // closed its output (then *closed is set).
-  virtual std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) = 0;
-  // What the child has written to its standard error so far, never waiting.
-  virtual std::string errorOutput() = 0;
-};
 
 struct MonitorFacts {
   rect bounds;

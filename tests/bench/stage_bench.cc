@@ -121,6 +121,7 @@ class InstantSpeakerSystem : public SystemWrapper {
     }
     void terminate() override {}
     std::optional<std::string> readLine(std::chrono::milliseconds, bool*) override { return "ready"; }
+    std::size_t linesCut() override { return 0; }
     std::string errorOutput() override { return {}; }
 
    private:

@@ -81,7 +81,7 @@ const std::vector<Row> kTable = {
     {State::kReady, Event::kTaken, State::kWriting, Action::kWrite},
     {State::kReady, Event::kCloseTaken, State::kNone, Action::kEnd},
     {State::kReady, Event::kIdle, State::kNone, Action::kEnd},
-    {State::kReady, Event::kShutdown, State::kStopped, Action::kNothing},  // it finishes what it says
+    {State::kReady, Event::kShutdown, State::kStopped, Action::kTerminate},  // it might never read its end
     // Writing.
     {State::kWriting, Event::kCue, State::kWriting, Action::kQueue},
     {State::kWriting, Event::kCutShort, State::kWriting, Action::kQueue},

@@ -1408,6 +1408,88 @@ def test_load(desktop, program):
     check(second - first < 8 * 1024, "memory steady across rounds: %d KiB then %d KiB" % (first, second))
 
 
+MISBEHAVING_SPEAKERS = (
+    # (the stand-in's mode, whether it says it is ready: then Quit comes once it has)
+    ("normal", True), ("never-reads", True), ("exits-at-once", False), ("bad-utf8", True),
+    ("8mb-line", True), ("stderr-flood", False), ("lines-flood", False), ("ready-then-flood", True),
+    ("no-newline-flood", False), ("slow-ready", False),
+)
+
+
+def speakers_running(desktop):
+    """Process ids of the stand-in PowerShells still running in this prefix."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                if b"powershell.exe" not in cmdline.read().lower():
+                    continue
+            with open("/proc/%s/environ" % pid, "rb") as environ:
+                if ("WINEPREFIX=%s" % desktop.prefix).encode() not in environ.read().split(b"\0"):
+                    continue
+        except OSError:
+            continue  # gone meanwhile, or not ours
+        found.append(int(pid))
+    return found
+
+
+def resident_kib(process):
+    with open("/proc/%d/status" % process.pid) as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+
+
+def test_misbehaving_speakers(desktop):
+    """Whatever the speaker writes or fails to do, Quit ends the program
+    within 2 s of the request, and no speaker is left running."""
+    standins = os.path.join(desktop.prefix, "drive_c", "standins")
+    for name in ("refuse-speaker", "deaf-speaker"):
+        if os.path.exists(os.path.join(standins, name)):
+            os.remove(os.path.join(standins, name))
+    mode_file = os.path.join(standins, "speaker-mode")
+    problems = []
+    try:
+        for mode, ready in MISBEHAVING_SPEAKERS:
+            started = time.monotonic()
+            with open(mode_file, "w") as chosen:
+                chosen.write(mode + "\n")
+            program = Program(desktop)
+            mark = len(speaker_lines())
+            program.action("speakCursor")
+            wait_for(lambda: any(r == "mode " + mode for _, _, r in speaker_lines()[mark:]), mode + "'s speaker")
+            if ready:
+                wait_for(lambda: any(r == "said ready" for _, _, r in speaker_lines()[mark:]), mode + " ready")
+                program.action("speakCursor")
+            if mode == "no-newline-flood":
+                # What the program holds once it has read 16 MiB of the flood.
+                wait_for(lambda: any(r == "flooded" for _, _, r in speaker_lines()[mark:]), "16 MiB of flood")
+                FIGURES["memory while a speaker floods with no line end (MiB)"] = round(resident_kib(program.process) / 1024, 1)
+            desktop.post(0x0111, 1008)  # the tray menu's Quit Vistrel
+            posted = time.monotonic()
+            try:
+                status = program.wait_exit(timeout=10)
+            except subprocess.TimeoutExpired:
+                program.process.kill()
+                program.process.wait(timeout=10)
+                status = "still running 10 s after Quit"
+            elapsed = time.monotonic() - posted
+            FIGURES["quit with a speaker: %s (s)" % mode] = round(elapsed, 2)
+            if status != 0 or elapsed >= 2.0:
+                problems.append("%s: exit %s after %.2f s" % (mode, status, elapsed))
+            deadline = time.monotonic() + 5
+            while speakers_running(desktop) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            left = speakers_running(desktop)
+            if left:
+                problems.append("%s: speaker processes left behind %r" % (mode, left))
+                for pid in left:
+                    os.kill(pid, signal.SIGKILL)
+            FIGURES["misbehaving speakers, time for %s (s)" % mode] = round(time.monotonic() - started, 1)
+    finally:
+        if os.path.exists(mode_file):
+            os.remove(mode_file)
+    check(not problems, "; ".join(problems))
+
+
 class Results:
     """Runs scenarios one after another, reporting each, and counts them."""
 
@@ -1493,6 +1575,7 @@ def main():
         if program.process.poll() is None:
             program.process.kill()
             program.process.wait(timeout=10)
+        run("misbehaving speakers", test_misbehaving_speakers, desktop)
         program = Program(desktop)
         running = [program]
         run("kill and restart", test_kill_and_restart, desktop, running, window)

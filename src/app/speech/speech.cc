@@ -1,5 +1,6 @@
 #include "src/app/speech/speech.h"
 
+#include <string>
 #include <utility>
 
 #include "src/core/speech_text.h"
@@ -160,11 +161,18 @@ Speech::Launch Speech::launchSpeaker() {
     MutexLock lock(mutex_);
     if (state_ == SpeakerState::kStopped || std::chrono::steady_clock::now() >= deadline) break;
   }
+  // Given up on: closing its input would not end one that does not read.
+  speaker->terminate();
   std::string errors = speaker->errorOutput();
   if (refused || speakerBlockedByPolicy("", errors)) return {SpeakerEvent::kSpeakerRefused, nullptr, {}, {}};
   // Another program's words: one short line of them, whatever it wrote.
-  std::string first = logExcerpt(errors);
-  return {SpeakerEvent::kSpeakerNotReady, nullptr, {}, first.empty() ? "the speaker was not ready in time" : first};
+  std::string reason = logExcerpt(errors);
+  if (reason.empty()) reason = "the speaker was not ready in time";
+  if (std::size_t cut = speaker->linesCut()) {
+    reason +=
+        " (" + std::to_string(cut) + " of its lines were over " + std::to_string(ChildProcess::kLineLimit) + " bytes)";
+  }
+  return {SpeakerEvent::kSpeakerNotReady, nullptr, {}, reason};
 }
 
 SpeakerAction Speech::awaitRequest() {

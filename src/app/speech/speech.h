@@ -19,12 +19,15 @@
 // changes and whenever a speaker starts. The speaker tells which voices are
 // installed as it starts. It is restarted at the next request if it died, and
 // ends when its input is closed: after kSpeakerIdleLimit without a request,
-// when spoken cues are switched off, and when the program ends (which never
-// waits for it).
+// and when spoken cues are switched off. When the program ends, the speaker
+// is ended at once (one that does not read its input would outlive it).
 //
 // A write to the speaker never waits more than kWriteLimit: a speaker that
 // stops reading is ended and started again once, and shutdown ends one that
-// is being written to, so nothing waits on the pipe.
+// is being written to, so nothing waits on the pipe. Nothing the speaker
+// writes holds the program: its lines are read in slices with a deadline
+// and a bounded buffer (ChildProcess::readLine), and one given up on while
+// it starts is ended.
 //
 // Where the computer's script policy blocks PowerShell's speech (a language
 // mode other than FullLanguage, told by the speaker's first line or its

@@ -135,33 +135,39 @@ class PosixChild final : public ChildProcess {
 
   void terminate() override { ::kill(pid_, SIGKILL); }
 
+  // The deadline is looked at after every chunk: a child that never stops
+  // writing cannot hold the reader past it.
   std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) override {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      if (std::optional<std::string> line = takeLine(&buffered_)) return line;
+      if (std::optional<std::string> line = lines_.take()) return line;
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return std::nullopt;
       pollfd ready{output_, POLLIN, 0};
       int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
       if (polled < 0 && errno == EINTR) continue;
       if (polled <= 0) return std::nullopt;
-      char chunk[512];
+      char chunk[4096];
       ssize_t n = ::read(output_, chunk, sizeof chunk);
       if (n <= 0) {
         *closed = true;
         return std::nullopt;
       }
-      buffered_.append(chunk, static_cast<std::size_t>(n));
+      lines_.add(std::string_view(chunk, static_cast<std::size_t>(n)));
     }
   }
 
+  std::size_t linesCut() override { return lines_.cutLines(); }
+
+  // What a flood leaves beyond the limit stays in the pipe.
   std::string errorOutput() override {
     std::string text;
-    char chunk[512];
-    for (;;) {
+    char chunk[4096];
+    while (text.size() < kErrorLimit) {
       pollfd ready{error_, POLLIN, 0};
       if (::poll(&ready, 1, 0) <= 0) break;
-      ssize_t n = ::read(error_, chunk, sizeof chunk);
+      std::size_t room = kErrorLimit - text.size();
+      ssize_t n = ::read(error_, chunk, room < sizeof chunk ? room : sizeof chunk);
       if (n <= 0) break;
       text.append(chunk, static_cast<std::size_t>(n));
     }
@@ -171,7 +177,7 @@ class PosixChild final : public ChildProcess {
  private:
   pid_t pid_;
   int input_, output_, error_;
-  std::string buffered_;
+  LineBuffer lines_{kLineLimit};
 };
 
 }  // namespace

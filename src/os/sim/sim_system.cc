@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "src/base/command_line_quote.h"
 #include "src/os/posix/posix_system.h"
@@ -67,6 +68,34 @@ bool SimSystem::launchProcess(const std::string& programPath, const std::vector<
   return posix::launchProcess(programPath, args, environment, wait);
 }
 
+namespace {
+
+// The host's child, whose ending is noted as the Win32 build's
+// TerminateProcess would be.
+class SimChild final : public ChildProcess {
+ public:
+  SimChild(SimScene& scene, std::unique_ptr<ChildProcess> child) : s_(scene), child_(std::move(child)) {}
+  bool write(const std::string& bytes, std::chrono::milliseconds limit) override { return child_->write(bytes, limit); }
+  void terminate() override {
+    {
+      MutexLock lock(s_.mutex);
+      s_.logCall("TerminateProcess");
+    }
+    child_->terminate();
+  }
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) override {
+    return child_->readLine(timeout, closed);
+  }
+  std::size_t linesCut() override { return child_->linesCut(); }
+  std::string errorOutput() override { return child_->errorOutput(); }
+
+ private:
+  SimScene& s_;
+  std::unique_ptr<ChildProcess> child_;
+};
+
+}  // namespace
+
 std::unique_ptr<ChildProcess> SimSystem::startPipedProcess(const std::string& programPath,
                                                            const std::vector<std::string>& args,
                                                            const std::vector<std::string>& environment) {
@@ -74,7 +103,9 @@ std::unique_ptr<ChildProcess> SimSystem::startPipedProcess(const std::string& pr
     MutexLock lock(s_.mutex);
     s_.logCall("CreateProcessW", joinWindowsCommandLine(programPath, args), "piped");
   }
-  return posix::startPipedProcess(programPath, args, environment);
+  std::unique_ptr<ChildProcess> child = posix::startPipedProcess(programPath, args, environment);
+  if (!child) return nullptr;
+  return std::make_unique<SimChild>(s_, std::move(child));
 }
 
 char SimSystem::pathSeparator() { return '/'; }

@@ -175,47 +175,55 @@ class Win32Child final : public ChildProcess {
 
   void terminate() override { ::TerminateProcess(process_.get(), 1); }
 
-  // Anonymous pipes have no overlapped reads: the wait peeks at the pipe.
-  // Only the speaker's start waits here, once.
+  // Anonymous pipes have no overlapped reads: the wait peeks at the pipe
+  // ("PeekNamedPipe function"), and reads no more than it holds, a chunk at
+  // a time. The deadline is looked at after every chunk: a child that never
+  // stops writing cannot hold the reader past it.
   std::optional<std::string> readLine(std::chrono::milliseconds timeout, bool* closed) override {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-      if (std::optional<std::string> line = takeLine(&buffered_)) return line;
-      std::string chunk;
-      if (!readAvailable(output_.get(), &chunk)) {
+      if (std::optional<std::string> line = lines_.take()) return line;
+      char chunk[4096];
+      DWORD read = 0;
+      if (!readAvailable(output_.get(), chunk, sizeof chunk, &read)) {
         *closed = true;  // the child has gone
         return std::nullopt;
       }
-      buffered_ += chunk;
-      if (!chunk.empty()) continue;
-      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-      ::Sleep(5);
+      lines_.add(std::string_view(chunk, read));
+      if (std::chrono::steady_clock::now() >= deadline) return lines_.take();
+      if (read == 0) ::Sleep(5);
     }
   }
 
+  std::size_t linesCut() override { return lines_.cutLines(); }
+
+  // What a flood leaves beyond the limit stays in the pipe.
   std::string errorOutput() override {
     std::string text;
-    readAvailable(error_.get(), &text);
+    char chunk[4096];
+    DWORD read = 0;
+    while (text.size() < kErrorLimit &&
+           readAvailable(error_.get(), chunk, static_cast<DWORD>(std::min(sizeof chunk, kErrorLimit - text.size())),
+                         &read) &&
+           read > 0) {
+      text.append(chunk, read);
+    }
     return text;
   }
 
  private:
-  // Appends what the pipe holds now, never waiting; false once it is broken.
-  static bool readAvailable(HANDLE pipe, std::string* out) {
+  // Reads at most `size` bytes of what the pipe holds now, never waiting
+  // (*read is 0 when it holds nothing); false once it is broken.
+  static bool readAvailable(HANDLE pipe, char* into, DWORD size, DWORD* read) {
+    *read = 0;
     DWORD available = 0;
     if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
-    while (available > 0) {
-      char chunk[512];
-      DWORD read = 0;
-      if (!::ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof chunk), &read, nullptr) || read == 0) return false;
-      out->append(chunk, read);
-      available -= read;
-    }
-    return true;
+    if (available == 0) return true;
+    return ::ReadFile(pipe, into, std::min(available, size), read, nullptr) && *read > 0;
   }
 
   UniqueHandle process_, input_, output_, error_;
-  std::string buffered_;
+  LineBuffer lines_{kLineLimit};
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The resident speaker, with a stand-in PowerShell (a shell script) that
 // logs what reaches it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -249,6 +250,56 @@ TEST_F(SpeakerTest, ASpeakerThatStopsReadingHoldsNothingUp) {
   });
   waitFor([&] { return stopped.load(); });
   stopping.join();
+}
+
+// Speakers that misbehave in every way seen: each is asked to speak, the
+// program stops at once, and no speaker is left running. Each logs its
+// process id, then becomes what floods or waits (exec keeps the id).
+TEST_F(SpeakerTest, NoMisbehavingSpeakerHoldsTheProgramOrOutlivesIt) {
+  struct Mode {
+    const char* name;
+    const char* body;
+    bool ready;  // it says it is ready: the stop finds it running, not starting
+  };
+  const Mode modes[] = {
+      {"normal", "echo ready\nwhile IFS= read -r line; do :; done\n", true},
+      {"never reads", "echo ready\nexec /bin/sleep 600\n", true},
+      {"exits at once", "exit 0\n", false},
+      {"bad UTF-8", "printf '\\377\\376\\200\\n'\necho ready\nwhile IFS= read -r line; do :; done\n", true},
+      {"an 8 MB line",
+       "/usr/bin/head -c 8388608 /dev/zero | /usr/bin/tr '\\0' a\necho\necho ready\nexec /bin/sleep 600\n", true},
+      {"a flood of errors", "exec /bin/cat /dev/zero 3>&1 >&2\n", false},
+      {"a flood of lines", "exec /usr/bin/yes\n", false},
+      {"ready then a flood", "echo ready\nexec /usr/bin/yes\n", true},
+      {"a flood with no line end", "exec /bin/cat /dev/zero\n", false},
+      {"slow to be ready", "exec /bin/sleep 600\n", false},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    std::filesystem::remove(log);
+    installSpeaker(std::string("echo \"start $$\" >&9\n") + mode.body);
+    std::size_t ended = sim.scene.callsNamed("TerminateProcess").size();
+    {
+      Speech speech(sim.system);  // a program of its own for each
+      speech.speakAsync("Full screen");
+      waitFor([&] { return !linesStarting("start").empty(); });
+      if (mode.ready) speech.waitIdleForTesting();
+      std::atomic<bool> stopped{false};
+      std::thread stopping([&] {
+        speech.stop(std::chrono::milliseconds(0));
+        stopped = true;
+      });
+      waitFor([&] { return stopped.load(); });
+      stopping.join();
+    }
+    if (std::string(mode.name) != "exits at once") {
+      EXPECT_GT(sim.scene.callsNamed("TerminateProcess").size(), ended) << "the speaker was ended";
+    }
+    for (const std::string& start : linesStarting("start")) {
+      pid_t pid = static_cast<pid_t>(std::stol(start.substr(6)));
+      waitFor([&] { return ::kill(pid, 0) != 0; });  // ended and reaped
+    }
+  }
 }
 
 // Where every cue is a PowerShell of its own and PowerShell hangs: one runs

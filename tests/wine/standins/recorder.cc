@@ -10,6 +10,9 @@
 // "<milliseconds> <process id> <line>". While C:\standins\refuse-speaker
 // exists it refuses, as a PowerShell missing an assembly does;
 // while C:\standins\deaf-speaker exists it says it is ready and never reads.
+// While C:\standins\speaker-mode exists, its first word names a way to
+// misbehave (see misbehave()); the speaker logs "mode <word>" first, and
+// "said ready" once it has said it is ready.
 #include <windows.h>
 
 #include <string>
@@ -56,8 +59,66 @@ void speakerLog(const std::string& text) {
   CloseHandle(log);
 }
 
+void writeAll(DWORD which, const std::string& bytes) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(which), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// Writes the same bytes until the pipe breaks (the program ended the speaker
+// or closed its end); logs "flooded" once 16 MiB have gone.
+[[noreturn]] void flood(DWORD which, const std::string& bytes) {
+  DWORD written = 0;
+  unsigned long long total = 0;
+  while (WriteFile(GetStdHandle(which), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    bool logged = total >= (16ull << 20);
+    total += written;
+    if (!logged && total >= (16ull << 20)) speakerLog("flooded");
+  }
+  ExitProcess(0);
+}
+
+std::string speakerMode() {
+  HANDLE file = CreateFileW(L"C:\\standins\\speaker-mode", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  char text[64] = {};
+  DWORD read = 0;
+  ReadFile(file, text, sizeof text - 1, &read, nullptr);
+  CloseHandle(file);
+  std::string mode(text, read);
+  return mode.substr(0, mode.find_first_of(" \r\n"));
+}
+
+const char kStarted[] = "mode FullLanguage\r\ninstalled U3RhbmQtaW4gVm9pY2U= en-US\r\nready\r\n";
+
+// What a misbehaving speaker does before (or instead of) saying it is
+// ready; returns only where it goes on to serve as a speaker.
+void misbehave(const std::string& mode) {
+  if (mode == "exits-at-once") ExitProcess(0);
+  if (mode == "bad-utf8") writeAll(STD_OUTPUT_HANDLE, "\xFF\xFE\x80 \xED\xA0\x80\r\n");
+  if (mode == "8mb-line") writeAll(STD_OUTPUT_HANDLE, std::string(8 << 20, 'a') + "\r\n");
+  if (mode == "stderr-flood") flood(STD_ERROR_HANDLE, std::string(65536, 'e'));
+  if (mode == "lines-flood") {
+    std::string lines;
+    for (int i = 0; i < 8192; ++i) lines += "y\r\n";
+    flood(STD_OUTPUT_HANDLE, lines);
+  }
+  if (mode == "no-newline-flood") flood(STD_OUTPUT_HANDLE, std::string(65536, 'a'));
+  if (mode == "slow-ready") Sleep(60000);
+  if (mode == "ready-then-flood") {
+    writeAll(STD_OUTPUT_HANDLE, kStarted);
+    speakerLog("said ready");
+    flood(STD_OUTPUT_HANDLE, std::string(65536, 'a'));
+  }
+}
+
 int serveAsSpeaker() {
   DWORD written = 0;
+  std::string mode = speakerMode();
+  if (!mode.empty()) {
+    speakerLog("mode " + mode);
+    misbehave(mode);
+  }
   if (GetFileAttributesW(L"C:\\standins\\refuse-speaker") != INVALID_FILE_ATTRIBUTES) {
     const char refusal[] =
         "Add-Type : Cannot add type. The assembly System.Speech could not be found.\r\n"
@@ -67,9 +128,9 @@ int serveAsSpeaker() {
   }
   speakerLog(wcsstr(GetCommandLineW(), L"UIAutomation") ? "script loads UI Automation" : "script speaks only");
   // "Stand-in Voice", as the speaker reports each installed voice.
-  const char started[] = "mode FullLanguage\r\ninstalled U3RhbmQtaW4gVm9pY2U= en-US\r\nready\r\n";
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), started, sizeof started - 1, &written, nullptr);
-  if (GetFileAttributesW(L"C:\\standins\\deaf-speaker") != INVALID_FILE_ATTRIBUTES) {
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), kStarted, sizeof kStarted - 1, &written, nullptr);
+  if (!mode.empty()) speakerLog("said ready");
+  if (mode == "never-reads" || GetFileAttributesW(L"C:\\standins\\deaf-speaker") != INVALID_FILE_ATTRIBUTES) {
     speakerLog("deaf");  // ready, and then never reads: its pipe fills
     Sleep(INFINITE);
   }
