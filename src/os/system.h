@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,10 +64,13 @@ class System {
   virtual std::optional<std::string> findSystemProgram(const std::string& program) = 0;
   // Starts the program at programPath (a full path) with the arguments and
   // the given environment ("NAME=value" entries), standard handles on the
-  // null device. With wait, returns once the child has exited. Returns true
-  // iff the child was started.
+  // null device. Without keepWaiting, returns at once. With it, returns once
+  // the child has exited, asking keepWaiting() every few milliseconds
+  // meanwhile: when it answers false the child is ended (TerminateProcess)
+  // and the call returns, so the wait is never longer than the caller
+  // allows. Returns true iff the child was started.
   virtual bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                             const std::vector<std::string>& environment, bool wait) = 0;
+                             const std::vector<std::string>& environment, const std::function<bool()>& keepWaiting) = 0;
   // As launchProcess without waiting, but with the standard handles on
   // pipes to the program (ChildProcess). Nothing when it cannot start.
   virtual std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath,

@@ -9,7 +9,7 @@ void openBrowserUI(System& system, long long port) {
   std::optional<std::string> program = system.findSystemProgram("rundll32");
   if (!program) return;
   system.launchProcess(*program, {"url.dll,FileProtocolHandler", controlPageAddress(port)}, system.environment(),
-                       /*wait=*/false);
+                       /*keepWaiting=*/nullptr);
 }
 
 }  // namespace vistrel

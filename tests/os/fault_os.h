@@ -177,8 +177,8 @@ class SystemWrapper : public System {
     return target_.findSystemProgram(program);
   }
   bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment, bool wait) override {
-    return target_.launchProcess(programPath, args, environment, wait);
+                     const std::vector<std::string>& environment, const std::function<bool()>& keepWaiting) override {
+    return target_.launchProcess(programPath, args, environment, keepWaiting);
   }
   std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
                                                   const std::vector<std::string>& environment) override {

@@ -232,7 +232,12 @@ void Speech::serveWaiting() {
 void Speech::runPowershell(const std::string& script, const std::vector<std::string>& environment) {
   std::optional<std::string> program = system_.findSystemProgram("powershell");
   if (!program) return;  // nothing to speak with
-  system_.launchProcess(*program, powershellArguments(script), environment, /*wait=*/true);
+  // Ended when the program stops, so none outlives it.
+  auto giveUpAt = std::chrono::steady_clock::now() + kCueLimit;
+  system_.launchProcess(*program, powershellArguments(script), environment, [this, giveUpAt] {
+    MutexLock lock(mutex_);
+    return state_ != SpeakerState::kStopped && std::chrono::steady_clock::now() < giveUpAt;
+  });
 }
 
 bool Speech::stop(std::chrono::milliseconds limit) {

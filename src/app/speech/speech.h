@@ -64,6 +64,9 @@ class Speech {
   static constexpr std::chrono::minutes kSpeakerIdleLimit{5};
   static constexpr std::chrono::seconds kSpeakerReadyLimit{10};
   static constexpr std::chrono::seconds kWriteLimit{1};
+  // A cue spoken by a PowerShell of its own is a few words: one still
+  // running after this is hung, and is ended.
+  static constexpr std::chrono::seconds kCueLimit{60};
 
   // log receives one line about the speaker, at most once a run; blocked is
   // called once if the computer's script policy lets no speech run. The
@@ -132,7 +135,7 @@ class Speech {
   // The newest cue for a PowerShell of its own, after the one under way.
   void serveByItself(const Request& request) REQUIRES(mutex_);
   void serveWaiting() EXCLUDES(mutex_);
-  void runPowershell(const std::string& script, const std::vector<std::string>& environment);
+  void runPowershell(const std::string& script, const std::vector<std::string>& environment) EXCLUDES(mutex_);
 
   System& system_;
   std::function<void(const std::string&)> log_;

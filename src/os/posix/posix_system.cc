@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -71,7 +72,7 @@ std::optional<std::string> findOnSearchPath(const std::string& program, const st
 }
 
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment, bool wait) {
+                   const std::vector<std::string>& environment, const std::function<bool()>& keepWaiting) {
   SpawnArrays arrays(programPath, args, environment);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -88,12 +89,23 @@ bool launchProcess(const std::string& programPath, const std::vector<std::string
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   };
-  if (wait) {
-    reap();
-  } else {
+  if (!keepWaiting) {
     std::thread(reap).detach();
+    return true;
   }
-  return true;
+  // No wait on a child that also watches another condition: it is looked
+  // at every 20 ms.
+  for (;;) {
+    int status = 0;
+    pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return true;
+    if (!keepWaiting()) {
+      ::kill(pid, SIGKILL);
+      reap();
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,10 +24,11 @@ std::vector<std::string> processEnvironment();
 std::optional<std::string> findOnSearchPath(const std::string& program, const std::string& pathValue);
 
 // Spawns programPath with args (argv[0] is the path itself) and the
-// environment, standard handles on /dev/null. With wait, reaps the child
-// before returning; otherwise a detached thread reaps it.
+// environment, standard handles on /dev/null. With keepWaiting, reaps the
+// child before returning, killing it once keepWaiting() answers false;
+// otherwise a detached thread reaps it.
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment, bool wait);
+                   const std::vector<std::string>& environment, const std::function<bool()>& keepWaiting);
 
 // As launchProcess without waiting, the standard handles on pipes.
 std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,

@@ -59,13 +59,20 @@ std::optional<std::string> SimSystem::findSystemProgram(const std::string& progr
 }
 
 bool SimSystem::launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                              const std::vector<std::string>& environment, bool wait) {
+                              const std::vector<std::string>& environment, const std::function<bool()>& keepWaiting) {
   {
     MutexLock lock(s_.mutex);
     // Logged as the Windows command line the Win32 build would pass.
     s_.logCall("CreateProcessW", joinWindowsCommandLine(programPath, args));
   }
-  return posix::launchProcess(programPath, args, environment, wait);
+  if (!keepWaiting) return posix::launchProcess(programPath, args, environment, nullptr);
+  // The child's ending is noted as the Win32 build's TerminateProcess.
+  return posix::launchProcess(programPath, args, environment, [this, &keepWaiting] {
+    if (keepWaiting()) return true;
+    MutexLock lock(s_.mutex);
+    s_.logCall("TerminateProcess");
+    return false;
+  });
 }
 
 namespace {

@@ -37,7 +37,7 @@ class SimSystem final : public System {
   std::vector<std::string> environment() override;
   std::optional<std::string> findSystemProgram(const std::string& program) override;
   bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment, bool wait) override;
+                     const std::vector<std::string>& environment, const std::function<bool()>& keepWaiting) override;
   std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
                                                   const std::vector<std::string>& environment) override;
   char pathSeparator() override;

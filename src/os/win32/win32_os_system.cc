@@ -45,8 +45,8 @@ class Win32System final : public System {
   }
 
   bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment, bool wait) override {
-    return win32::launchProcess(programPath, args, environment, wait);
+                     const std::vector<std::string>& environment, const std::function<bool()>& keepWaiting) override {
+    return win32::launchProcess(programPath, args, environment, keepWaiting);
   }
 
   std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,

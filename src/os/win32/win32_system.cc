@@ -229,7 +229,7 @@ class Win32Child final : public ChildProcess {
 }  // namespace
 
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment, bool wait) {
+                   const std::vector<std::string>& environment, const std::function<bool()>& keepWaiting) {
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   UniqueHandle nulIn(
       ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
@@ -238,7 +238,15 @@ bool launchProcess(const std::string& programPath, const std::vector<std::string
   if (!nulIn.valid() || !nulOut.valid()) return false;
   UniqueHandle process;
   if (!createChild(programPath, args, environment, nulIn.get(), nulOut.get(), nulOut.get(), &process)) return false;
-  if (wait) ::WaitForSingleObject(process.get(), INFINITE);
+  if (!keepWaiting) return true;
+  // Waited on in slices, so a child that never ends is ended once the
+  // caller stops waiting for it.
+  while (::WaitForSingleObject(process.get(), 20) == WAIT_TIMEOUT) {
+    if (!keepWaiting()) {
+      ::TerminateProcess(process.get(), 1);
+      break;
+    }
+  }
   return true;
 }
 

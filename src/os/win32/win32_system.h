@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ std::string getEnv(const std::string& name);
 std::vector<std::string> environment();
 std::optional<std::string> findSystemProgram(const std::string& program);
 bool launchProcess(const std::string& programPath, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment, bool wait);
+                   const std::vector<std::string>& environment, const std::function<bool()>& keepWaiting);
 std::unique_ptr<ChildProcess> startPipedProcess(const std::string& programPath, const std::vector<std::string>& args,
                                                 const std::vector<std::string>& environment);
 bool readFile(const std::string& path, std::string* contents, std::size_t maxBytes);

@@ -303,9 +303,13 @@ TEST_F(SpeakerTest, NoMisbehavingSpeakerHoldsTheProgramOrOutlivesIt) {
 }
 
 // Where every cue is a PowerShell of its own and PowerShell hangs: one runs
-// at a time, only the newest waits, and none starts after the program stops.
+// at a time, only the newest waits, none starts after the program stops,
+// and the one running then is ended.
 TEST_F(SpeakerTest, CuesOfTheirOwnRunOneAtATimeAndNoneAfterStop) {
-  installSpeaker("printf 'VL_SAY=%s\\n' \"$VL_SAY\" >&9\nexec /bin/sleep 2\n");
+  // The first cue takes two seconds; any later one hangs.
+  installSpeaker(
+      "printf 'VL_SAY=%s\\n' \"$VL_SAY\" >&9\necho \"pid $$\" >&9\n"
+      "[ \"$VL_SAY\" = first ] && exec /bin/sleep 2\nexec /bin/sleep 600\n");
   speech().useResidentSpeakerForTesting(false);
   speech().speakAsync("first");
   waitFor([&] { return linesStarting("VL_SAY=").size() == 1; });  // it speaks (for two seconds)
@@ -313,11 +317,17 @@ TEST_F(SpeakerTest, CuesOfTheirOwnRunOneAtATimeAndNoneAfterStop) {
   waitFor([&] { return linesStarting("VL_SAY=").size() >= 2; });
   EXPECT_EQ(linesStarting("VL_SAY="), (std::vector<std::string>{"VL_SAY=first", "VL_SAY=cue 499"}))
       << "then only the newest of those that waited";
+  waitFor([&] { return linesStarting("pid ").size() >= 2; });
   speech().speakAsync("after");
-  EXPECT_FALSE(speech().stop(std::chrono::milliseconds(10))) << "the running one is left to end by itself";
+  EXPECT_TRUE(speech().stop(std::chrono::seconds(30))) << "the running one is ended, not waited for";
+  EXPECT_FALSE(sim.scene.callsNamed("TerminateProcess").empty());
   speech().speakAsync("too late");
-  speech().waitIdleForTesting();  // the running one has ended
+  speech().waitIdleForTesting();
   EXPECT_EQ(linesStarting("VL_SAY=").size(), 2u) << "nothing started after stop";
+  for (const std::string& line : linesStarting("pid ")) {
+    pid_t pid = static_cast<pid_t>(std::stol(line.substr(4)));
+    waitFor([&] { return ::kill(pid, 0) != 0; });  // ended and reaped
+  }
 }
 
 }  // namespace
