@@ -40,8 +40,9 @@ std::optional<rect> readRect(const JsonValue& value) {
   return rect{edges[0], edges[1], edges[2], edges[3]};
 }
 
-// Many times the longest entry the program writes (about 200 bytes).
-constexpr std::size_t kMaxEntryBytes = 1024;
+// Twice the longest entry the program writes (about 260 bytes, with every
+// number at its longest).
+constexpr std::size_t kMaxEntryBytes = 512;
 
 std::string_view withoutByteOrderMark(std::string_view text) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";

@@ -27,9 +27,18 @@ TEST(StageJournalCodec, ABomIsReadAndADamagedJournalGivesItsWholeEntries) {
   std::map<windowHandle, SavedWindow> withoutSecond = windows;
   withoutSecond.erase(windowHandle{0x20});
   EXPECT_EQ(salvageStageJournal(damaged), withoutSecond);
-  EXPECT_TRUE(salvageStageJournal(std::string(256 * 1024, '{')).empty());
+  constexpr std::int32_t kFar = -2147483647 - 1;
+  std::map<windowHandle, SavedWindow> longest{
+      {windowHandle{9007199254740992ULL}, SavedWindow{{kFar, kFar, kFar, kFar},
+                                                      {kFar, kFar, kFar, kFar},
+                                                      false,
+                                                      4294967295u,
+                                                      4294967295u,
+                                                      rect{kFar, kFar, kFar, kFar}}}};
+  EXPECT_EQ(salvageStageJournal(encodeStageJournal(longest) + "x"), longest) << "the longest entry is read whole";
+  EXPECT_TRUE(salvageStageJournal(std::string(64 * 1024, '{')).empty());
   std::string nested;
-  while (nested.size() < 256 * 1024) nested += "{\"a\":[";
+  while (nested.size() < 64 * 1024) nested += "{\"a\":[";
   EXPECT_TRUE(salvageStageJournal(nested).empty());
 }
 
