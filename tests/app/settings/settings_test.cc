@@ -570,8 +570,11 @@ TEST_F(SettingsTest, AWriteThatFailsHalfWayLeavesTheOldFile) {
   system.failNextReplaceAfter(40);
   app.settings().saveConfig();
   EXPECT_EQ(settingsFile(), kDefaults);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home + "/.config/vistrel"), {}), 1)
-      << "no temporary file is left behind";
+  // (vistrel.log may be there too: a failed save is logged.)
+  for (const auto& entry : std::filesystem::directory_iterator(home + "/.config/vistrel")) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+        << "no temporary file is left behind: " << entry.path();
+  }
   app.settings().saveConfig();
   EXPECT_NE(settingsFile().find("\"spokenCues\": true"), std::string::npos);
 }
