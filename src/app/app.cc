@@ -245,6 +245,7 @@ StatusInputs App::statusInputs() {
     MutexLock lock(statusMutex_);
     inputs.checkProblem = checkProblem_;
   }
+  inputs.unsavedSettings = settings_.unsavedFiles();
   for (const auto& [window, saved] : stage_.savedWindows()) {
     if (saved.maximized) continue;  // left as it was: nothing on stage
     ++(saved.mode == FitMode::kFitHorizontalWidth ? inputs.nativeFitWidth : inputs.nativeFitScreen);

@@ -82,12 +82,20 @@ KeyBindingMap decodeKeyBindings(std::string_view text, std::vector<std::string>*
   std::vector<Command> fromFile;
   for (const auto& [name, value] : document->members) {
     std::optional<Command> command = commandNamed(name);
-    if (!command || !value.isArray()) continue;
+    if (!command) continue;
+    if (!value.isArray()) {
+      if (refused) refused->push_back(name + ": not a list of keys");
+      continue;
+    }
     std::vector<KeyCombo> combos;
     bool wellFormed = true;
     for (const JsonValue& entry : value.items) {
       std::optional<KeyCombo> combo = entry.isString() ? parseKeyCombo(entry.string) : std::nullopt;
       if (!combo) {
+        if (refused) {
+          refused->push_back(name + ": " + (entry.isString() ? "\"" + entry.string + "\" is" : "an entry is") +
+                             " not a key combination");
+        }
         wellFormed = false;
         break;
       }

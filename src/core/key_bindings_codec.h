@@ -30,8 +30,9 @@ namespace vistrel {
 
 using KeyBindingMap = std::map<Command, std::vector<KeyCombo>>;
 KeyBindingMap defaultKeyBindings();
-// Each entry left out for holding a combination no hotkey may be
-// (hotkeyRefusal) is told in *refused, as "<command>: <why>".
+// Each entry of a command left out (not a list, a combination that cannot
+// be read or that no hotkey may be, hotkeyRefusal) is told in *refused, as
+// "<command>: <why>".
 KeyBindingMap decodeKeyBindings(std::string_view text, std::vector<std::string>* refused = nullptr);
 std::string encodeKeyBindings(const KeyBindingMap& bindings);
 

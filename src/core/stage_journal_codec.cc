@@ -40,6 +40,16 @@ std::optional<rect> readRect(const JsonValue& value) {
   return rect{edges[0], edges[1], edges[2], edges[3]};
 }
 
+// Twice the longest entry the program writes (about 260 bytes, with every
+// number at its longest).
+constexpr std::size_t kMaxEntryBytes = 512;
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kMark.size()) == kMark) text.remove_prefix(kMark.size());
+  return text;
+}
+
 std::optional<std::pair<windowHandle, SavedWindow>> readEntry(const JsonValue& value) {
   if (!value.isObject()) return std::nullopt;
   std::optional<double> window, process, thread;
@@ -98,6 +108,7 @@ std::string encodeStageJournal(const std::map<windowHandle, SavedWindow>& window
 }
 
 std::optional<std::map<windowHandle, SavedWindow>> decodeStageJournal(std::string_view text) {
+  text = withoutByteOrderMark(text);
   // Four levels: the document, its list, each window and its rectangles.
   std::optional<JsonValue> document = parseWholeJson(text, 4);
   if (!document || !document->isObject()) return std::nullopt;
@@ -109,6 +120,20 @@ std::optional<std::map<windowHandle, SavedWindow>> decodeStageJournal(std::strin
       if (auto entry = readEntry(item)) windows.insert(*entry);
     }
   });
+  return windows;
+}
+
+std::map<windowHandle, SavedWindow> salvageStageJournal(std::string_view text) {
+  text = withoutByteOrderMark(text);
+  std::map<windowHandle, SavedWindow> windows;
+  // An entry holds no object, so each "{" but the document's opens one.
+  // Each is read from at most kMaxEntryBytes: however the text is damaged,
+  // the salvage reads each byte a bounded number of times.
+  for (std::size_t start = text.find('{'); start != std::string_view::npos; start = text.find('{', start + 1)) {
+    std::optional<JsonValue> item = parseFirstJson(text.substr(start, kMaxEntryBytes));
+    if (!item) continue;
+    if (auto entry = readEntry(*item)) windows.insert(*entry);
+  }
   return windows;
 }
 

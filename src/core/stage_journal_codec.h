@@ -21,7 +21,13 @@ namespace vistrel {
 
 std::string encodeStageJournal(const std::map<windowHandle, SavedWindow>& windows);
 // Nothing when the text is no JSON object; an entry with a member missing
-// or out of range is left out.
+// or out of range is left out. A UTF-8 byte-order mark before it is
+// skipped (an editor may add one).
 std::optional<std::map<windowHandle, SavedWindow>> decodeStageJournal(std::string_view text);
+// What can still be read of a journal decodeStageJournal cannot read (a
+// stray byte after it, a cut, a damaged entry): every entry that is whole
+// by itself, before or after the damage, read as decodeStageJournal reads
+// an entry. The first of two entries for one window counts.
+std::map<windowHandle, SavedWindow> salvageStageJournal(std::string_view text);
 
 }  // namespace vistrel

@@ -66,6 +66,13 @@ std::string encodeStatus(const StatusInputs& status) {
   writer.string("windows");
   writer.key("stageText");
   writer.string(stageSentence(status));
+  // Only while there is one: the reply is otherwise as it always was.
+  if (!status.unsavedSettings.empty()) {
+    writer.key("unsavedSettings");
+    writer.beginArray();
+    for (const std::string& name : status.unsavedSettings) writer.string(name);
+    writer.endArray();
+  }
   writer.key("version");
   writer.string(kVersion);
   writer.endObject();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "src/core/stage_config.h"
 
@@ -22,6 +23,9 @@ struct StatusInputs {
   // While the last "Check this PC" found a main feature unusable, what the
   // status line and the tray tip say of it; empty otherwise.
   std::string checkProblem;
+  // The settings files whose last save failed (read-only, a full disk), by
+  // name ("config.json"): what was changed holds for this run only.
+  std::vector<std::string> unsavedSettings;
   friend bool operator==(const StatusInputs&, const StatusInputs&) = default;
 };
 

@@ -7,6 +7,41 @@
 namespace vistrel {
 namespace {
 
+// A byte-order mark is read past; a damaged journal gives every entry that
+// is whole by itself, and a pile of braces costs no more than a bounded
+// read of each.
+TEST(StageJournalCodec, ABomIsReadAndADamagedJournalGivesItsWholeEntries) {
+  std::map<windowHandle, SavedWindow> windows{
+      {windowHandle{0x10}, SavedWindow{{100, 100, 700, 400}, {0, 0, 960, 520}, false, 40, 44}},
+      {windowHandle{0x20}, SavedWindow{{10, 10, 300, 200}, {0, 0, 960, 520}, false, 50, 54}},
+      {windowHandle{0x30}, SavedWindow{{-8, -8, 968, 528}, {-8, -8, 968, 528}, true, 60, 64}},
+  };
+  std::string text = encodeStageJournal(windows);
+  EXPECT_EQ(decodeStageJournal("\xEF\xBB\xBF" + text), windows);
+  EXPECT_FALSE(decodeStageJournal(text + "x"));
+  EXPECT_EQ(salvageStageJournal(text + "x"), windows);
+  std::string cut = text.substr(0, text.find("{\"window\":48") + 20);
+  EXPECT_EQ(salvageStageJournal(cut), (std::map<windowHandle, SavedWindow>{*windows.begin(), *++windows.begin()}));
+  std::string damaged = text;
+  damaged[damaged.find("\"process\":50") + 9] = '}';
+  std::map<windowHandle, SavedWindow> withoutSecond = windows;
+  withoutSecond.erase(windowHandle{0x20});
+  EXPECT_EQ(salvageStageJournal(damaged), withoutSecond);
+  constexpr std::int32_t kFar = -2147483647 - 1;
+  std::map<windowHandle, SavedWindow> longest{
+      {windowHandle{9007199254740992ULL}, SavedWindow{{kFar, kFar, kFar, kFar},
+                                                      {kFar, kFar, kFar, kFar},
+                                                      false,
+                                                      4294967295u,
+                                                      4294967295u,
+                                                      rect{kFar, kFar, kFar, kFar}}}};
+  EXPECT_EQ(salvageStageJournal(encodeStageJournal(longest) + "x"), longest) << "the longest entry is read whole";
+  EXPECT_TRUE(salvageStageJournal(std::string(64 * 1024, '{')).empty());
+  std::string nested;
+  while (nested.size() < 64 * 1024) nested += "{\"a\":[";
+  EXPECT_TRUE(salvageStageJournal(nested).empty());
+}
+
 TEST(StageJournalCodec, RoundTripsAndLeavesOutWhatItCannotUse) {
   std::map<windowHandle, SavedWindow> windows{
       {windowHandle{0x10244}, SavedWindow{{100, 100, 700, 400}, {-7, 0, 1927, 1047}, false, 4000, 4004}},

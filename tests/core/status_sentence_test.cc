@@ -8,6 +8,20 @@
 namespace vistrel {
 namespace {
 
+// A settings file whose saves fail is one member more, only while there is
+// one: the rest of the reply stays as it is.
+TEST(StatusReply, NamesTheUnsavedSettingsFilesOnlyWhenThereAreAny) {
+  StatusInputs status;
+  std::string plain = encodeStatus(status);
+  EXPECT_EQ(plain.find("unsavedSettings"), std::string::npos) << plain;
+  status.unsavedSettings = {"config.json", "hotkeys.json"};
+  std::string said = encodeStatus(status);
+  std::string member = R"("unsavedSettings":["config.json","hotkeys.json"],)";
+  std::size_t at = said.find(member);
+  ASSERT_NE(at, std::string::npos) << said;
+  EXPECT_EQ(said.substr(0, at) + said.substr(at + member.size()), plain);
+}
+
 TEST(StageSentence, SaysWhatIsOnStageInWords) {
   struct Case {
     bool magActive;

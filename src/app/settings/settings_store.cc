@@ -1,5 +1,6 @@
 #include "src/app/settings/settings_store.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "src/core/command_table.h"
@@ -41,114 +42,137 @@ void SettingsStore::load() {
     system_.removeStaleTemporaries(pathBesideConfig(name));
   }
   loadConfig();
-  std::string text;
-  if (readKnownFile(pathBesideConfig(kViewFile), &text)) {
-    if (std::optional<ViewSettings> view = decodeViewSettings(text)) {
-      MutexLock save(saveMutex_);
-      MutexLock lock(mutex_);
-      view_ = *view;
-      viewOnDisk_ = OnDisk<ViewSettings>{text, *view};
-    }
-  }
-  std::vector<std::string> refused;
-  bool keysRead = readKnownFile(pathBesideConfig(kKeysFile), &text);
-  KeyBindingMap bindings = keysRead ? decodeKeyBindings(text, &refused) : defaultKeyBindings();
-  for (const std::string& why : refused)
-    note("hotkeys.json: an entry left out, its command keeps its default keys: " + why);
-  MutexLock save(saveMutex_);
-  if (keysRead) keysOnDisk_ = OnDisk<KeyBindingMap>{text, bindings};
-  MutexLock lock(mutex_);
-  keyBindings_ = std::move(bindings);
+  loadView();
+  loadKeys();
 }
 
+std::string SettingsStore::nameOf(const std::string& path) { return fileNameOf(path, system_.pathSeparator()); }
+
 bool SettingsStore::readKnownFile(const std::string& path, std::string* text) {
-  if (!system_.readFile(path, text)) {
-    leaveAloneIfThere(path);
-    return false;
-  }
-  return usableOrKeptAside(path, *text);
+  if (system_.readFile(path, text)) return true;
+  MutexLock save(saveMutex_);
+  leaveAloneIfThere(path);
+  return false;
 }
 
 bool SettingsStore::leaveAloneIfThere(const std::string& path) {
   if (!system_.pathExists(path)) return false;
   // It is there but cannot be read (this user may not, or it is over
   // 1 MiB): what it holds is nobody's to replace, so it is not saved over.
-  note("settings: " + fileNameOf(path, system_.pathSeparator()) +
-       " is there but could not be read (no permission, or over 1 MiB): it is left as it is and not saved over");
-  MutexLock save(saveMutex_);
-  leftAlone_.insert(path);
+  if (leftAlone_.insert(path).second) {
+    note("settings: " + nameOf(path) +
+         " is there but could not be read (no permission, or over 1 MiB): it is left as it is and not saved over");
+  }
   return true;
 }
 
-bool SettingsStore::usableOrKeptAside(const std::string& path, const std::string& text) {
-  std::optional<JsonValue> document = parseWholeJson(text);
-  if (document && document->isObject()) return true;
-  MutexLock save(saveMutex_);
-  unreadable_[path] = text;
-  note("settings: " + fileNameOf(path, system_.pathSeparator()) +
-       " could not be read (not a JSON object); it is kept as " + fileNameOf(path, system_.pathSeparator()) +
+void SettingsStore::keepAside(const std::string& path, const std::string& text, bool atStart) {
+  std::vector<std::string>& kept = unreadable_[path];
+  if (!kept.empty() && kept.back() == text) return;
+  kept.push_back(text);
+  note("settings: " + nameOf(path) + (atStart ? " could not be read" : " was edited into what could not be read") +
+       " (not a JSON object, or a value or an entry that cannot be used); it is kept as " + nameOf(path) +
        ".unreadable before it is next saved");
-  return false;
 }
 
 void SettingsStore::loadConfig() {
   std::string text;
   bool read = system_.readFile(configPath(), &text);
+  MutexLock save(saveMutex_);
   // A file there that cannot be read is no first start either.
   bool found = read || leaveAloneIfThere(configPath());
-  {
-    MutexLock lock(mutex_);
-    configFound_ = found;
-  }
-  if (!read || !usableOrKeptAside(configPath(), text)) return;
-  std::optional<StageConfig> decoded = decodeStageConfig(text);
-  if (!decoded) return;
-  MutexLock save(saveMutex_);
+  std::optional<StageConfig> decoded = read ? decodeStageConfig(text) : std::nullopt;
+  if (read && !decoded) keepAside(configPath(), text, /*atStart=*/true);
   MutexLock lock(mutex_);
-  config_ = applyDecodedConfig(config_, *decoded);
-  configOnDisk_ = OnDisk<StageConfig>{text, config_};
+  configFound_ = found;
+  if (decoded) config_ = applyDecodedConfig(config_, *decoded);
+  configOnDisk_ = OnDisk<StageConfig>{read ? std::optional(text) : std::nullopt, config_};
 }
 
-std::optional<std::string> SettingsStore::editedOnDisk(const std::string& path, const std::string& text) {
+void SettingsStore::loadView() {
+  std::string text;
+  bool read = readKnownFile(pathBesideConfig(kViewFile), &text);
+  std::optional<ViewSettings> decoded = read ? decodeViewSettings(text) : std::nullopt;
+  MutexLock save(saveMutex_);
+  if (read && !decoded) keepAside(pathBesideConfig(kViewFile), text, /*atStart=*/true);
+  MutexLock lock(mutex_);
+  if (decoded) view_ = *decoded;
+  viewOnDisk_ = OnDisk<ViewSettings>{read ? std::optional(text) : std::nullopt, view_};
+}
+
+void SettingsStore::loadKeys() {
+  std::string text;
+  bool read = readKnownFile(pathBesideConfig(kKeysFile), &text);
+  std::vector<std::string> refused;
+  std::optional<JsonValue> document = read ? parseWholeJson(text) : std::nullopt;
+  bool usable = document && document->isObject();
+  KeyBindingMap bindings = usable ? decodeKeyBindings(text, &refused) : defaultKeyBindings();
+  for (const std::string& why : refused)
+    note("hotkeys.json: an entry left out, its command keeps its default keys: " + why);
+  MutexLock save(saveMutex_);
+  if (read && (!usable || !refused.empty())) keepAside(pathBesideConfig(kKeysFile), text, /*atStart=*/true);
+  keysOnDisk_ = OnDisk<KeyBindingMap>{read ? std::optional(text) : std::nullopt, bindings};
+  MutexLock lock(mutex_);
+  keyBindings_ = std::move(bindings);
+}
+
+std::optional<std::string> SettingsStore::editedOnDisk(const std::string& path,
+                                                       const std::optional<std::string>& last) {
   std::string now;
-  if (!system_.readFile(path, &now) || now == text) return std::nullopt;
-  // A broken edit is left to the next start, which keeps it aside as any
-  // unreadable file.
-  std::optional<JsonValue> document = parseWholeJson(now);
-  if (!document || !document->isObject()) return std::nullopt;
+  if (!system_.readFile(path, &now)) {
+    // Gone since: a save may write it again. Anything else there that
+    // cannot be read (a link to no file yet, a device) is for the save to
+    // follow or refuse.
+    if (!system_.pathExists(path)) leftAlone_.erase(path);
+    return std::nullopt;
+  }
+  leftAlone_.erase(path);  // readable since (made smaller, or readable by this user)
+  if (last && now == *last) return std::nullopt;
   return now;
 }
 
 void SettingsStore::mergeEditsOnDisk() {
-  if (!configOnDisk_) return;
-  std::optional<std::string> text = editedOnDisk(configPath(), configOnDisk_->text);
-  std::optional<StageConfig> decoded = text ? decodeStageConfig(*text) : std::nullopt;
-  if (!decoded) return;
-  const StageConfig& base = configOnDisk_->value;
+  std::optional<std::string> text = editedOnDisk(configPath(), configOnDisk_.text);
+  if (!text) return;
+  std::optional<StageConfig> decoded = decodeStageConfig(*text);
+  if (!decoded) {
+    keepAside(configPath(), *text, /*atStart=*/false);
+    return;
+  }
+  const StageConfig& base = configOnDisk_.value;
   StageConfig theirs = applyDecodedConfig(base, *decoded);
   MutexLock lock(mutex_);
   keepTheirEdits(configFields(), config_, base, theirs);
 }
 
 void SettingsStore::mergeViewEditsOnDisk() {
-  if (!viewOnDisk_) return;
-  std::optional<std::string> text = editedOnDisk(pathBesideConfig(kViewFile), viewOnDisk_->text);
-  std::optional<ViewSettings> theirs = text ? decodeViewSettings(*text) : std::nullopt;
-  if (!theirs) return;
-  const ViewSettings& base = viewOnDisk_->value;
+  std::optional<std::string> text = editedOnDisk(pathBesideConfig(kViewFile), viewOnDisk_.text);
+  if (!text) return;
+  std::optional<ViewSettings> theirs = decodeViewSettings(*text);
+  if (!theirs) {
+    keepAside(pathBesideConfig(kViewFile), *text, /*atStart=*/false);
+    return;
+  }
+  const ViewSettings& base = viewOnDisk_.value;
   MutexLock lock(mutex_);
   keepTheirEdits(viewFields(), view_, base, *theirs);
 }
 
 void SettingsStore::mergeKeyEditsOnDisk(KeyBindingMap* bindings) {
-  if (!keysOnDisk_) return;
-  std::optional<std::string> text = editedOnDisk(pathBesideConfig(kKeysFile), keysOnDisk_->text);
+  std::optional<std::string> text = editedOnDisk(pathBesideConfig(kKeysFile), keysOnDisk_.text);
   if (!text) return;
+  std::optional<JsonValue> document = parseWholeJson(*text);
+  if (!document || !document->isObject()) {
+    keepAside(pathBesideConfig(kKeysFile), *text, /*atStart=*/false);
+    return;
+  }
   std::vector<std::string> refused;
   KeyBindingMap theirs = decodeKeyBindings(*text, &refused);
   for (const std::string& why : refused)
     note("hotkeys.json: an entry of a hand edit left out, its command keeps its default keys: " + why);
-  const KeyBindingMap& base = keysOnDisk_->value;
+  // The entries that could be read are taken; the file as written is kept.
+  if (!refused.empty()) keepAside(pathBesideConfig(kKeysFile), *text, /*atStart=*/false);
+  const KeyBindingMap& base = keysOnDisk_.value;
   std::vector<Command> taken;
   for (auto& [command, combos] : *bindings) {
     auto before = base.find(command);
@@ -236,33 +260,77 @@ bool SettingsStore::saveStageJournal(const std::function<std::map<windowHandle, 
 }
 
 std::optional<std::map<windowHandle, SavedWindow>> SettingsStore::readStageJournal() {
+  std::string path = pathBesideConfig(kJournalFile);
   std::string text;
-  if (!system_.readFile(pathBesideConfig(kJournalFile), &text)) return std::nullopt;
-  return decodeStageJournal(text);
+  if (!system_.readFile(path, &text)) {
+    MutexLock save(saveMutex_);
+    leaveAloneIfThere(path);
+    return std::nullopt;
+  }
+  if (std::optional<std::map<windowHandle, SavedWindow>> windows = decodeStageJournal(text)) return windows;
+  std::map<windowHandle, SavedWindow> salvaged = salvageStageJournal(text);
+  MutexLock save(saveMutex_);
+  unreadable_[path].push_back(text);
+  note("settings: stage.json could not be read whole (not one JSON object: a stray byte, a cut, a damaged entry); " +
+       std::to_string(salvaged.size()) + " whole window entries were read from it, and it is kept as " +
+       "stage.json.unreadable before it is next saved");
+  return salvaged;
 }
 
 bool SettingsStore::replaceFile(const std::string& path, const std::string& text) {
-  if (leftAlone_.count(path)) return false;
+  if (leftAlone_.count(path)) {
+    noteWhetherSaved(path, false);
+    return false;
+  }
   system_.createDirectories(parentDirectory(path, system_.pathSeparator()));
-  if (auto kept = unreadable_.find(path); kept != unreadable_.end()) {
-    // Kept whole, once: the next saves replace only the file itself. The
-    // copies of earlier runs move up a number (.unreadable.1 to .4), so a
-    // second broken file never replaces the first one's copy.
-    std::string base = path + ".unreadable";
+  writeKeptCopies(path);
+  // A temporary file renamed over the old one: a crash, a full disk or a
+  // power cut mid-save leaves the previous file, never half a file. A
+  // failed save leaves no temporary file behind, nor any a crash left.
+  bool saved = system_.replaceFileAtomically(path, text);
+  if (!saved) system_.removeStaleTemporaries(path);
+  noteWhetherSaved(path, saved);
+  return saved;
+}
+
+void SettingsStore::writeKeptCopies(const std::string& path) {
+  auto kept = unreadable_.find(path);
+  if (kept == unreadable_.end()) return;
+  // Each kept whole, once: the next saves replace only the file itself.
+  // The copies of earlier runs move up a number (.unreadable.1 to .4), so a
+  // second broken file never replaces the first one's copy.
+  std::string base = path + ".unreadable";
+  for (const std::string& text : kept->second) {
     for (int n = kKeptUnreadableCopies - 1; n >= 1; --n) {
       std::string older;
       std::string from = n == 1 ? base : base + "." + std::to_string(n - 1);
       if (system_.readFile(from, &older)) system_.replaceFileAtomically(base + "." + std::to_string(n), older);
     }
-    system_.replaceFileAtomically(base, kept->second);
-    unreadable_.erase(kept);
+    system_.replaceFileAtomically(base, text);
   }
-  // A temporary file renamed over the old one: a crash, a full disk or a
-  // power cut mid-save leaves the previous file, never half a file. A
-  // failed save leaves no temporary file behind, nor any a crash left.
-  if (system_.replaceFileAtomically(path, text)) return true;
-  system_.removeStaleTemporaries(path);
-  return false;
+  unreadable_.erase(kept);
+}
+
+void SettingsStore::noteWhetherSaved(const std::string& path, bool saved) {
+  std::string name = nameOf(path);
+  if (name == kJournalFile) return;  // a stage that cannot be journaled says so itself
+  {
+    MutexLock lock(mutex_);
+    auto listed = std::find(unsaved_.begin(), unsaved_.end(), name);
+    if (saved == (listed == unsaved_.end())) return;
+    if (saved) {
+      unsaved_.erase(listed);
+    } else {
+      unsaved_.push_back(name);
+    }
+  }
+  // Once each time its saves start failing, not at every save; a file left
+  // alone was logged when it was found.
+  if (!saved && !leftAlone_.count(path)) {
+    note("settings: " + name +
+         " could not be saved (is it read-only, or the disk full?): changes hold until Vistrel quits, and each "
+         "change tries again");
+  }
 }
 
 }  // namespace vistrel

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/base/mutex.h"
 #include "src/base/win_types.h"
@@ -40,10 +41,12 @@ class SettingsStore {
 
   // Start-up: removes the temporary files of saves that a crash or a kill
   // cut short, then reads the three files. A missing or unusable file
-  // leaves its part as it is (the defaults); one that exists but holds no
-  // JSON object (a typo, a byte-order mark) is copied to
-  // "<name>.unreadable" before the first save replaces it, so a hand edit
-  // is never lost.
+  // leaves its part as it is (the defaults); one that exists but cannot be
+  // taken whole (no JSON object, a typo, a byte-order mark, a value of the
+  // wrong type, a key entry left out) is copied to "<name>.unreadable"
+  // before the first save replaces it, so a hand edit is never lost. The
+  // same holds for a file edited so while the program runs, found by the
+  // save about to replace it.
   void load() EXCLUDES(saveMutex_, mutex_);
 
   // Whether load() found a settings file to read: none means a first start.
@@ -89,8 +92,19 @@ class SettingsStore {
   // taken inside the save lock, so the save that comes last holds the
   // newest windows. False when the file could not be written.
   bool saveStageJournal(const std::function<std::map<windowHandle, SavedWindow>()>& current) EXCLUDES(saveMutex_);
-  // The journal on disk; nothing when there is none or it is unusable.
-  std::optional<std::map<windowHandle, SavedWindow>> readStageJournal();
+  // The journal on disk; nothing when there is none or it cannot be read at
+  // all (no permission, over 1 MiB: logged, and never saved over this run).
+  // One that is damaged gives what salvageStageJournal reads of it, and is
+  // kept as "stage.json.unreadable" before it is next saved (logged).
+  std::optional<std::map<windowHandle, SavedWindow>> readStageJournal() EXCLUDES(saveMutex_);
+
+  // The files whose last save failed (read-only, a full disk, left alone
+  // as unreadable): by name, in the order found. What was changed holds
+  // for this run only.
+  std::vector<std::string> unsavedFiles() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return unsaved_;
+  }
 
   std::string configPath();
   std::string pathBesideConfig(std::string_view fileName);
@@ -101,25 +115,38 @@ class SettingsStore {
   // save leaves no temporary file behind.
   bool replaceFile(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
   void loadConfig() EXCLUDES(saveMutex_, mutex_);
+  void loadView() EXCLUDES(saveMutex_, mutex_);
+  void loadKeys() EXCLUDES(saveMutex_, mutex_);
   // updateView's change and save, under the save lock.
   void saveView(const std::function<void(ViewSettings&)>& change) EXCLUDES(saveMutex_, mutex_);
   // Before a save: settings changed by hand in the file since it was read
   // or written, and not by this run since, are taken from the file, for
-  // every row of the file (src/core/settings_fields.h).
+  // every row of the file (src/core/settings_fields.h). A file that was
+  // missing or unusable when last read is merged the same way once it is
+  // there and usable: against what this run held then.
   void mergeEditsOnDisk() REQUIRES(saveMutex_) EXCLUDES(mutex_);
   void mergeViewEditsOnDisk() REQUIRES(saveMutex_) EXCLUDES(mutex_);
   void mergeKeyEditsOnDisk(KeyBindingMap* bindings) REQUIRES(saveMutex_);
   // The file's text now, where it is readable and differs from what was
-  // last read or written (text); nothing otherwise.
-  std::optional<std::string> editedOnDisk(const std::string& path, const std::string& text) REQUIRES(saveMutex_);
-  // Reads a file; one that is there but unusable is noted to be kept aside.
+  // last read or written (last: nothing when no file was there); nothing
+  // otherwise. A file left alone that is readable or gone since may be
+  // saved again.
+  std::optional<std::string> editedOnDisk(const std::string& path, const std::optional<std::string>& last)
+      REQUIRES(saveMutex_);
+  // Reads a file; one there that cannot be read at all is left alone.
   bool readKnownFile(const std::string& path, std::string* text) EXCLUDES(saveMutex_);
   // After a read that failed: whether something is there all the same (not
-  // readable by this user, or too large), which is then never saved over.
-  bool leaveAloneIfThere(const std::string& path) EXCLUDES(saveMutex_);
-  // Whether a file's text is a JSON object; if not, it is noted to be kept
-  // aside before the file's next save.
-  bool usableOrKeptAside(const std::string& path, const std::string& text) EXCLUDES(saveMutex_);
+  // readable by this user, or too large), which is then not saved over.
+  bool leaveAloneIfThere(const std::string& path) REQUIRES(saveMutex_);
+  // A file's text that cannot be taken whole: copied to "<name>.unreadable"
+  // by the file's next save (logged).
+  void keepAside(const std::string& path, const std::string& text, bool atStart) REQUIRES(saveMutex_);
+  // Copies what keepAside noted for the file, numbered as at start.
+  void writeKeptCopies(const std::string& path) REQUIRES(saveMutex_);
+  // After a save: a settings file is listed while its saves fail (logged
+  // once).
+  void noteWhetherSaved(const std::string& path, bool saved) REQUIRES(saveMutex_) EXCLUDES(mutex_);
+  std::string nameOf(const std::string& path);
   void note(const std::string& line) {
     if (note_) note_(line);
   }
@@ -128,22 +155,24 @@ class SettingsStore {
   std::function<void(const std::string&)> note_;
   std::function<void()> viewChanged_;
   Mutex saveMutex_ ACQUIRED_BEFORE(mutex_);
-  // Files found unusable at load, with what they held: kept aside before
-  // their first save.
-  std::map<std::string, std::string> unreadable_ GUARDED_BY(saveMutex_);
-  // Files there that could not be read at load: never saved over this run.
+  // Files found unusable, with what they held, oldest first: kept aside
+  // before their next save.
+  std::map<std::string, std::vector<std::string>> unreadable_ GUARDED_BY(saveMutex_);
+  // Files there that could not be read: never saved over while so.
   std::set<std::string> leftAlone_ GUARDED_BY(saveMutex_);
-  // A file as last read or written, and what it then held: the common
-  // base of this run's changes and a hand edit made meanwhile.
+  // A file as last read or written (nothing when none was there), and what
+  // this run then held of it: the common base of this run's changes and a
+  // hand edit made meanwhile.
   template <typename Value>
   struct OnDisk {
-    std::string text;
+    std::optional<std::string> text;
     Value value;
   };
-  std::optional<OnDisk<StageConfig>> configOnDisk_ GUARDED_BY(saveMutex_);
-  std::optional<OnDisk<ViewSettings>> viewOnDisk_ GUARDED_BY(saveMutex_);
-  std::optional<OnDisk<KeyBindingMap>> keysOnDisk_ GUARDED_BY(saveMutex_);
+  OnDisk<StageConfig> configOnDisk_ GUARDED_BY(saveMutex_);
+  OnDisk<ViewSettings> viewOnDisk_ GUARDED_BY(saveMutex_);
+  OnDisk<KeyBindingMap> keysOnDisk_ GUARDED_BY(saveMutex_) = {std::nullopt, defaultKeyBindings()};
   Mutex mutex_;
+  std::vector<std::string> unsaved_ GUARDED_BY(mutex_);
   StageConfig config_ GUARDED_BY(mutex_);
   bool configFound_ GUARDED_BY(mutex_) = false;
   // view.json: whether the view follows the text caret and keyboard focus

@@ -364,14 +364,19 @@ void Stage::restore(bool asyncMoves) {
   }
   feedback_.show("Restored");
   if (wasOptical) front_.opticalStageChanged();
-  bool hadSaved;
   {
     SavedWindowsClaim claim(record_);
-    hadSaved = !claim.saved().empty();
     // Each on its own: one that cannot be put back does not keep the others.
-    for (const auto& [window, saved] : claim.saved()) putBack(window, saved, asyncMoves);
+    // Each leaves the journal once its move back has returned: a stage of
+    // another window while one hangs journals the windows still staged.
+    // Posted moves return at once, and are journaled once for all.
+    for (const auto& [window, saved] : claim.saved()) {
+      putBack(window, saved, asyncMoves);
+      claim.done(window);
+      if (!asyncMoves) savedWindowsChanged();
+    }
+    if (asyncMoves && !claim.saved().empty()) savedWindowsChanged();
   }
-  if (hadSaved) savedWindowsChanged();
   feedback_.cue("Restored");
 }
 

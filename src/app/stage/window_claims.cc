@@ -28,8 +28,13 @@ SavedWindowsClaim::SavedWindowsClaim(StageRecord& record) : record_(record) {
     }
     return true;
   });
-  saved_.swap(record.savedRects);
+  saved_ = record.savedRects;
   for (const auto& entry : saved_) record.claimedWindows.insert(entry.first);
+}
+
+void SavedWindowsClaim::done(windowHandle window) {
+  MutexLock lock(record_.mutex);
+  record_.savedRects.erase(window);
 }
 
 SavedWindowsClaim::~SavedWindowsClaim() {

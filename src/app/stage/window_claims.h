@@ -28,9 +28,11 @@ class WindowClaim {
   std::vector<windowHandle> windows_;
 };
 
-// Takes every saved rectangle out of the record, with a claim on each of
-// those windows, once no other command is moving any of them. The claims
-// last for the scope.
+// Claims every window the record has saved, once no other command is
+// moving any of them, with a copy of their entries. The entries stay in the
+// record, and so in the journal any other command writes meanwhile, until
+// done(window) takes one out, when that window's own move back has
+// returned. The claims last for the scope.
 class SavedWindowsClaim {
  public:
   explicit SavedWindowsClaim(StageRecord& record) EXCLUDES(record.mutex);
@@ -39,6 +41,8 @@ class SavedWindowsClaim {
   SavedWindowsClaim& operator=(const SavedWindowsClaim&) = delete;
 
   const std::map<windowHandle, SavedWindow>& saved() const { return saved_; }
+  // The window is back: its entry leaves the record (its claim stays).
+  void done(windowHandle window) EXCLUDES(record_.mutex);
 
  private:
   StageRecord& record_;

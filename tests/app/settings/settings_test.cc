@@ -14,7 +14,9 @@
 #include <thread>
 #include <utility>
 
+#include "src/base/win_constants.h"
 #include "src/core/filters.h"
+#include "src/core/key_bindings_codec.h"
 #include "src/core/settings_fields.h"
 #include "src/core/view_codec.h"
 #include "src/json/json_reader.h"
@@ -312,6 +314,122 @@ TEST_F(HandEditTest, AHandEditOfAnyMemberSurvivesTheNextSave) {
                                                  [this] { return app.settings().view(); }});
 }
 
+// Each settings file, edited by hand while the program runs, then another
+// of its settings saved: a usable edit is taken, a broken one is kept
+// aside (and logged) before the save replaces it, and a file made while
+// none was there, or fixed after it was unreadable at start, is taken like
+// one read at start.
+TEST_F(SettingsTest, EveryHandEditIsTakenOrKeptAside) {
+  struct File {
+    const char* name;
+    const char* edit;                   // one setting changed by hand
+    std::vector<const char*> broken;    // typos
+    std::function<void()> saveAnother;  // a change of another setting, saved
+    std::function<bool()> editTaken;    // the program holds the edit
+  };
+  auto keysOfZoomIn = [this] {
+    std::vector<KeyCombo> combos = app.settings().keyBindings()[Command::kZoomIn];
+    return combos.size() == 1 && formatKeyCombo(combos[0]) == "Ctrl+Shift+F9";
+  };
+  const std::vector<File> files = {
+      {"config.json",
+       R"({"spokenCues": true})",
+       {R"({"spokenCues": tru})", R"({"spokenCues": "yes"})"},
+       [this] { app.vision().cycleFilter(); },
+       [this] { return config().spokenCues; }},
+      {"view.json",
+       R"({"zoomStep": 1})",
+       {R"({"zoomStep": 1,})", "\xEF\xBB\xBF{\"zoomStep\": 1}"},
+       [this] { app.settings().setFollowCaret(!app.settings().view().followCaret); },
+       [this] { return app.settings().view().zoomStep == ZoomStep::kWhole; }},
+      {"hotkeys.json",
+       R"({"zoomIn": ["Ctrl+Shift+F9"]})",
+       {R"({"zoomIn": ["Ctrl+Shift+F9"])", R"({"zoomIn": ["Ctrl+Shift+F99"]})"},
+       [this] {
+         KeyBindingMap bindings = app.settings().keyBindings();
+         bindings[Command::kQuit] = bindings[Command::kQuit].empty()
+                                        ? std::vector<KeyCombo>{{MOD_CONTROL | MOD_ALT, 0x7C}}
+                                        : std::vector<KeyCombo>{};
+         ASSERT_TRUE(app.settings().setKeyBindings(&bindings));
+       },
+       keysOfZoomIn},
+  };
+  const std::string dir = home + "/.config/vistrel";
+  auto read = [&](const std::string& name) {
+    std::string text;
+    return sim.system.readFile(dir + "/" + name, &text) ? text : std::string("(none)");
+  };
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(sim.system.writeFile(dir + "/" + name, text));
+  };
+  std::string notes;  // what the log is told
+  app.settings().setNoteListener([&](const std::string& line) { notes += line + "\n"; });
+  auto removeFiles = [&] {
+    for (const File& file : files) {
+      for (const char* suffix : {"", ".unreadable", ".unreadable.1"})
+        std::filesystem::remove(dir + "/" + file.name + suffix);
+    }
+  };
+  auto startAfresh = [&] {
+    notes.clear();
+    removeFiles();
+    resetSettings();
+    app.settings().updateView([](ViewSettings& v) { v = ViewSettings{}; });
+    KeyBindingMap defaults = defaultKeyBindings();
+    ASSERT_TRUE(app.settings().setKeyBindings(&defaults));
+    removeFiles();
+  };
+  for (const File& file : files) {
+    SCOPED_TRACE(file.name);
+    for (const char* broken : file.broken) {
+      SCOPED_TRACE(broken);
+      startAfresh();
+      app.loadSettings();
+      file.saveAnother();  // the program's own file
+      write(file.name, broken);
+      file.saveAnother();
+      EXPECT_EQ(read(std::string(file.name) + ".unreadable"), broken) << "the broken edit is kept aside";
+      EXPECT_NE(read(file.name), broken) << "and the file saved anew";
+      EXPECT_NE(notes.find(std::string(file.name) + " was edited into what could not be read"), std::string::npos)
+          << notes;
+      file.saveAnother();
+      EXPECT_EQ(read(std::string(file.name) + ".unreadable"), broken) << "kept once";
+      EXPECT_EQ(read(std::string(file.name) + ".unreadable.1"), "(none)");
+    }
+    {
+      SCOPED_TRACE("made while none was there");
+      startAfresh();
+      app.loadSettings();
+      write(file.name, file.edit);
+      file.saveAnother();
+      EXPECT_TRUE(file.editTaken()) << read(file.name);
+    }
+    {
+      SCOPED_TRACE("fixed after it was unreadable at start");
+      startAfresh();
+      write(file.name, file.broken[0]);
+      app.loadSettings();
+      EXPECT_FALSE(file.editTaken());
+      write(file.name, file.edit);
+      file.saveAnother();
+      EXPECT_TRUE(file.editTaken()) << read(file.name);
+      EXPECT_EQ(read(std::string(file.name) + ".unreadable"), file.broken[0]) << "what start found is kept";
+      EXPECT_NE(notes.find(std::string(file.name) + " could not be read"), std::string::npos) << notes;
+    }
+    {
+      SCOPED_TRACE("edited after it was read at start");
+      startAfresh();
+      file.saveAnother();
+      app.loadSettings();
+      write(file.name, file.edit);
+      file.saveAnother();
+      EXPECT_TRUE(file.editTaken()) << read(file.name);
+      EXPECT_EQ(read(std::string(file.name) + ".unreadable"), "(none)");
+    }
+  }
+}
+
 TEST_F(SettingsTest, TemporaryFilesOfInterruptedSavesAreRemoved) {
   writeSettings(kDefaults);
   std::string dir = home + "/.config/vistrel";
@@ -422,14 +540,41 @@ TEST_F(SettingsTest, ReadOnlyFileFailsSilentlyAndStaysUntouched) {
   EXPECT_EQ(config().filter, "smartInvert") << "the change holds in memory";
 }
 
+// A read-only file is said in the status and logged once, not at every
+// save; made writable again, it is saved and no longer said.
+TEST_F(SettingsTest, AReadOnlyFileIsSaidInTheStatusAndLoggedOnce) {
+  writeSettings(kDefaults);
+  std::filesystem::permissions(app.settings().configPath(), std::filesystem::perms::owner_read);
+  for (int save = 0; save < 3; ++save) app.vision().cycleFilter();
+  EXPECT_EQ(settingsFile(), kDefaults);
+  EXPECT_EQ(app.settings().unsavedFiles(), std::vector<std::string>{"config.json"});
+  EXPECT_NE(app.statusReplyBody().find(R"("unsavedSettings":["config.json"])"), std::string::npos)
+      << app.statusReplyBody();
+  std::string log;
+  ASSERT_TRUE(sim.system.readFile(home + "/.config/vistrel/vistrel.log", &log));
+  const std::string line = "config.json could not be saved (is it read-only";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "once: " << log;
+
+  std::filesystem::permissions(app.settings().configPath(),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  app.vision().cycleFilter();
+  EXPECT_EQ(decodeStageConfig(settingsFile())->filter, config().filter);
+  EXPECT_TRUE(app.settings().unsavedFiles().empty());
+  EXPECT_EQ(app.statusReplyBody().find("unsavedSettings"), std::string::npos);
+}
+
 TEST_F(SettingsTest, AWriteThatFailsHalfWayLeavesTheOldFile) {
   writeSettings(kDefaults);
   setConfig([](StageConfig& c) { c.spokenCues = true; });
   system.failNextReplaceAfter(40);
   app.settings().saveConfig();
   EXPECT_EQ(settingsFile(), kDefaults);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home + "/.config/vistrel"), {}), 1)
-      << "no temporary file is left behind";
+  // (vistrel.log may be there too: a failed save is logged.)
+  for (const auto& entry : std::filesystem::directory_iterator(home + "/.config/vistrel")) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+        << "no temporary file is left behind: " << entry.path();
+  }
   app.settings().saveConfig();
   EXPECT_NE(settingsFile().find("\"spokenCues\": true"), std::string::npos);
 }

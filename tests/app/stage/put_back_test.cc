@@ -4,8 +4,11 @@
 // window really took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/app/stage_fixture.h"
 
@@ -104,6 +107,102 @@ TEST_F(PutBackTest, TheJournalHoldsTheRectangleTheWindowTook) {
   next.start();
   EXPECT_EQ(sim.scene.windowRect(window), kWindowRect) << "put back at the next start";
   next.shutdown();
+}
+
+// A restore waiting on a window that has stopped answering: the windows
+// still staged stay in the journal, so a stage of another window meanwhile
+// (then a kill) loses none of them; each leaves it once its move is back.
+TEST_F(PutBackTest, ARestoreWaitingOnAHungWindowKeepsTheOthersJournaled) {
+  app.stage().toggle("fitScreen");
+  windowHandle second = stageAnother(rect{500, 300, 900, 500});
+  ASSERT_LT(window, second) << "the hung window is put back first";
+  desktop.hangWindow(window);
+  std::thread restore([this] { app.stage().restore(); });
+  waitFor([&] { return desktop.blockedWindowMoves() == 1; });
+  windowHandle third = stageAnother(rect{50, 420, 350, 510});
+  std::optional<std::map<windowHandle, SavedWindow>> journal = app.settings().readStageJournal();
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(journal->size(), 3u) << "the hung window, the one waiting behind it, and the new one";
+  EXPECT_EQ(journal->count(window) + journal->count(second) + journal->count(third), 3u);
+  desktop.releaseHungWindow(window);
+  restore.join();
+  journal = app.settings().readStageJournal();
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(journal->size(), 1u);
+  EXPECT_EQ(journal->count(third), 1u) << "staged after the restore began: still staged";
+  EXPECT_EQ(sim.scene.windowRect(window), kWindowRect);
+  EXPECT_EQ(sim.scene.windowRect(second), (rect{500, 300, 900, 500}));
+}
+
+// A journal a start cannot read whole is never thrown away: it is kept as
+// stage.json.unreadable (logged) and every entry whole in it is put back;
+// a byte-order mark is no damage; one too large to read is left as it is.
+TEST_F(PutBackTest, AStartPutsBackWhatADamagedJournalStillHolds) {
+  const rect staged{0, 0, 960, 520};
+  std::vector<windowHandle> windows = {window, sim.scene.addWindow(rect{10, 20, 300, 200}, WS_THICKFRAME),
+                                       sim.scene.addWindow(rect{400, 20, 800, 300}, WS_THICKFRAME)};
+  std::vector<std::string> entries;
+  for (windowHandle w : windows) {
+    rect r = *sim.scene.windowRect(w);
+    std::uint32_t process = 0;
+    std::uint32_t thread = sim.desktop.GetWindowThreadProcessId(w, &process);
+    entries.push_back("{\"window\":" + std::to_string(handleValue(w)) + ",\"process\":" + std::to_string(process) +
+                      ",\"thread\":" + std::to_string(thread) + ",\"rect\":[" + std::to_string(r.Left) + "," +
+                      std::to_string(r.Top) + "," + std::to_string(r.Right) + "," + std::to_string(r.Bottom) +
+                      "],\"staged\":[0,0,960,520],\"maximized\":false}");
+  }
+  std::vector<rect> originals;
+  for (windowHandle w : windows) originals.push_back(*sim.scene.windowRect(w));
+  const std::string whole = "{\"windows\":[" + entries[0] + "," + entries[1] + "," + entries[2] + "]}";
+  std::string damagedEntry = entries[1];
+  damagedEntry[damagedEntry.find(':')] = ';';
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<bool> putBack;
+    bool keptAside;
+  };
+  const std::vector<Case> cases = {
+      {"a byte-order mark", "\xEF\xBB\xBF" + whole, {true, true, true}, false},
+      {"a stray byte after it", whole + "x", {true, true, true}, true},
+      {"cut short in the last entry", whole.substr(0, whole.size() - 30), {true, true, false}, true},
+      {"a damaged entry",
+       "{\"windows\":[" + entries[0] + "," + damagedEntry + "," + entries[2] + "]}",
+       {true, false, true},
+       true},
+      {"over 1 MiB", whole + std::string(1024 * 1024, ' '), {false, false, false}, false},
+  };
+  const std::string dir = home + "/.config/vistrel";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (windowHandle w : windows) sim.desktop.SetWindowPos(w, kNoWindow, 0, 0, 960, 520, 0);
+    std::ofstream(dir + "/stage.json") << c.text;
+    {
+      App next(Os{desktop, sim.shell, sim.magnifier, sim.clock, system});  // the start after a kill
+      next.start();
+      next.shutdown();
+    }
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      EXPECT_EQ(sim.scene.windowRect(windows[i]), c.putBack[i] ? originals[i] : staged) << "window " << i;
+    }
+    std::string kept;
+    EXPECT_EQ(sim.system.readFile(dir + "/stage.json.unreadable", &kept), c.keptAside);
+    if (c.keptAside) {
+      EXPECT_EQ(kept, c.text);
+    }
+    std::string log = logText();
+    if (c.keptAside) {
+      EXPECT_NE(log.find("stage.json could not be read whole"), std::string::npos) << log;
+      std::size_t read = std::count(c.putBack.begin(), c.putBack.end(), true);
+      EXPECT_NE(log.find(std::to_string(read) + " whole window entries were read"), std::string::npos) << log;
+    }
+    if (c.text.size() > System::kMaxReadFileBytes) {
+      EXPECT_NE(log.find("stage.json is there but could not be read"), std::string::npos) << log;
+      EXPECT_EQ(std::filesystem::file_size(dir + "/stage.json"), c.text.size()) << "left as it is";
+    }
+  }
 }
 
 }  // namespace
