@@ -5,6 +5,7 @@
 
 #include "src/app/stage/window_claims.h"
 #include "src/base/win_constants.h"
+#include "src/core/check_window_class.h"
 #include "src/core/display_names.h"
 #include "src/core/filters.h"
 #include "src/core/native_fit.h"
@@ -298,8 +299,11 @@ StageTarget Stage::findTargetWindow() {
   // is staged instead, and if that is one of them too, nothing is.
   // So does a minimised window (its rectangle is the icon's, far off screen),
   // and a cloaked one (on another virtual desktop, or the Start menu or
-  // Search while hidden: DWMWA_CLOAKED).
-  auto noWindow = [this](windowHandle w) { return !present(w) || isShellWindow(w) || isMinimised(w) || isCloaked(w); };
+  // Search while hidden: DWMWA_CLOAKED), and "Check this PC"'s own window,
+  // which stays on top while it is checked.
+  auto noWindow = [this](windowHandle w) {
+    return !present(w) || isShellWindow(w) || isMinimised(w) || isCloaked(w) || isCheckWindow(w);
+  };
   if (window == front_.ownWindow() || noWindow(window)) window = desktop_.GetForegroundWindow();
   if (noWindow(window)) return target;
   rect bounds;
@@ -323,6 +327,12 @@ bool Stage::isShellWindow(windowHandle window) {
   char16_t name[64];
   std::int32_t length = desktop_.GetClassNameW(window, name, 64);
   return length > 0 && isShellWindowClass(std::u16string_view(name, static_cast<std::size_t>(length)));
+}
+
+bool Stage::isCheckWindow(windowHandle window) {
+  char16_t name[64];
+  std::int32_t length = desktop_.GetClassNameW(window, name, 64);
+  return length > 0 && std::u16string_view(name, static_cast<std::size_t>(length)) == kCheckWindowClass;
 }
 
 bool Stage::isWindowResizable(windowHandle window) {

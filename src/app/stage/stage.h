@@ -68,11 +68,14 @@ class Stage {
 
   // The top-level window under the cursor, or the foreground window when the
   // cursor is over nothing, over the program's own hidden window, over the
-  // desktop or a taskbar, or over a minimised window.
+  // desktop or a taskbar, over a minimised window or over the check's own
+  // window.
   StageTarget findTargetWindow();
   // True iff the window has WS_THICKFRAME or WS_MAXIMIZEBOX.
   bool isWindowResizable(windowHandle window);
   bool isShellWindow(windowHandle window);
+  // "Check this PC"'s own window, of this Vistrel or another.
+  bool isCheckWindow(windowHandle window);
 
   LiveStage live() { return record_.live(); }
   std::map<windowHandle, rect> savedRects() EXCLUDES(record_.mutex);

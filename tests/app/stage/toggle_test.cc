@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "src/core/check_window_class.h"
 #include "src/core/filters.h"
 #include "src/core/status_codec.h"
 #include "tests/app/stage_fixture.h"
@@ -78,6 +79,35 @@ TEST_F(ToggleTest, TheDesktopAndTheTaskbarsAreNeverTargets) {
       EXPECT_EQ(std::get<std::int64_t>(call.args[0]), static_cast<std::int64_t>(window));
     if (c.staged && magActive()) {
       EXPECT_EQ(app.stage().live().targetRect, kWindowRect);
+    }
+    app.stage().restore();
+  }
+}
+
+// "Check this PC"'s window stays on top while it is checked: a stage asked
+// for meanwhile takes the foreground window, never the check's, natively or
+// under a magnified view.
+TEST_F(ToggleTest, TheCheckWindowIsNeverATarget) {
+  windowHandle checks = sim.scene.addWindow({200, 150, 680, 470}, WS_THICKFRAME);  // on top, under the cursor
+  sim.scene.setWindowClass(checks, std::u16string(kCheckWindowClass));
+  struct Case {
+    const char* engine;
+    windowHandle foreground;
+    bool staged;  // the window beneath, through the foreground
+  };
+  for (const Case& c : std::vector<Case>{{"smartHybrid", window, true},
+                                         {"opticalStage", window, true},
+                                         {"smartHybrid", checks, false},
+                                         {"opticalStage", checks, false}}) {
+    setConfig(c.engine);
+    sim.scene.setForeground(c.foreground);
+    sim.scene.clearCalls();
+    app.stage().toggle("fitScreen");
+    EXPECT_EQ(!moves().empty() || magActive(), c.staged) << c.engine;
+    for (const SimCall& call : moves())
+      EXPECT_EQ(std::get<std::int64_t>(call.args[0]), static_cast<std::int64_t>(window)) << c.engine;
+    if (magActive()) {
+      EXPECT_EQ(app.stage().live().targetWindow, window) << c.engine;
     }
     app.stage().restore();
   }
