@@ -87,6 +87,7 @@ void App::loadSettings() {
 
 void App::start(Purpose purpose) {
   loadSettings();
+  if (purpose == Purpose::kReportBesideRunning) return;
   bool magReady = view_.start();
   if (purpose == Purpose::kReport) return;
   ownsScreen_ = true;

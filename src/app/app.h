@@ -68,8 +68,13 @@ class App {
   // start, pushes the unmagnified screen and neutral colours (whatever a run
   // that crashed left there) and puts back the windows a run that did not
   // end left natively staged (stage.json). A report only reads the
-  // settings: it touches neither the screen, the journal nor the log.
-  enum class Purpose { kRun, kReport };
+  // settings: it touches neither the screen, the journal nor the log. A
+  // report beside a running Vistrel does not even start the magnifier: the
+  // full-screen magnifier is the screen's, not a process's
+  // ("MagSetFullscreenTransform", "MagUninitialize" on learn.microsoft.com),
+  // so a second program's calls may reach the running one's view and the
+  // colours it shows.
+  enum class Purpose { kRun, kReport, kReportBesideRunning };
   void start(Purpose purpose = Purpose::kRun);
   // A run that found no settings file: the control page opens once, with
   // its welcome (view.json's "welcome", until "Got it"), and the settings
