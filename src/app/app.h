@@ -139,7 +139,15 @@ class App {
   // check.json as the last check wrote it; empty when there is none.
   std::string lastCheckReport();
 
-  // The status as the API and the report show it, copied now.
+  // The status as the API and the report show it, copied now as one
+  // snapshot: with the stage held still (Stage::holdStill), then, under
+  // their own locks taken inside the stage's, the message before the
+  // settings. Every command changes the stage or the settings first and
+  // says its message after, and an optical stage comes on screen (magActive)
+  // together with its message under the stage's lock; so a copy may show a
+  // change whose message is still to come, but never a message beside a
+  // stage or settings from before it, nor a stage on screen beside the
+  // message from before it.
   StatusInputs statusInputs();
   // GET /api/status: the encoded status, reused while nothing in it changed
   // (the page polls it, and most polls find nothing new).
@@ -151,6 +159,8 @@ class App {
  private:
   // Each natively staged window put back, its move posted to its thread.
   void putBackForCrash();
+  // statusInputs' copy, with the stage's lock held.
+  StatusInputs statusWhileStill(const LiveStage& live, const std::map<windowHandle, SavedWindow>& savedWindows);
   Os os_;
   FrontRelay front_;
   SettingsStore settings_;

@@ -251,6 +251,7 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
   }
   rect monitor = monitorOf(target.window).RcMonitor;
   double fit = fitToMonitor(target.visible, monitor, mode.value());
+  std::uint64_t stage;
   {
     MutexLock lock(record_.mutex);
     LiveStage& live = record_.live_;
@@ -258,7 +259,8 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
       live.extraZoom = kRaisedZoom;
     }
     live.magActive = true;
-    ++live.opticalStages;
+    live.viewShown = false;
+    stage = ++live.opticalStages;
     live.targetWindow = target.window;
     live.targetRect = target.visible;
     live.monitorRect = monitor;
@@ -270,8 +272,11 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
   }
   // The first view now (then whenever something moves it). Where the
   // magnifier refuses it (another full-screen magnifier holds the screen),
-  // no stage is on: nothing was magnified.
-  if (!view_.refreshAndConfirm(kFirstViewWait)) {
+  // no stage is on: nothing was magnified. Where it does not answer in time,
+  // the stage stays on and is said to be once the magnifier takes its view
+  // (firstViewTaken).
+  View::Confirmation first = view_.refreshAndConfirm(kFirstViewWait);
+  if (first == View::Confirmation::kRefused) {
     {
       MutexLock lock(record_.mutex);
       record_.live_.magActive = false;
@@ -281,11 +286,30 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
     feedback_.tell(unavailable);
     return;
   }
-  feedback_.show(mode == FitMode::kFitHorizontalWidth ? "Magnified to fill the screen's width"
-                                                      : "Magnified to fill the screen");
+  if (first == View::Confirmation::kTaken) markShown(stage);
   front_.opticalStageChanged();
-  feedback_.cue(mode == FitMode::kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");
+  if (first == View::Confirmation::kTaken) {
+    feedback_.cue(mode == FitMode::kFitHorizontalWidth ? "Optical horizontal width stage"
+                                                       : "Optical full screen stage");
+  }
 }
+
+bool Stage::markShown(std::uint64_t stage) {
+  {
+    MutexLock lock(record_.mutex);
+    LiveStage& live = record_.live_;
+    if (!live.magActive || live.opticalStages != stage || live.viewShown) return false;
+    live.viewShown = true;
+    // Said under the stage's lock: a status copied under it (holdStill)
+    // never has the stage on beside the message from before it.
+    feedback_.showUntold(live.fitMode == FitMode::kFitHorizontalWidth ? "Magnified to fill the screen's width"
+                                                                      : "Magnified to fill the screen");
+  }
+  feedback_.tellShown();
+  return true;
+}
+
+void Stage::firstViewTaken(std::uint64_t stage) { markShown(stage); }
 
 StageTarget Stage::findTargetWindow() {
   StageTarget target;
@@ -367,6 +391,7 @@ void Stage::restore(bool asyncMoves) {
     MutexLock lock(record_.mutex);
     wasOptical = record_.live_.magActive;
     record_.live_.magActive = false;
+    record_.live_.viewShown = false;
     record_.live_.extraZoom = kMinZoom;
     // Queued with the stage switched off: no view composed while the stage
     // was on is pushed after it.
@@ -415,6 +440,7 @@ void Stage::endOpticalStageForShutdown(bool evenWithNoStage) {
   MutexLock lock(record_.mutex);
   bool staged = record_.live_.magActive;
   record_.live_.magActive = false;  // no later frame finds the stage on
+  record_.live_.viewShown = false;
   if (staged || evenWithNoStage) view_.showUnmagnified(viewInputs());
 }
 

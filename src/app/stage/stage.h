@@ -78,6 +78,21 @@ class Stage {
   bool isCheckWindow(windowHandle window);
 
   LiveStage live() { return record_.live(); }
+  // Hands `read` the live stage and the saved windows with the stage's lock
+  // held, and returns what it returns: what else `read` copies, under locks
+  // that come after the stage's (the settings', the status board's, the
+  // view's) and never across a wait, is of the same instant as the stage.
+  template <typename Read>
+  auto holdStill(Read read) EXCLUDES(record_.mutex) {
+    MutexLock lock(record_.mutex);
+    const LiveStage& live = record_.live_;
+    const std::map<windowHandle, SavedWindow>& saved = record_.savedRects;
+    return read(live, saved);
+  }
+  // The magnifier took the first view of optical stage number `stage`
+  // (View::setFirstViewListener): if it is still on, it is on screen now,
+  // and said to be. Any thread, no lock held.
+  void firstViewTaken(std::uint64_t stage) EXCLUDES(record_.mutex);
   std::map<windowHandle, rect> savedRects() EXCLUDES(record_.mutex);
   std::map<windowHandle, SavedWindow> savedWindows() EXCLUDES(record_.mutex);
   // Puts one saved window back, if its handle still names the window that
@@ -109,6 +124,9 @@ class Stage {
   // The text said and spoken when there is no magnifier to stage with.
   void stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
                       const char* unavailable = kMagnifierUnavailable);
+  // Marks optical stage number `stage` shown and says so at the same
+  // instant, if that stage is still on and not yet shown; true iff it did.
+  bool markShown(std::uint64_t stage) EXCLUDES(record_.mutex);
   monitorInfo monitorOf(windowHandle window);
   bool moveWindow(windowHandle window, const rect& to, std::uint32_t flags);
   bool isMinimised(windowHandle window);

@@ -113,6 +113,43 @@ TEST_F(ToggleTest, TheCheckWindowIsNeverATarget) {
   }
 }
 
+// An optical stage is said to be on (the status's magActive, the message)
+// only once the magnifier took its first view: never while another
+// magnifier refuses it, nor while the magnifier hangs in the call; a view
+// taken late puts it on then.
+TEST_F(ToggleTest, AStageIsOnOnlyOnceTheMagnifierTookItsView) {
+  struct Case {
+    const char* name;
+    bool hang;  // else refused
+    const char* messageMeanwhile;
+    bool onOnceFree;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"refused", false, "Magnifier unavailable", false}, {"hung", true, "Ready", true}}) {
+    HangingMagnifier magnifier{sim.magnifier};
+    App other{Os{desktop, sim.shell, magnifier, sim.clock, system}};
+    other.startViewForTesting();
+    other.settings().updateConfig([](StageConfig& config) { config.engine = Engine::kOpticalStage; });
+    if (c.hang) magnifier.hangTransforms();
+    sim.magnifier.setTransformRefused(!c.hang);
+    other.stage().toggle("fitScreen");  // waits for the first view at most Stage::kFirstViewWait
+    StatusInputs meanwhile = other.statusInputs();
+    EXPECT_FALSE(meanwhile.magActive) << c.name;
+    EXPECT_EQ(meanwhile.lastMessage, c.messageMeanwhile) << c.name;
+
+    sim.magnifier.setTransformRefused(false);
+    magnifier.releaseTransforms();
+    other.view().waitIdleForTesting();
+    other.waitIdleForTesting();
+    if (c.onOnceFree) waitFor([&] { return other.statusInputs().magActive; });
+    StatusInputs after = other.statusInputs();
+    EXPECT_EQ(after.magActive, c.onOnceFree) << c.name;
+    EXPECT_EQ(after.lastMessage, c.onOnceFree ? "Magnified to fill the screen" : c.messageMeanwhile) << c.name;
+    other.stage().restore();
+    other.shutdown();
+  }
+}
+
 TEST_F(ToggleTest, TheOpticalFitUsesTheVisibleFrame) {
   // Windows 10 and 11 frames: 7 invisible pixels left, right and bottom.
   sim.scene.setInvisibleBorders(window, {7, 0, 7, 7});
