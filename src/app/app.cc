@@ -236,9 +236,11 @@ std::string App::lastCheckReport() {
 }
 
 StatusInputs App::statusInputs() {
-  return stage_.holdStill([this](const LiveStage& live, const std::map<windowHandle, SavedWindow>& savedWindows) {
-    return statusWhileStill(live, savedWindows);
+  StatusInputs inputs;
+  stage_.holdStill([&](const LiveStage& live, const std::map<windowHandle, SavedWindow>& savedWindows) {
+    inputs = statusWhileStill(live, savedWindows);
   });
+  return inputs;
 }
 
 StatusInputs App::statusWhileStill(const LiveStage& live, const std::map<windowHandle, SavedWindow>& savedWindows) {

@@ -46,6 +46,11 @@ std::map<windowHandle, rect> Stage::savedRects() {
   return rects;
 }
 
+void Stage::holdStill(const StillReader& read) {
+  MutexLock lock(record_.mutex);
+  read(record_.live_, record_.savedRects);
+}
+
 std::map<windowHandle, SavedWindow> Stage::savedWindows() {
   MutexLock lock(record_.mutex);
   return record_.savedRects;

@@ -79,16 +79,11 @@ class Stage {
 
   LiveStage live() { return record_.live(); }
   // Hands `read` the live stage and the saved windows with the stage's lock
-  // held, and returns what it returns: what else `read` copies, under locks
-  // that come after the stage's (the settings', the status board's, the
-  // view's) and never across a wait, is of the same instant as the stage.
-  template <typename Read>
-  auto holdStill(Read read) EXCLUDES(record_.mutex) {
-    MutexLock lock(record_.mutex);
-    const LiveStage& live = record_.live_;
-    const std::map<windowHandle, SavedWindow>& saved = record_.savedRects;
-    return read(live, saved);
-  }
+  // held: what else `read` copies, under locks that come after the stage's
+  // (the settings', the status board's, the view's) and never across a
+  // wait, is read while the stage cannot change.
+  using StillReader = std::function<void(const LiveStage& live, const std::map<windowHandle, SavedWindow>& saved)>;
+  void holdStill(const StillReader& read) EXCLUDES(record_.mutex);
   // The magnifier took the first view of optical stage number `stage`
   // (View::setFirstViewListener): if it is still on, it is on screen now,
   // and said to be. Any thread, no lock held.
