@@ -63,6 +63,8 @@ App::App(const Os& os, OnDemandPool::ThreadStarter starter)
   // A worker writes it: the view thread never waits for the disk.
   view_.setLogListener(
       [this](const std::string& line) { (void)actions_.inBackground([this, line] { log_.write(line); }); });
+  view_.setFirstViewListener(
+      [this](std::uint64_t stage) { (void)actions_.inBackground([this, stage] { stage_.firstViewTaken(stage); }); });
   view_.setTargetLostListener(
       [this](std::uint64_t stage) { (void)actions_.inBackground([this, stage] { stage_.endLostStage(stage); }); });
 }
@@ -87,6 +89,7 @@ void App::loadSettings() {
 
 void App::start(Purpose purpose) {
   loadSettings();
+  if (purpose == Purpose::kReportBesideRunning) return;
   bool magReady = view_.start();
   if (purpose == Purpose::kReport) return;
   ownsScreen_ = true;
@@ -233,20 +236,27 @@ std::string App::lastCheckReport() {
 }
 
 StatusInputs App::statusInputs() {
-  LiveStage live = stage_.live();
   StatusInputs inputs;
+  stage_.holdStill([&](const LiveStage& live, const std::map<windowHandle, SavedWindow>& savedWindows) {
+    inputs = statusWhileStill(live, savedWindows);
+  });
+  return inputs;
+}
+
+StatusInputs App::statusWhileStill(const LiveStage& live, const std::map<windowHandle, SavedWindow>& savedWindows) {
+  StatusInputs inputs;
+  inputs.lastMessage = status_.lastMessage();  // before the settings it may tell of
   inputs.config = settings_.config();
   inputs.extraZoom = live.extraZoom;
   inputs.fitMode = live.fitMode;
-  inputs.lastMessage = status_.lastMessage();
-  inputs.magActive = live.magActive;
+  inputs.magActive = live.magActive && live.viewShown;
   inputs.magReady = view_.magReady();
   {
     MutexLock lock(statusMutex_);
     inputs.checkProblem = checkProblem_;
   }
   inputs.unsavedSettings = settings_.unsavedFiles();
-  for (const auto& [window, saved] : stage_.savedWindows()) {
+  for (const auto& [window, saved] : savedWindows) {
     if (saved.maximized) continue;  // left as it was: nothing on stage
     ++(saved.mode == FitMode::kFitHorizontalWidth ? inputs.nativeFitWidth : inputs.nativeFitScreen);
   }

@@ -68,8 +68,13 @@ class App {
   // start, pushes the unmagnified screen and neutral colours (whatever a run
   // that crashed left there) and puts back the windows a run that did not
   // end left natively staged (stage.json). A report only reads the
-  // settings: it touches neither the screen, the journal nor the log.
-  enum class Purpose { kRun, kReport };
+  // settings: it touches neither the screen, the journal nor the log. A
+  // report beside a running Vistrel does not even start the magnifier: the
+  // full-screen magnifier is the screen's, not a process's
+  // ("MagSetFullscreenTransform", "MagUninitialize" on learn.microsoft.com),
+  // so a second program's calls may reach the running one's view and the
+  // colours it shows.
+  enum class Purpose { kRun, kReport, kReportBesideRunning };
   void start(Purpose purpose = Purpose::kRun);
   // A run that found no settings file: the control page opens once, with
   // its welcome (view.json's "welcome", until "Got it"), and the settings
@@ -134,7 +139,15 @@ class App {
   // check.json as the last check wrote it; empty when there is none.
   std::string lastCheckReport();
 
-  // The status as the API and the report show it, copied now.
+  // The status as the API and the report show it, copied now as one
+  // snapshot: with the stage held still (Stage::holdStill), then, under
+  // their own locks taken inside the stage's, the message before the
+  // settings. Every command changes the stage or the settings first and
+  // says its message after, and an optical stage comes on screen (magActive)
+  // together with its message under the stage's lock; so a copy may show a
+  // change whose message is still to come, but never a message beside a
+  // stage or settings from before it, nor a stage on screen beside the
+  // message from before it.
   StatusInputs statusInputs();
   // GET /api/status: the encoded status, reused while nothing in it changed
   // (the page polls it, and most polls find nothing new).
@@ -146,6 +159,8 @@ class App {
  private:
   // Each natively staged window put back, its move posted to its thread.
   void putBackForCrash();
+  // statusInputs' copy, with the stage's lock held.
+  StatusInputs statusWhileStill(const LiveStage& live, const std::map<windowHandle, SavedWindow>& savedWindows);
   Os os_;
   FrontRelay front_;
   SettingsStore settings_;

@@ -26,6 +26,10 @@ class Feedback {
   // The status line alone, for a command whose cue comes once its work is
   // done.
   void show(std::string shown) { status_.say(std::move(shown)); }
+  // show() in two steps (StatusBoard::sayUntold, tell): the line under the
+  // caller's lock, the listener after it.
+  void showUntold(std::string shown) { status_.sayUntold(std::move(shown)); }
+  void tellShown() { status_.tell(); }
   // The cue alone, with spoken cues on.
   void cue(const std::string& spoken) {
     if (settings_.config().spokenCues) speech_.speakAsync(spoken);

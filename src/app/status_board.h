@@ -21,6 +21,16 @@ class StatusBoard {
     }
     if (listener_) listener_();
   }
+  // As say, in two steps: the message, for a caller that holds a lock of
+  // its own so that the message changes with what it guards, then (with
+  // that lock released) the listener.
+  void sayUntold(std::string message) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    lastMessage_ = std::move(message);
+  }
+  void tell() {
+    if (listener_) listener_();
+  }
   std::string lastMessage() EXCLUDES(mutex_) {
     MutexLock lock(mutex_);
     return lastMessage_;

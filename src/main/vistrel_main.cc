@@ -26,16 +26,15 @@ void setDpiAwareness(System& system) {
 constexpr std::chrono::milliseconds kRunningProgramWait{1500};
 
 // The table to the console, the JSON to -out (and check.json, always).
-int runCheck(const Os& os, App& app, const CommandLine& options) {
-  bool anotherRuns = present(os.shell.FindWindowW(kHiddenWindowClass));
+int runCheck(const Os& os, App& app, const CommandLine& options, bool anotherRuns) {
   CheckReport report = app.checkThisPc(/*inRunningProgram=*/false, anotherRuns);
   os.system.writeStdout(checkReportTable(report));
   if (!options.out.empty()) os.system.writeFile(options.out, encodeCheckReport(report));
   return 0;
 }
 
-int runReport(const Os& os, App& app, const CommandLine& options) {
-  if (options.check) return runCheck(os, app, options);
+int runReport(const Os& os, App& app, const CommandLine& options, bool anotherRuns) {
+  if (options.check) return runCheck(os, app, options, anotherRuns);
   bool magReady = app.magReady();
   std::string report;
   if (options.selfTest) {
@@ -83,8 +82,10 @@ int vistrelMain(const Os& os, const std::string& programPath, const std::vector<
   setDpiAwareness(os.system);
   App app(os);
   if (reportMode) {
-    app.start(App::Purpose::kReport);
-    return runReport(os, app, options);
+    // The check beside a running Vistrel leaves its magnifier alone.
+    bool anotherRuns = options.check && present(os.shell.FindWindowW(kHiddenWindowClass));
+    app.start(anotherRuns ? App::Purpose::kReportBesideRunning : App::Purpose::kReport);
+    return runReport(os, app, options, anotherRuns);
   }
   app.start();
   if (claim == InstanceClaim::kHeldByNoWindow) {

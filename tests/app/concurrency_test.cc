@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "src/app/stage/stage.h"
 #include "src/app/stage/watcher.h"
@@ -70,6 +71,33 @@ TEST_F(StageStress, ConcurrentCommandsKeepTheInvariants) {
 // A window that stops answering holds the command that moves it, and only
 // that one: the view keeps ticking, and a stage of another window goes
 // through while the hung window's move is still blocked.
+// A poller reading the status while optical stages come and go never sees
+// a stage on screen beside the message from before it ("Restored").
+TEST_F(StageStress, TheStatusIsOneSnapshot) {
+  setConfig("opticalStage");
+  std::atomic<bool> done{false};
+  std::atomic<int> seenOn{0};
+  std::vector<StatusInputs> mixed;  // the poller's alone until it is joined
+  std::thread poller([&] {
+    for (; !done; std::this_thread::yield()) {
+      StatusInputs status = app.statusInputs();
+      if (!status.magActive) continue;
+      ++seenOn;
+      if (status.lastMessage != "Magnified to fill the screen") mixed.push_back(status);
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    app.stage().toggle("fitScreen");
+    int seen = seenOn;
+    waitFor([&] { return seenOn > seen; });
+    app.stage().restore();
+  }
+  done = true;
+  poller.join();
+  ASSERT_TRUE(mixed.empty()) << "magActive " << mixed.front().magActive << " beside \"" << mixed.front().lastMessage
+                             << "\"";
+}
+
 TEST_F(StageStress, AHungWindowDelaysOnlyTheCommandsAimedAtIt) {
   windowHandle responsive = sim.scene.addWindow({700, 50, 950, 300}, WS_THICKFRAME);
   startView();

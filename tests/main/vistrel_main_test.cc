@@ -12,8 +12,10 @@
 #include <iterator>
 #include <thread>
 
+#include "src/core/check_report.h"
 #include "src/core/filters.h"
 #include "src/core/settings_codec.h"
+#include "src/json/json_reader.h"
 #include "src/main/command_line.h"
 #include "src/ui/single_instance.h"
 #include "src/ui/window_messages.h"
@@ -167,6 +169,73 @@ TEST_F(AppTest, ReportsRunBesideARunningInstance) {
   EXPECT_EQ(run({"-self-test"}), 0);
   EXPECT_EQ(sim.system.capturedStdout(), std::string(kSelfTest) + "\n");
   EXPECT_TRUE(sim.scene.callsNamed("CreateMutexW").empty());
+}
+
+// -check beside a running Vistrel leaves it alone: not one magnifier call
+// (the full-screen magnifier is the running one's), its keys said to be held
+// by it, and nothing kept in check.json that the running program, or its
+// next start, takes for a problem found.
+TEST_F(AppTest, TheCheckBesideARunningProgramLeavesItAlone) {
+  struct Case {
+    bool anotherRuns;
+    bool magnifierCalled;
+    const char* magnifierState;
+    const char* keyFact;  // F3's, up to the common use
+  };
+  for (const Case& c :
+       std::vector<Case>{{false, true, "ok", "free"}, {true, false, "warning", "held by the Vistrel running"}}) {
+    if (c.anotherRuns) {
+      start();
+      // Its first pushes (the unmagnified screen) are in; then it is idle.
+      waitFor([&] { return !sim.scene.callsNamed("MagSetFullscreenColorEffect").empty(); });
+      app.view().waitIdleForTesting();
+    }
+    SimMagnifier::View before = sim.magnifier.magnifier();
+    sim.scene.clearCalls();
+    EXPECT_EQ(run({"-check"}), 0);
+    std::vector<std::string> magnifierCalls;
+    for (const SimCall& call : sim.scene.calls())
+      if (call.name.rfind("Mag", 0) == 0) magnifierCalls.push_back(call.name);
+    EXPECT_EQ(!magnifierCalls.empty(), c.magnifierCalled) << ::testing::PrintToString(magnifierCalls);
+    EXPECT_EQ(sim.magnifier.magnifier().uninitializeCalls > before.uninitializeCalls, c.magnifierCalled);
+
+    std::string kept = app.lastCheckReport();
+    std::optional<JsonValue> report = parseWholeJson(kept, 5);
+    ASSERT_TRUE(report) << kept;
+    auto checkNamed = [&](const std::string& id) -> const JsonValue* {
+      for (const JsonMember& top : report->members) {
+        if (top.key != "checks") continue;
+        for (const JsonValue& check : top.value.items)
+          for (const JsonMember& m : check.members)
+            if (m.key == "id" && m.value.string == id) return &check;
+      }
+      return nullptr;
+    };
+    auto member = [](const JsonValue* object, const std::string& key) -> const JsonValue* {
+      if (object)
+        for (const JsonMember& m : object->members)
+          if (m.key == key) return &m.value;
+      return nullptr;
+    };
+    const JsonValue* keys = checkNamed("keys");
+    ASSERT_NE(member(keys, "state"), nullptr) << kept;
+    EXPECT_EQ(member(keys, "state")->string, "ok") << kept;
+    const JsonValue* f3 = member(member(keys, "facts"), "F3 (Fill the screen)");
+    ASSERT_NE(f3, nullptr) << kept;
+    EXPECT_EQ(f3->string.substr(0, f3->string.find(';')), c.keyFact);
+    EXPECT_EQ(member(checkNamed("magnifier"), "state")->string, c.magnifierState) << kept;
+    // Only what does not depend on who ran the check (no PowerShell on
+    // this desktop) is told as a problem, by the running program or its
+    // next start.
+    EXPECT_EQ(unusableFeaturesIn(kept), std::vector<Feature>{Feature::kSpeech}) << kept;
+    App next(os());
+    next.loadSettings();
+    EXPECT_EQ(next.statusInputs().checkProblem,
+              "Check this PC found that speech cannot be used here: see the check on the control page.");
+  }
+  std::string status = testing::request(port, "GET", "/api/status", "").body;
+  EXPECT_EQ(status.find("the keys"), std::string::npos) << status;
+  EXPECT_EQ(status.find("magnifying"), std::string::npos) << status;
 }
 
 TEST_F(AppTest, ReportWithoutAMagnifierNeverReleasesIt) {

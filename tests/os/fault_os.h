@@ -12,6 +12,7 @@
 #include "src/base/mutex.h"
 #include "src/base/win_constants.h"
 #include "src/os/desktop.h"
+#include "src/os/magnifier.h"
 #include "src/os/posix/posix_system.h"
 #include "src/os/system.h"
 
@@ -160,6 +161,57 @@ class FaultyDesktop : public DesktopWrapper {
   int blocked_ GUARDED_BY(mutex_) = 0;
   std::vector<std::function<void()>> deferred_ GUARDED_BY(mutex_);  // asynchronous moves of hung windows
   std::function<void()> cursorReadHook_ GUARDED_BY(mutex_);
+};
+
+// A full-screen magnifier whose MagSetFullscreenTransform stops answering
+// until released, as when another program's magnifier or the compositor
+// holds it up: the view thread waits in the call.
+class HangingMagnifier : public Magnifier {
+ public:
+  explicit HangingMagnifier(Magnifier& target) : target_(target) {}
+
+  void hangTransforms() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    hung_ = true;
+  }
+  void releaseTransforms() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    hung_ = false;
+    released_.signalAll();
+  }
+  // Transforms waiting in the call now.
+  int blockedTransforms() EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    return blocked_;
+  }
+
+  bool MagInitialize() override { return target_.MagInitialize(); }
+  bool MagUninitialize() override { return target_.MagUninitialize(); }
+  bool MagSetFullscreenTransform(float factor, std::int32_t xOffset, std::int32_t yOffset) override EXCLUDES(mutex_) {
+    {
+      MutexLock lock(mutex_);
+      ++blocked_;
+      released_.wait(mutex_, [this]() REQUIRES(mutex_) { return !hung_; });
+      --blocked_;
+    }
+    return target_.MagSetFullscreenTransform(factor, xOffset, yOffset);
+  }
+  bool MagSetFullscreenColorEffect(const magColorEffect& effect) override {
+    return target_.MagSetFullscreenColorEffect(effect);
+  }
+  bool MagGetFullscreenTransform(float* factor, std::int32_t* xOffset, std::int32_t* yOffset) override {
+    return target_.MagGetFullscreenTransform(factor, xOffset, yOffset);
+  }
+  bool MagGetFullscreenColorEffect(magColorEffect* effect) override {
+    return target_.MagGetFullscreenColorEffect(effect);
+  }
+
+ private:
+  Magnifier& target_;
+  Mutex mutex_;
+  CondVar released_;
+  bool hung_ GUARDED_BY(mutex_) = false;
+  int blocked_ GUARDED_BY(mutex_) = 0;
 };
 
 class SystemWrapper : public System {

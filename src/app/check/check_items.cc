@@ -138,6 +138,13 @@ std::vector<CheckResult> checkOwnWindow(const Os& os, std::chrono::milliseconds 
 
 CheckResult checkMagnifier(View& view, const CheckContext& context) {
   CheckResult check = result("magnifier", "Magnifier");
+  // Not even read: the full-screen magnifier is the screen's, and its view
+  // and colours are the running program's.
+  if (context.anotherVistrelRuns) {
+    set(check, CheckState::kWarning, "Not checked: the Vistrel that is running holds the magnifier.",
+        "Run the check from its tray menu or its control page to check the magnifier too.");
+    return check;
+  }
   if (!view.magReady()) {
     set(check, CheckState::kFailed, "Windows' full-screen magnifier could not be started.",
         "Magnified stages need Windows' magnifier (magnification.dll); stages that resize windows still work.",
@@ -216,7 +223,7 @@ CheckResult checkMagnifier(View& view, const CheckContext& context) {
 CheckResult checkKeys(const Os& os, const CheckContext& context) {
   CheckResult check = result("keys", "Keys");
   constexpr std::int32_t kProbeIds = 0xB000;  // apart from the program's own hotkey identifiers
-  int total = 0, taken = 0;
+  int total = 0, taken = 0, heldByRunning = 0;
   for (const BoundKey& key : context.keys) {
     if (key.fixed || commandRow(key.command).held != Held::kAlways) continue;  // held only while magnified
     ++total;
@@ -229,11 +236,12 @@ CheckResult checkKeys(const Os& os, const CheckContext& context) {
       std::int32_t id = kProbeIds + total;
       bool free = os.shell.RegisterHotKey(kNoWindow, id, key.combo.modifiers | MOD_NOREPEAT, key.combo.key);
       if (free) os.shell.UnregisterHotKey(kNoWindow, id);
-      state = free                         ? "free"
-              : context.anotherVistrelRuns ? "taken (perhaps by the Vistrel running)"
-                                           : "taken by another program";
+      // Beside a running Vistrel its keys are its own: RegisterHotKey cannot
+      // tell them from another program's, and the running one's own check can.
+      state = free ? "free" : context.anotherVistrelRuns ? "held by the Vistrel running" : "taken by another program";
     }
     taken += state.rfind("taken", 0) == 0;
+    heldByRunning += state == "held by the Vistrel running";
     if (std::optional<std::string_view> use = commonShortcutUse(key.combo))
       state += "; other programs use it for " + std::string(*use);
     check.facts.emplace_back(formatKeyCombo(key.combo) + " (" + std::string(commandRow(key.command).label) + ")",
@@ -246,10 +254,11 @@ CheckResult checkKeys(const Os& os, const CheckContext& context) {
     set(check, CheckState::kFailed, "Every key Vistrel uses is taken by other programs.", advice, Feature::kKeys);
   } else if (taken > 0) {
     set(check, CheckState::kWarning,
-        std::to_string(taken) + " of " + std::to_string(total) + " keys are taken by other programs.",
-        context.anotherVistrelRuns ? "Vistrel is running and holds its own keys: run the check from its tray menu "
-                                     "for this part."
-                                   : advice);
+        std::to_string(taken) + " of " + std::to_string(total) + " keys are taken by other programs.", advice);
+  } else if (heldByRunning > 0) {
+    set(check, CheckState::kOk,
+        "The Vistrel that is running holds its keys: run the check from its tray menu to learn whether another "
+        "program took any.");
   } else {
     set(check, CheckState::kOk,
         "All " + std::to_string(total) + " keys are " +

@@ -6,12 +6,12 @@
 #include "src/app/speech/speech.h"
 #include "src/base/bounded_call.h"
 #include "src/base/win_constants.h"
+#include "src/core/check_window_class.h"
 #include "src/core/native_fit.h"
 
 namespace vistrel {
 namespace {
 
-constexpr const char16_t* kCheckWindowClass = u"VistrelCheckWindow";
 constexpr std::int32_t kWidth = 480;
 constexpr std::int32_t kHeight = 320;
 
@@ -54,7 +54,7 @@ CheckWindowFindings probeWithOwnWindow(const Os& os, std::chrono::milliseconds r
   wndClassEx windowClass;
   windowClass.CbSize = sizeof(wndClassEx);
   windowClass.LpfnWndProc = checkWindowProc;
-  windowClass.LpszClassName = kCheckWindowClass;
+  windowClass.LpszClassName = kCheckWindowClass.data();
   os.shell.RegisterClassExW(windowClass);  // fails harmlessly when a check before registered it
 
   windowHandle foreground = os.desktop.GetForegroundWindow();
@@ -68,8 +68,9 @@ CheckWindowFindings probeWithOwnWindow(const Os& os, std::chrono::milliseconds r
   // may be activated as it is first shown, whatever WS_EX_NOACTIVATE says
   // ("SetWindowPos": SWP_SHOWWINDOW with SWP_NOACTIVATE shows it and
   // leaves the active window alone).
-  windowHandle window = os.shell.CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOPMOST, kCheckWindowClass, kCheckWindowTitle,
-                                                 WS_OVERLAPPEDWINDOW, x, y, kWidth, kHeight, kNoWindow);
+  windowHandle window =
+      os.shell.CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOPMOST, kCheckWindowClass.data(), kCheckWindowTitle,
+                               WS_OVERLAPPEDWINDOW, x, y, kWidth, kHeight, kNoWindow);
   if (!present(window)) return found;
   found.made = true;
   os.desktop.SetWindowPos(window, kTopmostWindow, x, y, kWidth, kHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);

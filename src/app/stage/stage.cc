@@ -5,6 +5,7 @@
 
 #include "src/app/stage/window_claims.h"
 #include "src/base/win_constants.h"
+#include "src/core/check_window_class.h"
 #include "src/core/display_names.h"
 #include "src/core/filters.h"
 #include "src/core/native_fit.h"
@@ -43,6 +44,11 @@ std::map<windowHandle, rect> Stage::savedRects() {
   std::map<windowHandle, rect> rects;
   for (const auto& [window, saved] : record_.savedRects) rects.emplace(window, saved.original);
   return rects;
+}
+
+void Stage::holdStill(const StillReader& read) {
+  MutexLock lock(record_.mutex);
+  read(record_.live_, record_.savedRects);
 }
 
 std::map<windowHandle, SavedWindow> Stage::savedWindows() {
@@ -250,6 +256,7 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
   }
   rect monitor = monitorOf(target.window).RcMonitor;
   double fit = fitToMonitor(target.visible, monitor, mode.value());
+  std::uint64_t stage;
   {
     MutexLock lock(record_.mutex);
     LiveStage& live = record_.live_;
@@ -257,7 +264,8 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
       live.extraZoom = kRaisedZoom;
     }
     live.magActive = true;
-    ++live.opticalStages;
+    live.viewShown = false;
+    stage = ++live.opticalStages;
     live.targetWindow = target.window;
     live.targetRect = target.visible;
     live.monitorRect = monitor;
@@ -269,8 +277,11 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
   }
   // The first view now (then whenever something moves it). Where the
   // magnifier refuses it (another full-screen magnifier holds the screen),
-  // no stage is on: nothing was magnified.
-  if (!view_.refreshAndConfirm(kFirstViewWait)) {
+  // no stage is on: nothing was magnified. Where it does not answer in time,
+  // the stage stays on and is said to be once the magnifier takes its view
+  // (firstViewTaken).
+  View::Confirmation first = view_.refreshAndConfirm(kFirstViewWait);
+  if (first == View::Confirmation::kRefused) {
     {
       MutexLock lock(record_.mutex);
       record_.live_.magActive = false;
@@ -280,11 +291,30 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
     feedback_.tell(unavailable);
     return;
   }
-  feedback_.show(mode == FitMode::kFitHorizontalWidth ? "Magnified to fill the screen's width"
-                                                      : "Magnified to fill the screen");
+  if (first == View::Confirmation::kTaken) markShown(stage);
   front_.opticalStageChanged();
-  feedback_.cue(mode == FitMode::kFitHorizontalWidth ? "Optical horizontal width stage" : "Optical full screen stage");
+  if (first == View::Confirmation::kTaken) {
+    feedback_.cue(mode == FitMode::kFitHorizontalWidth ? "Optical horizontal width stage"
+                                                       : "Optical full screen stage");
+  }
 }
+
+bool Stage::markShown(std::uint64_t stage) {
+  {
+    MutexLock lock(record_.mutex);
+    LiveStage& live = record_.live_;
+    if (!live.magActive || live.opticalStages != stage || live.viewShown) return false;
+    live.viewShown = true;
+    // Said under the stage's lock: a status copied under it (holdStill)
+    // never has the stage on beside the message from before it.
+    feedback_.showUntold(live.fitMode == FitMode::kFitHorizontalWidth ? "Magnified to fill the screen's width"
+                                                                      : "Magnified to fill the screen");
+  }
+  feedback_.tellShown();
+  return true;
+}
+
+void Stage::firstViewTaken(std::uint64_t stage) { markShown(stage); }
 
 StageTarget Stage::findTargetWindow() {
   StageTarget target;
@@ -298,8 +328,11 @@ StageTarget Stage::findTargetWindow() {
   // is staged instead, and if that is one of them too, nothing is.
   // So does a minimised window (its rectangle is the icon's, far off screen),
   // and a cloaked one (on another virtual desktop, or the Start menu or
-  // Search while hidden: DWMWA_CLOAKED).
-  auto noWindow = [this](windowHandle w) { return !present(w) || isShellWindow(w) || isMinimised(w) || isCloaked(w); };
+  // Search while hidden: DWMWA_CLOAKED), and "Check this PC"'s own window,
+  // which stays on top while it is checked.
+  auto noWindow = [this](windowHandle w) {
+    return !present(w) || isShellWindow(w) || isMinimised(w) || isCloaked(w) || isCheckWindow(w);
+  };
   if (window == front_.ownWindow() || noWindow(window)) window = desktop_.GetForegroundWindow();
   if (noWindow(window)) return target;
   rect bounds;
@@ -323,6 +356,12 @@ bool Stage::isShellWindow(windowHandle window) {
   char16_t name[64];
   std::int32_t length = desktop_.GetClassNameW(window, name, 64);
   return length > 0 && isShellWindowClass(std::u16string_view(name, static_cast<std::size_t>(length)));
+}
+
+bool Stage::isCheckWindow(windowHandle window) {
+  char16_t name[64];
+  std::int32_t length = desktop_.GetClassNameW(window, name, 64);
+  return length > 0 && std::u16string_view(name, static_cast<std::size_t>(length)) == kCheckWindowClass;
 }
 
 bool Stage::isWindowResizable(windowHandle window) {
@@ -357,6 +396,7 @@ void Stage::restore(bool asyncMoves) {
     MutexLock lock(record_.mutex);
     wasOptical = record_.live_.magActive;
     record_.live_.magActive = false;
+    record_.live_.viewShown = false;
     record_.live_.extraZoom = kMinZoom;
     // Queued with the stage switched off: no view composed while the stage
     // was on is pushed after it.
@@ -410,6 +450,7 @@ void Stage::endOpticalStageForShutdown(bool evenWithNoStage) {
   MutexLock lock(record_.mutex);
   bool staged = record_.live_.magActive;
   record_.live_.magActive = false;  // no later frame finds the stage on
+  record_.live_.viewShown = false;
   if (staged || evenWithNoStage) view_.showUnmagnified(viewInputs());
 }
 

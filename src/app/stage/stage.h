@@ -68,13 +68,26 @@ class Stage {
 
   // The top-level window under the cursor, or the foreground window when the
   // cursor is over nothing, over the program's own hidden window, over the
-  // desktop or a taskbar, or over a minimised window.
+  // desktop or a taskbar, over a minimised window or over the check's own
+  // window.
   StageTarget findTargetWindow();
   // True iff the window has WS_THICKFRAME or WS_MAXIMIZEBOX.
   bool isWindowResizable(windowHandle window);
   bool isShellWindow(windowHandle window);
+  // "Check this PC"'s own window, of this Vistrel or another.
+  bool isCheckWindow(windowHandle window);
 
   LiveStage live() { return record_.live(); }
+  // Hands `read` the live stage and the saved windows with the stage's lock
+  // held: what else `read` copies, under locks that come after the stage's
+  // (the settings', the status board's, the view's) and never across a
+  // wait, is read while the stage cannot change.
+  using StillReader = std::function<void(const LiveStage& live, const std::map<windowHandle, SavedWindow>& saved)>;
+  void holdStill(const StillReader& read) EXCLUDES(record_.mutex);
+  // The magnifier took the first view of optical stage number `stage`
+  // (View::setFirstViewListener): if it is still on, it is on screen now,
+  // and said to be. Any thread, no lock held.
+  void firstViewTaken(std::uint64_t stage) EXCLUDES(record_.mutex);
   std::map<windowHandle, rect> savedRects() EXCLUDES(record_.mutex);
   std::map<windowHandle, SavedWindow> savedWindows() EXCLUDES(record_.mutex);
   // Puts one saved window back, if its handle still names the window that
@@ -106,6 +119,9 @@ class Stage {
   // The text said and spoken when there is no magnifier to stage with.
   void stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
                       const char* unavailable = kMagnifierUnavailable);
+  // Marks optical stage number `stage` shown and says so at the same
+  // instant, if that stage is still on and not yet shown; true iff it did.
+  bool markShown(std::uint64_t stage) EXCLUDES(record_.mutex);
   monitorInfo monitorOf(windowHandle window);
   bool moveWindow(windowHandle window, const rect& to, std::uint32_t flags);
   bool isMinimised(windowHandle window);

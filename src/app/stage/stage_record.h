@@ -17,7 +17,10 @@
 namespace vistrel {
 
 struct LiveStage {
-  bool magActive = false;       // an optical stage is on
+  bool magActive = false;  // an optical stage is on
+  // The magnifier took its first view: only from then is the stage on
+  // screen, and said to be (the status's magActive).
+  bool viewShown = false;
   windowHandle targetWindow{};  // the optically staged window, which the view follows
   rect targetRect;              // the staged window, as it was found
   rect monitorRect;             // its monitor

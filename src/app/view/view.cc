@@ -206,15 +206,16 @@ void View::panBy(const ViewInputs& stage, int dx, int dy) {
   if (view) push(*view);
 }
 
-bool View::refreshAndConfirm(std::chrono::milliseconds limit) {
+View::Confirmation View::refreshAndConfirm(std::chrono::milliseconds limit) {
   MutexLock lock(mutex_);
-  if (!running_) return true;
+  if (!running_) return Confirmation::kTaken;
   mailbox_.refresh = true;
   mailbox_.confirm = true;
   confirmed_.reset();
   ring();
   bool answered = idle_.waitFor(mutex_, limit, [this]() REQUIRES(mutex_) { return confirmed_.has_value(); });
-  return !answered || *confirmed_;
+  if (!answered) return Confirmation::kNoAnswer;
+  return *confirmed_ ? Confirmation::kTaken : Confirmation::kRefused;
 }
 
 bool View::idle() { return !running_ || (!mailbox_.asksForAPass() && asleep_) || stopping_; }
@@ -419,6 +420,10 @@ std::optional<Frame> View::composeAndPush(const ViewInputs& stage, std::optional
   in.now = std::chrono::steady_clock::now();
   std::optional<Frame> frame = composer_.compose(in);
   if (frame && (frame->changed || force)) push(frame->view);
+  if (frame && lastPushAccepted_ && stage.stage != takenStage_) {
+    takenStage_ = stage.stage;
+    if (firstViewTaken_) firstViewTaken_(stage.stage);
+  }
   return frame;
 }
 

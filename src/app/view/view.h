@@ -110,11 +110,16 @@ class View {
   // Recomputes and pushes the view of the stage last sent now, then follows
   // it while it is on.
   void refresh() EXCLUDES(mutex_);
-  // As refresh(), then waits (at most `limit`) for that push and returns
-  // whether the magnifier took it; true when the view thread does not answer
-  // in time, and with none. A new stage checks that its first view is on
-  // screen.
-  bool refreshAndConfirm(std::chrono::milliseconds limit) EXCLUDES(mutex_);
+  // As refresh(), then waits (at most `limit`) for that push and says
+  // whether the magnifier took it (kTaken also with no view thread to ask).
+  // A new stage checks that its first view is on screen.
+  enum class Confirmation { kTaken, kRefused, kNoAnswer };
+  Confirmation refreshAndConfirm(std::chrono::milliseconds limit) EXCLUDES(mutex_);
+  // Told (on the view thread, once a stage) when the magnifier took the
+  // first view of optical stage number `stage`, however late: a stage
+  // whose first view found the magnifier busy is on screen from then. It
+  // must not wait. Set once before start.
+  void setFirstViewListener(std::function<void(std::uint64_t stage)> taken) { firstViewTaken_ = std::move(taken); }
 
   // The stage as it is now, which the view composes from; the stage sends
   // it with each change, under its own lock, so the view takes the changes
@@ -227,6 +232,7 @@ class View {
   Shell& shell_;
   std::function<bool(std::int32_t)> wheel_;
   std::function<void(const std::string&)> log_;
+  std::function<void(std::uint64_t)> firstViewTaken_;
   // The magnifier's thread alone uses these, so they need no lock.
   ViewComposer composer_;
   FocusSource focus_;
@@ -237,6 +243,7 @@ class View {
   bool lastPushAccepted_ = true;
   bool lastPushRefused_ = false;
   std::uint64_t shownStage_ = 0;
+  std::uint64_t takenStage_ = 0;  // the last stage whose first view the magnifier took
   PointerHook pointer_;
   bool followingPointer_ = false;
   bool hookHeard_ = false;              // a move since the last look at the hook

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "src/core/check_window_class.h"
 #include "src/core/filters.h"
 #include "src/core/status_codec.h"
 #include "tests/app/stage_fixture.h"
@@ -80,6 +81,72 @@ TEST_F(ToggleTest, TheDesktopAndTheTaskbarsAreNeverTargets) {
       EXPECT_EQ(app.stage().live().targetRect, kWindowRect);
     }
     app.stage().restore();
+  }
+}
+
+// "Check this PC"'s window stays on top while it is checked: a stage asked
+// for meanwhile takes the foreground window, never the check's, natively or
+// under a magnified view.
+TEST_F(ToggleTest, TheCheckWindowIsNeverATarget) {
+  windowHandle checks = sim.scene.addWindow({200, 150, 680, 470}, WS_THICKFRAME);  // on top, under the cursor
+  sim.scene.setWindowClass(checks, std::u16string(kCheckWindowClass));
+  struct Case {
+    const char* engine;
+    windowHandle foreground;
+    bool staged;  // the window beneath, through the foreground
+  };
+  for (const Case& c : std::vector<Case>{{"smartHybrid", window, true},
+                                         {"opticalStage", window, true},
+                                         {"smartHybrid", checks, false},
+                                         {"opticalStage", checks, false}}) {
+    setConfig(c.engine);
+    sim.scene.setForeground(c.foreground);
+    sim.scene.clearCalls();
+    app.stage().toggle("fitScreen");
+    EXPECT_EQ(!moves().empty() || magActive(), c.staged) << c.engine;
+    for (const SimCall& call : moves())
+      EXPECT_EQ(std::get<std::int64_t>(call.args[0]), static_cast<std::int64_t>(window)) << c.engine;
+    if (magActive()) {
+      EXPECT_EQ(app.stage().live().targetWindow, window) << c.engine;
+    }
+    app.stage().restore();
+  }
+}
+
+// An optical stage is said to be on (the status's magActive, the message)
+// only once the magnifier took its first view: never while another
+// magnifier refuses it, nor while the magnifier hangs in the call; a view
+// taken late puts it on then.
+TEST_F(ToggleTest, AStageIsOnOnlyOnceTheMagnifierTookItsView) {
+  struct Case {
+    const char* name;
+    bool hang;  // else refused
+    const char* messageMeanwhile;
+    bool onOnceFree;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"refused", false, "Magnifier unavailable", false}, {"hung", true, "Ready", true}}) {
+    HangingMagnifier magnifier{sim.magnifier};
+    App other{Os{desktop, sim.shell, magnifier, sim.clock, system}};
+    other.startViewForTesting();
+    other.settings().updateConfig([](StageConfig& config) { config.engine = Engine::kOpticalStage; });
+    if (c.hang) magnifier.hangTransforms();
+    sim.magnifier.setTransformRefused(!c.hang);
+    other.stage().toggle("fitScreen");  // waits for the first view at most Stage::kFirstViewWait
+    StatusInputs meanwhile = other.statusInputs();
+    EXPECT_FALSE(meanwhile.magActive) << c.name;
+    EXPECT_EQ(meanwhile.lastMessage, c.messageMeanwhile) << c.name;
+
+    sim.magnifier.setTransformRefused(false);
+    magnifier.releaseTransforms();
+    other.view().waitIdleForTesting();
+    other.waitIdleForTesting();
+    if (c.onOnceFree) waitFor([&] { return other.statusInputs().magActive; });
+    StatusInputs after = other.statusInputs();
+    EXPECT_EQ(after.magActive, c.onOnceFree) << c.name;
+    EXPECT_EQ(after.lastMessage, c.onOnceFree ? "Magnified to fill the screen" : c.messageMeanwhile) << c.name;
+    other.stage().restore();
+    other.shutdown();
   }
 }
 
