@@ -113,22 +113,27 @@ TEST_F(HttpServerTest, OnlyThisProgramsUserIsServed) {
       << log;
 }
 
-// The same with a real second account: a client run as "nobody".
-TEST_F(HttpServerTest, AClientOfAnotherAccountIsRefused) {
-  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+// The first line a Python script prints, run as "nobody".
+std::string firstLineAsNobody(const std::string& script) {
   std::string command =
-      "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '"
-      "import urllib.request, urllib.error\n"
-      "try: print(urllib.request.urlopen(\"http://127.0.0.1:" +
-      std::to_string(port) +
-      "/api/view\", timeout=10).status)\n"
-      "except urllib.error.HTTPError as e: print(e.code)' 2>&1";
+      "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '" + script + "' 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (pipe == nullptr) return "";
   char line[256] = {};
   std::string out = std::fgets(line, sizeof line, pipe) ? line : "";
   ::pclose(pipe);
-  EXPECT_EQ(out, "403\n");
+  return out;
+}
+
+// The same with a real second account: a client run as "nobody".
+TEST_F(HttpServerTest, AClientOfAnotherAccountIsRefused) {
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  EXPECT_EQ(firstLineAsNobody("import urllib.request, urllib.error\n"
+                              "try: print(urllib.request.urlopen(\"http://127.0.0.1:" +
+                              std::to_string(port) +
+                              "/api/view\", timeout=10).status)\n"
+                              "except urllib.error.HTTPError as e: print(e.code)"),
+            "403\n");
 }
 
 // Another account that binds 127.0.0.2 to the port a client of this user
@@ -152,14 +157,7 @@ TEST_F(HttpServerTest, AnotherAccountOnTheOwnersPortFromAnotherLoopbackAddressIs
       std::to_string(port) +
       "\\r\\n\\r\\n\")\n"
       "print(s.recv(12)[9:].decode())\n";
-  std::string command =
-      "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '" + script + "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char line[256] = {};
-  std::string out = std::fgets(line, sizeof line, pipe) ? line : "";
-  ::pclose(pipe);
-  EXPECT_EQ(out, "403\n");
+  EXPECT_EQ(firstLineAsNobody(script), "403\n");
   EXPECT_EQ(request(port, "GET", "/api/status").status, 200) << "the owner is still served";
 }
 
