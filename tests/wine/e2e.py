@@ -727,6 +727,10 @@ def test_atomic_saves(desktop, running, window):
         counts["kills"] += 1
         gone = [name for name in names if not os.path.exists(os.path.join(folder, name))]
         counts["missing after a kill"] += len(gone)
+        # The killed launcher may leave the Windows process closing for a
+        # moment; a start then would find it and only ask it for the page.
+        address = "127.0.0.1:%d" % running[0].port
+        wait_for(lambda: address not in listening_ports(), "the killed program's port to close")
         running[0] = Program(desktop)
         try:
             wait_for(lambda: not staged(), "Notepad back at its old rectangle", timeout=10)
