@@ -278,14 +278,23 @@ class FaultySystem : public SystemWrapper {
   std::vector<std::optional<bool>> loopbackClientsAreThisUser(
       const std::vector<LoopbackConnection>& connections) override EXCLUDES(mutex_) {
     ClientUser user;
+    std::function<void()> hook;
     {
       MutexLock lock(mutex_);
       user = clientUser_;
+      hook = tableReadHook_;
       ++tableReads_;
     }
+    if (hook) hook();
     if (user == ClientUser::kOther) return std::vector<std::optional<bool>>(connections.size(), false);
     if (user == ClientUser::kUnknown) return std::vector<std::optional<bool>>(connections.size());
     return SystemWrapper::loopbackClientsAreThisUser(connections);
+  }
+
+  // Runs hook (with no lock held) at the start of every owner read.
+  void setTableReadHook(std::function<void()> hook) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
+    tableReadHook_ = std::move(hook);
   }
 
   // How many times the connections' owners were asked for.
@@ -328,6 +337,7 @@ class FaultySystem : public SystemWrapper {
   std::function<void(const std::string&)> saveHook_ GUARDED_BY(mutex_);
   ClientUser clientUser_ GUARDED_BY(mutex_) = ClientUser::kReal;
   int tableReads_ GUARDED_BY(mutex_) = 0;
+  std::function<void()> tableReadHook_ GUARDED_BY(mutex_);
 };
 
 }  // namespace vistrel

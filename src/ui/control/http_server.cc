@@ -1,6 +1,7 @@
 #include "src/ui/control/http_server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -433,14 +434,14 @@ void serve(net::io_context& io, Server& server) {
 // Everything one server needs while it runs.
 struct ControlServer::Running {
   Running() : io(1), work(io.get_executor()) {}
-  // The owner check's reads of the TCP table, one at a time. Last to go:
-  // its tasks use the context and the server.
-  OnDemandPool ownerReads{1, std::chrono::seconds(2)};
   net::io_context io;
   net::executor_work_guard<net::io_context::executor_type> work;  // run() never runs out of work
   std::shared_ptr<ServerShared> shared;
   std::unique_ptr<Server> server;
   std::thread thread;
+  // The owner check's reads of the TCP table, one at a time. First to go:
+  // a read posts its verdicts to the context through the server's gate.
+  OnDemandPool ownerReads{1, std::chrono::seconds(2)};
 };
 
 ControlServer::ControlServer(std::unique_ptr<Running> running, int port) : running_(std::move(running)), port_(port) {}
@@ -462,13 +463,21 @@ void ControlServer::stop() {
     closed.finish();
   });
   closed.waitFor(kCloseWait);
-  bool workersDone = running->shared->waitForWorkers(running->shared->limits.stopWait);
+  // No owner read starts from here on: the I/O thread may still hand the
+  // gate a batch that waited behind the last read, and a read started after
+  // the wait below would post into a context already gone. Such a batch is
+  // refused at once.
+  const auto deadline = std::chrono::steady_clock::now() + running->shared->limits.stopWait;
+  bool readsDone = running->ownerReads.stop(running->shared->limits.stopWait);
+  bool workersDone = running->shared->waitForWorkers(std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero())));
   running->io.stop();
   if (running->thread.joinable()) running->thread.join();
   running->shared->api.logRefusals();
-  // A request still on a worker holds its connection, whose socket belongs
-  // to the context: everything is kept rather than freed under it.
-  if (!workersDone) (void)running.release();
+  // A request or a read still on a worker holds its connection, whose
+  // socket belongs to the context: everything is kept rather than freed
+  // under it.
+  if (!workersDone || !readsDone) (void)running.release();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -362,6 +363,44 @@ TEST_F(BareServerTest, StoppingResetsOpenConnections) {
   EXPECT_EQ(page.request("GET", "/api/status").status, 200);
   server->stop();
   EXPECT_TRUE(page.resetByServer());
+}
+
+// Quit while the owner of a connection is being read and others wait for
+// the next read: stop returns once that read has answered, and no read runs
+// after it (one would answer into a server already gone).
+TEST_F(BareServerTest, NoOwnerReadOutlivesStop) {
+  std::unique_ptr<ControlServer> server = ControlServer::start(api);
+  ASSERT_TRUE(server);
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> reads{0};
+  std::atomic<int> reading{0};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> readAfterStop{false};
+  system.setTableReadHook([&] {
+    ++reading;
+    if (stopped.load()) readAfterStop.store(true);
+    if (reads.fetch_add(1) == 0) {
+      entered.set_value();
+      released.wait();
+    }
+    --reading;
+  });
+  Connection first(server->port());
+  entered.get_future().wait();
+  std::vector<std::unique_ptr<Connection>> behind;
+  for (int i = 0; i < 4; ++i) behind.push_back(std::make_unique<Connection>(server->port()));
+  std::future<void> stopping = std::async(std::launch::async, [&] {
+    server->stop();
+    stopped.store(true);
+  });
+  release.set_value();
+  stopping.get();
+  EXPECT_EQ(reading.load(), 0);
+  EXPECT_FALSE(readAfterStop.load());
+  EXPECT_TRUE(first.resetByServer());
+  system.setTableReadHook(nullptr);
 }
 
 // With no handle left to accept a connection, the listener waits before it
