@@ -178,6 +178,24 @@ class Desktop:
     def mouse(self, x, y):
         self.x(["xdotool", "mousemove", str(x), str(y)])
 
+    def end(self, process):
+        """Kills a program started here and waits until Wine's server has
+        let it go: the unix process dies at once, but the server notices a
+        moment later, and until then its hidden window is still found, so a
+        start would take it for a running first instance and only ask it
+        for the page."""
+        if process.poll() is None:
+            process.kill()
+        process.wait(timeout=10)
+        if process in self.processes:
+            self.processes.remove(process)
+
+        def window_gone():
+            found = subprocess.run(["wine", "C:\\standins\\post-message.exe", "0", "0", "0"], env=self.env,
+                                   capture_output=True, timeout=30)
+            return found.returncode == 1  # WM_NULL, to no window of the program's
+        wait_for(window_gone, "the killed program's hidden window to go", interval=0.2)
+
     def post(self, message, wparam=0, lparam=0, window_class=None):
         result = subprocess.run(["wine", "C:\\standins\\post-message.exe", str(message), str(wparam), str(lparam)]
                                 + ([window_class] if window_class else []),
@@ -611,9 +629,7 @@ def test_kill_and_restart(desktop, running, window):
     desktop.key("F3")
     wait_for(lambda: desktop.geometry(window) != original, "the native stage")
     wait_for(lambda: program.status()["lastMessage"] == "Resized to fill the screen", "the stage recorded")
-    program.process.kill()
-    program.process.wait(timeout=10)
-    desktop.processes.remove(program.process)
+    desktop.end(program.process)
     check(desktop.geometry(window) != original, "a killed program puts nothing back itself")
     started = time.monotonic()
     running[0] = Program(desktop)
@@ -722,15 +738,10 @@ def test_atomic_saves(desktop, running, window):
     def restart(double_tap):
         """After a kill: every file there, the window back, nothing reset."""
         nonlocal original
-        running[0].process.wait(timeout=10)
-        desktop.processes.remove(running[0].process)
+        desktop.end(running[0].process)
         counts["kills"] += 1
         gone = [name for name in names if not os.path.exists(os.path.join(folder, name))]
         counts["missing after a kill"] += len(gone)
-        # The killed launcher may leave the Windows process closing for a
-        # moment; a start then would find it and only ask it for the page.
-        address = "127.0.0.1:%d" % running[0].port
-        wait_for(lambda: address not in listening_ports(), "the killed program's port to close")
         running[0] = Program(desktop)
         try:
             wait_for(lambda: not staged(), "Notepad back at its old rectangle", timeout=10)
@@ -1472,8 +1483,7 @@ def test_misbehaving_speakers(desktop):
             try:
                 status = program.wait_exit(timeout=10)
             except subprocess.TimeoutExpired:
-                program.process.kill()
-                program.process.wait(timeout=10)
+                desktop.end(program.process)
                 status = "still running 10 s after Quit"
             elapsed = time.monotonic() - posted
             FIGURES["quit with a speaker: %s (s)" % mode] = round(elapsed, 2)
@@ -1565,9 +1575,7 @@ def main():
         open_page.getresponse().read()
         run("quit restores", test_quit_restores, desktop, program, window)
         open_page.close()
-        if program.process.poll() is None:
-            program.process.kill()
-            program.process.wait(timeout=10)
+        desktop.end(program.process)
         with open(desktop.settings) as settings:
             saved = json.load(settings)
         old_port = program.port
@@ -1576,9 +1584,7 @@ def main():
             lambda: check(program.status()["config"] == saved, "settings after a restart"))
         run("restart keeps the port", test_restart_keeps_port, desktop, program, old_port)
         run("quit with a deaf speaker", test_quit_with_deaf_speaker, desktop, program)
-        if program.process.poll() is None:
-            program.process.kill()
-            program.process.wait(timeout=10)
+        desktop.end(program.process)
         run("misbehaving speakers", test_misbehaving_speakers, desktop)
         program = Program(desktop)
         running = [program]
