@@ -29,7 +29,7 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.path.join(ROOT, "build-win")
 EXE = os.path.join(BUILD, "vistrel.exe")
-WORK = os.path.join(BUILD, "e2e")
+WORK = os.environ.get("E2E_WORK") or os.path.join(BUILD, "e2e")  # E2E_WORK: runs side by side
 SCREEN = (1280, 800)
 FIGURES = {}
 
@@ -476,6 +476,29 @@ def test_second_instance(desktop, program):
     opened = wait_for(lambda: [c for n, c, _ in desktop.recorded()[mark:] if n.lower() == "rundll32.exe"],
                       "the first instance to open its page")
     check(len(opened) == 1, "only -gui opened the page: %r" % opened)
+
+
+def test_check_beside_running(desktop, program, window):
+    """-check beside a running program leaves it alone: the check makes no
+    magnifier call (the full-screen magnifier is one for the whole session),
+    says the keys are held by the running program rather than failed, and
+    the running program takes nothing from it."""
+    before = desktop.geometry(window)
+    calls = desktop.mag_calls()
+    out = os.path.join(WORK, "check-beside.json")
+    result = desktop.wine("-check", "-out", "Z:" + out.replace("/", "\\"))
+    check(result.returncode == 0, "-check exit status %d" % result.returncode)
+    with open(out) as kept:
+        by_id = {c["id"]: c for c in json.load(kept)["checks"]}
+    check(by_id["keys"]["state"] != "failed" and "held by the Vistrel running" in json.dumps(by_id["keys"]),
+          "the keys held by the running program: %r" % by_id["keys"])
+    check(by_id["magnifier"]["state"] != "failed", "the magnifier not failed: %r" % by_id["magnifier"])
+    threads = {thread for _, thread, _ in calls}
+    strangers = [call for _, thread, call in desktop.mag_calls()[len(calls):] if thread not in threads]
+    check(not strangers, "no magnifier call from the check: %r" % strangers)
+    check(desktop.geometry(window) == before, "Notepad where it was")
+    status = program.status()
+    check("Check this PC" not in json.dumps(status), "nothing of the check in the running program: %r" % status)
 
 
 def test_restart_keeps_port(desktop, program, old_port):
@@ -1547,6 +1570,7 @@ def main():
         program = Program(desktop)
         run("run mode", test_run_mode, desktop, program)
         run("second instance", test_second_instance, desktop, program)
+        run("check beside running", test_check_beside_running, desktop, program, window)
         run("taskbar created", test_taskbar_created, desktop, program)
         for name, test in (("native stage", test_native_stage),
                            ("restore keeps foreground", test_restore_keeps_foreground),
