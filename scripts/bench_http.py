@@ -10,7 +10,9 @@ meanwhile), and, as root, the owner's status while 550 connections from
 another account arrive. Figures, not a test; run on a quiet machine.
 
 BENCH_PART=owner runs only the owner check's part; VISTREL_BUILD names the
-build folder whose program is measured (build by default)."""
+build folder whose program is measured (build by default); BENCH_WINE=1
+measures the Windows program under Wine instead (the owner check's part
+only: wrk and nginx are measured against the host program)."""
 
 import os
 import resource
@@ -82,6 +84,29 @@ class Vistrel:
     def close(self):
         self.process.kill()
         self.process.wait()
+
+
+class WineVistrel:
+    """build-win's program under Wine, in a prefix of its own made as the
+    Wine suite makes one."""
+
+    def __init__(self, work):
+        os.environ["E2E_WORK"] = os.path.join(work, "wine")
+        sys.path.insert(0, os.path.join(ROOT, "tests", "wine"))
+        import e2e  # noqa: E402 - reads E2E_WORK as it loads
+        self.desktop = e2e.Desktop()
+        program = e2e.Program(self.desktop)
+        self.process = program.process
+        self.port = program.port
+        self.url = "http://127.0.0.1:%d/" % self.port
+        # The Windows program's process, and Wine's server, which does part
+        # of its work.
+        servers = subprocess.run(["pgrep", "-x", "wineserver64"], capture_output=True, text=True).stdout.split()
+        self.pids = [self.process.pid] + [int(pid) for pid in servers]
+        self.name = "vistrel.exe under Wine"
+
+    def close(self):
+        self.desktop.close()
 
 
 class Nginx:
@@ -531,15 +556,15 @@ def owner_check(ours):
 
 
 def main():
-    for tool in ("wrk", "nginx") if PART != "owner" else ():
+    for tool in ("wrk", "nginx") if PART != "owner" and not os.environ.get("BENCH_WINE") else ():
         if not shutil.which(tool):
             sys.exit(tool + " is not installed (scripts/install-deps.sh bench)")
     work = tempfile.mkdtemp()
     servers = []
     try:
-        ours = Vistrel(work)
+        ours = WineVistrel(work) if os.environ.get("BENCH_WINE") else Vistrel(work)
         servers.append(ours)
-        if PART == "owner":
+        if PART == "owner" or os.environ.get("BENCH_WINE"):
             owner_check(ours)
             return
         body = fetch(ours.url.rstrip("/") + "/api/status")
