@@ -2,18 +2,36 @@
 
 namespace vistrel {
 
-bool DoubleTapDetector::poll(bool controlDown, const std::function<WatcherClock::time_point()>& now) {
+void DoubleTapDetector::forget() {
+  firstTap_.reset();
+  pressClean_ = false;
+  secondPress_ = false;
+}
+
+bool DoubleTapDetector::poll(bool controlDown, bool otherDown, const std::function<WatcherClock::time_point()>& now) {
   bool doubleTap = false;
-  if (controlDown && !wasDown_) {
-    WatcherClock::time_point pressed = now();
-    if (lastTap_ && pressed - *lastTap_ < kDoubleTapWindow) {
+  if (controlDown && !controlWasDown_) {
+    pressed_ = now();
+    secondPress_ = firstTap_ && pressed_ - *firstTap_ < kDoubleTapWindow && !otherDown;
+    if (!secondPress_) firstTap_.reset();
+    pressClean_ = !otherDown;
+  } else if (controlDown) {
+    if (otherDown) forget();  // a shortcut, or a click with Control held
+  } else if (controlWasDown_) {
+    bool quick = now() - pressed_ < kDoubleTapWindow;
+    bool tap = pressClean_ && !otherDown && quick;
+    if (tap && secondPress_) {
       doubleTap = true;
-      lastTap_.reset();
+      forget();
+    } else if (tap) {
+      firstTap_ = pressed_;
     } else {
-      lastTap_ = pressed;
+      forget();
     }
+  } else if (firstTap_ && (otherDown || now() - *firstTap_ >= kDoubleTapWindow)) {
+    forget();  // typed between the taps, or no second press in time
   }
-  wasDown_ = controlDown;
+  controlWasDown_ = controlDown;
   return doubleTap;
 }
 

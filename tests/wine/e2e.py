@@ -1035,8 +1035,17 @@ def test_double_tap(desktop, program, window):
     double_tap()
     wait_for(lambda: program.status()["magActive"], "a double tap to latch the stage")
     time.sleep(0.5)  # a new pair
-    double_tap()
-    wait_for(lambda: not program.status()["magActive"], "a double tap to release the stage")
+    # Copy twice over Notepad, then a clean pair, in one run: only the pair
+    # releases the stage (had the copies released it, the pair would stage
+    # it again).
+    mark = len(desktop.mag_calls())
+    copy = ["keydown", "Control_L", "sleep", "0.05", "key", "c", "sleep", "0.05", "keyup", "Control_L"]
+    pair = ["keydown", "Control_L", "sleep", "0.06", "keyup", "Control_L"]
+    desktop.x(["xdotool"] + copy + ["sleep", "0.08"] + copy + ["sleep", "0.5"] + pair + ["sleep", "0.08"] + pair)
+    wait_for(lambda: not program.status()["magActive"], "the clean pair to release the stage")
+    transforms = [c for _, _, c in desktop.mag_calls()[mark:] if c.startswith("MagSetFullscreenTransform")]
+    check(transforms[-1:] == ["MagSetFullscreenTransform 1 0 0"] and not program.status()["magActive"],
+          "Ctrl+C twice left the stage alone, the pair released it: %r" % transforms[-3:])
 
 
 def caret_rect(desktop):

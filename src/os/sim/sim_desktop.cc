@@ -211,7 +211,11 @@ bool SimDesktop::GetMonitorInfoW(monitorHandle monitor, monitorInfo* info) {
 std::int16_t SimDesktop::GetAsyncKeyState(std::int32_t key) {
   MutexLock lock(s_.mutex);
   s_.logCall("GetAsyncKeyState", static_cast<std::uint32_t>(key));
-  return s_.keysDown.count(key) ? static_cast<std::int16_t>(0x8000) : 0;
+  // "GetAsyncKeyState": the high bit is the key down now, the low bit a
+  // press since the last read of that key, which the read takes.
+  std::uint16_t state = s_.keysDown.count(key) ? 0x8000 : 0;
+  if (s_.keysPressedSinceRead.erase(key) > 0) state |= 0x0001;
+  return static_cast<std::int16_t>(state);
 }
 
 bool SimDesktop::GetGUIThreadInfo(std::uint32_t thread, guiThreadInfo* info) {

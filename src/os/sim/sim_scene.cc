@@ -199,9 +199,15 @@ void SimScene::setKeyDown(std::int32_t key, bool down) {
   MutexLock lock(mutex);
   if (down) {
     keysDown.insert(key);
+    keysPressedSinceRead.insert(key);
   } else {
     keysDown.erase(key);
   }
+}
+
+void SimScene::tapKey(std::int32_t key) {
+  MutexLock lock(mutex);
+  keysPressedSinceRead.insert(key);
 }
 
 bool SimScene::mouseInput(std::uint32_t message, point at, std::int16_t wheelDelta) {

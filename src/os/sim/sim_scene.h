@@ -68,7 +68,11 @@ class SimScene {
   void setWindowClass(windowHandle window, std::u16string className) EXCLUDES(mutex);
   std::optional<rect> windowRect(windowHandle window) EXCLUDES(mutex);
   void setCursor(point position) EXCLUDES(mutex);
+  // A key or mouse button (its virtual key) going down or up. A press is
+  // also noted until the next GetAsyncKeyState of that key reads it.
   void setKeyDown(std::int32_t key, bool down) EXCLUDES(mutex);
+  // A press and release between two reads: only the noted press shows.
+  void tapKey(std::int32_t key) EXCLUDES(mutex);
   void setForeground(windowHandle window) EXCLUDES(mutex);
   // One event from the mouse driver: offered to the low-level mouse hooks,
   // newest first, each on the thread that set it, and waited for as Windows
@@ -190,6 +194,7 @@ class SimScene {
   windowHandle foreground GUARDED_BY(mutex){};
   point cursor GUARDED_BY(mutex);
   std::set<std::int32_t> keysDown GUARDED_BY(mutex);
+  std::set<std::int32_t> keysPressedSinceRead GUARDED_BY(mutex);
   std::deque<msg> queue GUARDED_BY(mutex);
   bool quitPosted GUARDED_BY(mutex) = false;
   std::map<std::uintptr_t, EventHook> eventHooks GUARDED_BY(mutex);
