@@ -7,6 +7,7 @@
 #include "src/core/command_table.h"
 #include "src/core/key_combo.h"
 #include "src/core/status_codec.h"
+#include "src/core/tray_tip.h"
 #include "src/ui/browser.h"
 #include "src/ui/window_messages.h"
 
@@ -261,9 +262,7 @@ void Ui::statusChanged() {
 
 void Ui::showStageInTip() {
   StatusInputs status = app_.statusInputs();
-  // A main feature the check found unusable is told first: the tip is cut
-  // at 127 characters.
-  tray_.setTip(status.checkProblem.empty() ? stageSentence(status) : status.checkProblem + " " + stageSentence(status));
+  tray_.setTip(trayTipText(stageSentence(status), status.checkProblem, kTrayTipLimit - kTrayTipPrefix.size()));
 }
 
 void Ui::keyBindingsChanged() {
