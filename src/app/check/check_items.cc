@@ -267,6 +267,9 @@ CheckResult checkKeys(const Os& os, const CheckContext& context) {
   return check;
 }
 
+// A speaker's error is one fact of the report: its first line, at most this long.
+constexpr std::size_t kErrorFactLimit = 200;
+
 CheckResult checkSpeech(const Os& os, std::chrono::milliseconds readyLimit) {
   CheckResult check = result("speech", "Speech");
   std::optional<std::string> program = os.system.findSystemProgram("powershell");
@@ -291,7 +294,8 @@ CheckResult checkSpeech(const Os& os, std::chrono::milliseconds readyLimit) {
   std::vector<InstalledVoice> voices;
   bool ready = false, blocked = false;
   std::string mode;
-  for (bool closed = false; !closed && !ready && !blocked && std::chrono::steady_clock::now() - started < readyLimit;) {
+  bool closed = false;
+  while (!closed && !ready && !blocked && std::chrono::steady_clock::now() - started < readyLimit) {
     std::optional<std::string> line = speaker->readLine(std::chrono::milliseconds(100), &closed);
     if (!line) continue;
     if (line->rfind("mode ", 0) == 0) mode = line->substr(5);
@@ -299,7 +303,8 @@ CheckResult checkSpeech(const Os& os, std::chrono::milliseconds readyLimit) {
     ready = *line == kSpeakerReady;
     blocked = speakerBlockedByPolicy(*line, "");
   }
-  blocked = blocked || (!ready && speakerBlockedByPolicy("", speaker->errorOutput()));
+  std::string errors = ready ? "" : speaker->errorOutput();
+  blocked = blocked || (!ready && speakerBlockedByPolicy("", errors));
   auto readyMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   check.facts.emplace_back("Language mode", mode.empty() ? "not told" : mode);
   for (std::size_t i = 0; i < voices.size(); ++i) {
@@ -310,6 +315,18 @@ CheckResult checkSpeech(const Os& os, std::chrono::milliseconds readyLimit) {
     speaker->terminate();
     set(check, CheckState::kFailed, "This computer's script policy lets no speech script run.",
         "Ask whoever manages this PC to let PowerShell run Vistrel's speech (FullLanguage mode).", Feature::kSpeech);
+    return check;
+  }
+  if (!ready && closed) {
+    // It ended by itself: how soon, and the first thing it said of why.
+    std::string firstError = errors.substr(0, std::min(errors.find_first_of("\r\n"), kErrorFactLimit));
+    for (std::size_t at = 0; !profile.empty() && (at = firstError.find(profile, at)) != std::string::npos;) {
+      firstError.replace(at, profile.size(), "%USERPROFILE%");
+    }
+    if (!firstError.empty()) check.facts.emplace_back("Its first error", firstError);
+    set(check, CheckState::kFailed,
+        "PowerShell ended after " + std::to_string(readyMs.count()) + " ms, before it was ready to speak.",
+        "Attach this report when you ask for help.", Feature::kSpeech);
     return check;
   }
   if (!ready) {

@@ -167,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                                     << "#!/bin/sh\necho 'mode ConstrainedLanguage'\nsleep 5\n";
                               },
                               "speech", CheckState::kFailed, "script policy", Feature::kSpeech},
+                      Failure{"SpeechEndsAtOnce",
+                              [](SimOs& sim, App&) {
+                                std::string dir = sim.system.getEnv("PATH");
+                                std::ofstream(dir + "/powershell") << "#!/bin/sh\necho 'Program failed' >&2\nexit 1\n";
+                              },
+                              "speech", CheckState::kFailed, "before it was ready to speak", Feature::kSpeech},
                       Failure{"NoPowerShell", [](SimOs& sim, App&) { sim.system.setEnv("PATH", ""); }, "speech",
                               CheckState::kFailed, "PowerShell was not found", Feature::kSpeech},
                       Failure{"ScaledByWindows",
