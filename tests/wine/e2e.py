@@ -999,21 +999,28 @@ def test_pointer_in_sight(desktop, program, window):
 
 
 def test_magnifier_held(desktop, program, window):
-    """Another magnifier holds the screen: no stage, nothing left half on."""
+    """Another magnifier holds the screen: no magnified stage, nothing left
+    half on; Notepad, which can be resized, is resized instead, and the next
+    F3 puts it back."""
     held = os.path.join(desktop.prefix, "drive_c", "standins", "magnifier-held")
     open(held, "w").close()
     try:
         program.action("engine", "opticalStage")
         program.action("filter", "amberNight")
-        x, y, width, height = desktop.geometry(window)
+        original = desktop.geometry(window)
+        x, y, width, height = original
         desktop.mouse(x + width // 2, y + height // 2)
         time.sleep(0.2)
         desktop.key("F3")
-        wait_for(lambda: program.status()["lastMessage"] == "Magnifier unavailable", "the refusal reported")
+        wait_for(lambda: program.status()["lastMessage"] == "Magnifier unavailable: resized instead",
+                 "the refusal reported and Notepad resized instead")
         check(program.status()["magActive"] is False, "no optical stage recorded")
+        check(desktop.geometry(window) != original, "Notepad resized")
         time.sleep(0.3)
         effects = [c for _, _, c in desktop.mag_calls() if c.startswith("MagSetFullscreenColorEffect")]
         check(effects[-1] == IDENTITY, "the colour effect back to neutral: %s" % effects[-1])
+        desktop.key("F3")
+        wait_for(lambda: desktop.geometry(window) == original, "the next F3 to put Notepad back")
     finally:
         os.remove(held)
     program.action("filter", "normal")

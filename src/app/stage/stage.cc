@@ -136,11 +136,14 @@ void Stage::tellView() {
 bool Stage::tryNativeRestore(const StageTarget& target, const FitChoice& mode, const StageConfig& config, double zoom) {
   WindowClaim claim(record_, target.window);
   std::optional<SavedWindow> saved;
+  // A filter or a zoom magnifies a resized window over its stage, unless
+  // there is no magnifier to do it (it was resized in its place).
+  bool magnifyOver = !neutral(zoom, config.filter) && view_.magReady();
   {
     MutexLock lock(record_.mutex);
     auto entry = record_.savedRects.find(target.window);
     // Each window by its own mode: whatever else is staged, and however.
-    if (entry == record_.savedRects.end() || entry->second.mode != mode || !neutral(zoom, config.filter)) {
+    if (entry == record_.savedRects.end() || entry->second.mode != mode || magnifyOver) {
       return false;
     }
     saved = entry->second;
@@ -204,7 +207,8 @@ Stage::NativeOutcome Stage::moveJournaled(windowHandle window, const SavedWindow
   return moved ? NativeOutcome::kMoved : NativeOutcome::kRefused;
 }
 
-void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, const StageConfig& config) {
+void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, const StageConfig& config,
+                          bool insteadOfMagnifier) {
   bool widthOnly = mode == FitMode::kFitHorizontalWidth;
   NativeOutcome outcome;
   {
@@ -233,6 +237,16 @@ void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, cons
       tellView();
     }
   }
+  if (insteadOfMagnifier && outcome != NativeOutcome::kMoved) {
+    log_.write("the magnifier could not serve and the window could not be resized either");
+    feedback_.tell(kMagnifierUnavailable);
+    return;
+  }
+  if (insteadOfMagnifier) {
+    log_.write("the magnifier could not serve: the window was resized instead");
+    feedback_.tell(kResizedInstead);
+    return;
+  }
   // The magnifier serves a window that was not moved.
   if (outcome == NativeOutcome::kNotJournaled) {
     log_.write("the stage journal could not be written (stage.json): the window was left as it is");
@@ -249,7 +263,7 @@ void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, cons
 }
 
 void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
-                           const char* unavailable) {
+                           const char* unavailable, const StageConfig* resizeInstead) {
   if (!view_.magReady()) {
     feedback_.tell(unavailable);
     return;
@@ -285,9 +299,19 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
     {
       MutexLock lock(record_.mutex);
       record_.live_.magActive = false;
+      record_.live_.extraZoom = kMinZoom;   // a zoom belongs to a stage, and none is on
       view_.showUnmagnified(viewInputs());  // the colour effect pushed for it
     }
     log_.write("the magnifier refused the view (another full-screen magnifier may hold the screen)");
+    if (resizeInstead && isWindowResizable(target.window)) {
+      // One it resized before is put back: there is nothing to show over it.
+      StageConfig plain = *resizeInstead;
+      plain.filter = Filter::kNormal;
+      if (!tryNativeRestore(target, mode, plain, kMinZoom)) {
+        stageNatively(target, mode, *resizeInstead, /*insteadOfMagnifier=*/true);
+      }
+      return;
+    }
     feedback_.tell(unavailable);
     return;
   }
@@ -369,7 +393,7 @@ bool Stage::isWindowResizable(windowHandle window) {
   return (style & (WS_THICKFRAME | WS_MAXIMIZEBOX)) != 0;
 }
 
-void Stage::toggle(const FitChoice& mode) {
+void Stage::toggle(const FitChoice& mode, bool mayResizeInstead) {
   StageConfig config = settings_.config();
   LiveStage live = record_.live();
   if (live.magActive && live.fitMode == mode) {
@@ -382,11 +406,13 @@ void Stage::toggle(const FitChoice& mode) {
   desktop_.SetForegroundWindow(target.window);
 
   if (tryNativeRestore(target, mode, config, live.extraZoom)) return;
-  if (config.engine != Engine::kOpticalStage && isWindowResizable(target.window) &&
-      neutral(live.extraZoom, config.filter)) {
+  bool resizable = isWindowResizable(target.window);
+  if (config.engine != Engine::kOpticalStage && resizable && neutral(live.extraZoom, config.filter)) {
     stageNatively(target, mode, config);
+  } else if (mayResizeInstead && resizable && !view_.magReady()) {
+    stageNatively(target, mode, config, /*insteadOfMagnifier=*/true);
   } else {
-    stageOptically(target, mode, config.filter);
+    stageOptically(target, mode, config.filter, kMagnifierUnavailable, mayResizeInstead ? &config : nullptr);
   }
 }
 
@@ -432,7 +458,13 @@ void Stage::adjustZoom(bool reset, double step) {
   }
   feedback_.show("Zoom " + zoomNumber(live.extraZoom) + "x");
   if (!live.magActive && live.extraZoom > kNeutralZoomLimit) {
-    toggle(live.fitMode);
+    // Only a magnified stage zooms: no window is resized for a zoom.
+    toggle(live.fitMode, /*mayResizeInstead=*/false);
+    MutexLock lock(record_.mutex);
+    if (!record_.live_.magActive) {
+      record_.live_.extraZoom = kMinZoom;  // what it could not start said why
+      return;
+    }
   }
   feedback_.cue(zoomNumber(live.extraZoom) + " x");
 }

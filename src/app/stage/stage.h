@@ -40,6 +40,7 @@ struct StageTarget {
 class Stage {
  public:
   static constexpr const char* kMagnifierUnavailable = "Magnifier unavailable";
+  static constexpr const char* kResizedInstead = "Magnifier unavailable: resized instead";
   static constexpr const char* kCouldNotResize = "Could not resize this window";
   static constexpr const char* kCouldNotSave = "Could not save the stage, so the window was left as it is";
   // How long a new optical stage waits for its first view to be on screen.
@@ -53,12 +54,17 @@ class Stage {
   // disk now. Set once before use.
   void setSavedWindowsListener(std::function<bool()> changed) { savedChanged_ = std::move(changed); }
 
-  void toggle(const FitChoice& mode);
+  // Where the magnifier cannot serve (missing, or another magnifier holds
+  // the screen), a window that can be resized is resized instead, and that
+  // is said.
+  void toggle(const FitChoice& mode) { toggle(mode, /*mayResizeInstead=*/true); }
   // With asyncMoves, each window's move is posted to its thread
   // (SWP_ASYNCWINDOWPOS): the session's end and a crash wait on no window.
   void restore(bool asyncMoves = false);
   // Adds step to the user zoom within 1 to 12 (or resets it to 1), reports
   // it, and re-renders the optical stage or, raised with none on, starts one.
+  // The zoom belongs to a magnified stage: one that could not start one
+  // goes back to 1, so no later stage finds it raised.
   void adjustZoom(bool reset, double step);
   // The window of optical stage number `stage` was minimised or closed: the
   // stage ends as a restore does, if it is still the one on.
@@ -110,15 +116,21 @@ class Stage {
   void setLiveForTesting(const LiveStage& live) EXCLUDES(record_.mutex);
 
  private:
+  void toggle(const FitChoice& mode, bool mayResizeInstead);
   bool tryNativeRestore(const StageTarget& target, const FitChoice& mode, const StageConfig& config, double zoom);
-  void stageNatively(const StageTarget& target, const FitChoice& mode, const StageConfig& config);
+  // insteadOfMagnifier: asked for as a magnified stage the magnifier could
+  // not make; said so, and a resize that fails says the magnifier failed.
+  void stageNatively(const StageTarget& target, const FitChoice& mode, const StageConfig& config,
+                     bool insteadOfMagnifier = false);
   // Records the window's entry, journals it and only then moves the window
   // to its staged rectangle; an entry whose move did not happen is undone.
   enum class NativeOutcome { kMoved, kRefused, kNotJournaled };
   NativeOutcome moveJournaled(windowHandle window, const SavedWindow& entry);
   // The text said and spoken when there is no magnifier to stage with.
+  // With resizeInstead, a window the magnifier refuses is resized instead
+  // where it can be.
   void stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
-                      const char* unavailable = kMagnifierUnavailable);
+                      const char* unavailable = kMagnifierUnavailable, const StageConfig* resizeInstead = nullptr);
   // Marks optical stage number `stage` shown and says so at the same
   // instant, if that stage is still on and not yet shown; true iff it did.
   bool markShown(std::uint64_t stage) EXCLUDES(record_.mutex);

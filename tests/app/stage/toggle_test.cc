@@ -124,8 +124,8 @@ TEST_F(ToggleTest, AStageIsOnOnlyOnceTheMagnifierTookItsView) {
     const char* messageMeanwhile;
     bool onOnceFree;
   };
-  for (const Case& c :
-       std::vector<Case>{{"refused", false, "Magnifier unavailable", false}, {"hung", true, "Ready", true}}) {
+  for (const Case& c : std::vector<Case>{{"refused", false, "Magnifier unavailable: resized instead", false},
+                                         {"hung", true, "Ready", true}}) {
     HangingMagnifier magnifier{sim.magnifier};
     App other{Os{desktop, sim.shell, magnifier, sim.clock, system}};
     other.startViewForTesting();
@@ -374,18 +374,64 @@ TEST_F(ToggleTest, ClosedWindowIsDroppedAtRestore) {
   EXPECT_TRUE(savedRects().empty());
 }
 
-TEST_F(ToggleTest, WithNoMagnifierNoOpticalStageIsRecorded) {
-  std::string log = installRecorder("powershell");
-  setConfig("opticalStage", "yellowOnBlack", true);
+// The low-vision path when the magnifier cannot serve (missing, or another
+// magnifier holds the screen): a window that can be resized is resized
+// instead, says so, and the next toggle puts it back; one that cannot says
+// the magnifier is unavailable. Nothing is magnified either way, and no
+// zoom is left raised.
+TEST_F(ToggleTest, WhenTheMagnifierCannotServeAWindowIsResizedInstead) {
+  struct Case {
+    const char* why;
+    bool missing;  // else refused
+    std::uint32_t style;
+    const char* said;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"missing, resizable", true, WS_THICKFRAME, "Magnifier unavailable: resized instead"},
+           {"refused, resizable", false, WS_THICKFRAME, "Magnifier unavailable: resized instead"},
+           {"missing, fixed size", true, 0x00C80000, "Magnifier unavailable"},
+           {"refused, fixed size", false, 0x00C80000, "Magnifier unavailable"},
+       }) {
+    SCOPED_TRACE(c.why);
+    std::string log = installRecorder("powershell");
+    setConfig("opticalStage", "yellowOnBlack", true);
+    sim.magnifier.setMagnifierAvailable(!c.missing);
+    sim.magnifier.setTransformRefused(!c.missing);
+    app.view().stop();  // started again, finding the magnifier as set
+    app.view().start();
+    windowHandle w = sim.scene.addWindow({100, 100, 700, 400}, c.style);
+    sim.scene.setForeground(w);
+    app.stage().toggle("fitScreen");
+    EXPECT_FALSE(magActive());
+    EXPECT_EQ(app.stage().live().extraZoom, 1.0);
+    EXPECT_EQ(lastMessage(), c.said);
+    EXPECT_EQ(recorded(log, "VL_SAY=").back(), c.said);
+    bool resized = c.style == WS_THICKFRAME;
+    EXPECT_EQ(savedRects().count(w), resized ? 1u : 0u);
+    if (resized) {
+      app.stage().toggle("fitScreen");
+      EXPECT_EQ(sim.scene.windowRect(w), (rect{100, 100, 700, 400})) << "put back by the next toggle";
+      EXPECT_TRUE(savedRects().empty());
+    }
+    sim.scene.closeWindow(w);
+  }
+}
+
+// A zoom asked for with nothing on stage starts a magnified stage, never a
+// resize; one that could not start leaves the zoom at 1, so the studio
+// profile's next stage is a resize as usual.
+TEST_F(ToggleTest, AZoomThatStartsNoStageIsNotLeftRaised) {
+  setConfig("smartHybrid");
   sim.magnifier.setMagnifierAvailable(false);
-  app.view().stop();  // started again, finding no magnifier
+  app.view().stop();
   app.view().start();
-  sim.scene.clearCalls();
-  app.stage().toggle("fitScreen");
+  app.stage().adjustZoom(/*reset=*/false, 0.5);
   EXPECT_FALSE(magActive());
+  EXPECT_TRUE(savedRects().empty()) << "no window resized for a zoom";
   EXPECT_EQ(lastMessage(), "Magnifier unavailable");
-  EXPECT_EQ(recorded(log, "VL_SAY="), std::vector<std::string>{"Magnifier unavailable"});
-  EXPECT_TRUE(sim.scene.callsStartingWith("Mag").empty());
+  EXPECT_EQ(app.stage().live().extraZoom, 1.0);
+  app.stage().toggle("fitScreen");
+  EXPECT_EQ(lastMessage(), "Resized to fill the screen");
 }
 
 // On Windows 10 and 11 the visible frame stops short of GetWindowRect by

@@ -150,9 +150,11 @@ TEST_F(ViewTest, TheStageFollowsItsWindowAndEndsWhenItIsGone) {
 }
 
 TEST_F(ViewTest, AStageTheMagnifierRefusesIsNeverOn) {
-  // Another full-screen magnifier holds the screen: the transform fails.
+  // Another full-screen magnifier holds the screen: the transform fails. A
+  // fixed-size window, which cannot be resized in the magnifier's place.
   std::string log = installRecorder("powershell");
   setConfig("opticalStage", "yellowOnBlack", true);
+  sim.scene.setForeground(sim.scene.addWindow({100, 100, 700, 400}, 0x00C80000));
   startView();
   sim.magnifier.setTransformRefused(true);
   app.stage().toggle("fitScreen");
