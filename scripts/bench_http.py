@@ -52,6 +52,17 @@ def cpu_seconds(pids):
     return total / TICKS
 
 
+def receive(sock):
+    """What a non-blocking socket holds now: bytes, b"" once it is closed
+    or reset, None while nothing has come."""
+    try:
+        return sock.recv(65536)
+    except BlockingIOError:
+        return None
+    except OSError:
+        return b""
+
+
 def wait_for(condition, what, limit=20):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
@@ -364,12 +375,9 @@ def new_connection_client(port, seconds, write_end):
                     sock.close()
                     open_one()
                 continue
-            try:
-                chunk = sock.recv(65536)
-            except BlockingIOError:
+            chunk = receive(sock)
+            if chunk is None:
                 continue
-            except OSError:
-                chunk = b""
             if chunk:
                 state[0] += chunk
                 continue
@@ -490,12 +498,9 @@ def other_account_burst(port, write_end):
                 except OSError:
                     chunk = b""
             else:
-                try:
-                    chunk = sock.recv(65536)
-                except BlockingIOError:
+                chunk = receive(sock)
+                if chunk is None:
                     continue
-                except OSError:
-                    chunk = b""
             if chunk:
                 key.data[0] += chunk
                 continue
