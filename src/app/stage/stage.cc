@@ -133,12 +133,9 @@ void Stage::tellView() {
 // calls for the optical view. Returns true iff it did. The entry stays in
 // the journal until the move back has returned: a kill during the move
 // leaves a journal the next start puts the window back from.
-bool Stage::tryNativeRestore(const StageTarget& target, const FitChoice& mode, const StageConfig& config, double zoom) {
+bool Stage::tryNativeRestore(const StageTarget& target, const FitChoice& mode, bool magnifyOver) {
   WindowClaim claim(record_, target.window);
   std::optional<SavedWindow> saved;
-  // A filter or a zoom magnifies a resized window over its stage, unless
-  // there is no magnifier to do it (it was resized in its place).
-  bool magnifyOver = !neutral(zoom, config.filter) && view_.magReady();
   {
     MutexLock lock(record_.mutex);
     auto entry = record_.savedRects.find(target.window);
@@ -237,14 +234,11 @@ void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, cons
       tellView();
     }
   }
-  if (insteadOfMagnifier && outcome != NativeOutcome::kMoved) {
-    log_.write("the magnifier could not serve and the window could not be resized either");
-    feedback_.tell(kMagnifierUnavailable);
-    return;
-  }
   if (insteadOfMagnifier) {
-    log_.write("the magnifier could not serve: the window was resized instead");
-    feedback_.tell(kResizedInstead);
+    bool moved = outcome == NativeOutcome::kMoved;
+    log_.write(moved ? "the magnifier could not serve: the window was resized instead"
+                     : "the magnifier could not serve and the window could not be resized either");
+    feedback_.tell(moved ? kResizedInstead : kMagnifierUnavailable);
     return;
   }
   // The magnifier serves a window that was not moved.
@@ -262,10 +256,22 @@ void Stage::stageNatively(const StageTarget& target, const FitChoice& mode, cons
                  widthOnly ? "Horizontal width maximized" : "Full screen");
 }
 
+void Stage::magnifierCannotServe(const StageTarget& target, const FitChoice& mode, const char* unavailable,
+                                 const StageConfig* resizeInstead) {
+  if (!resizeInstead || !isWindowResizable(target.window)) {
+    feedback_.tell(unavailable);
+    return;
+  }
+  // One it resized before is put back: there is nothing to show over it.
+  if (!tryNativeRestore(target, mode, /*magnifyOver=*/false)) {
+    stageNatively(target, mode, *resizeInstead, /*insteadOfMagnifier=*/true);
+  }
+}
+
 void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
                            const char* unavailable, const StageConfig* resizeInstead) {
   if (!view_.magReady()) {
-    feedback_.tell(unavailable);
+    magnifierCannotServe(target, mode, unavailable, resizeInstead);
     return;
   }
   rect monitor = monitorOf(target.window).RcMonitor;
@@ -303,16 +309,7 @@ void Stage::stageOptically(const StageTarget& target, const FitChoice& mode, con
       view_.showUnmagnified(viewInputs());  // the colour effect pushed for it
     }
     log_.write("the magnifier refused the view (another full-screen magnifier may hold the screen)");
-    if (resizeInstead && isWindowResizable(target.window)) {
-      // One it resized before is put back: there is nothing to show over it.
-      StageConfig plain = *resizeInstead;
-      plain.filter = Filter::kNormal;
-      if (!tryNativeRestore(target, mode, plain, kMinZoom)) {
-        stageNatively(target, mode, *resizeInstead, /*insteadOfMagnifier=*/true);
-      }
-      return;
-    }
-    feedback_.tell(unavailable);
+    magnifierCannotServe(target, mode, unavailable, resizeInstead);
     return;
   }
   if (first == View::Confirmation::kTaken) markShown(stage);
@@ -405,12 +402,13 @@ void Stage::toggle(const FitChoice& mode, bool mayResizeInstead) {
   if (!target.found) return;
   desktop_.SetForegroundWindow(target.window);
 
-  if (tryNativeRestore(target, mode, config, live.extraZoom)) return;
-  bool resizable = isWindowResizable(target.window);
-  if (config.engine != Engine::kOpticalStage && resizable && neutral(live.extraZoom, config.filter)) {
+  // A filter or a zoom magnifies a resized window over its stage, unless
+  // there is no magnifier to do it (it was resized in its place).
+  bool magnifyOver = !neutral(live.extraZoom, config.filter) && view_.magReady();
+  if (tryNativeRestore(target, mode, magnifyOver)) return;
+  if (config.engine != Engine::kOpticalStage && isWindowResizable(target.window) &&
+      neutral(live.extraZoom, config.filter)) {
     stageNatively(target, mode, config);
-  } else if (mayResizeInstead && resizable && !view_.magReady()) {
-    stageNatively(target, mode, config, /*insteadOfMagnifier=*/true);
   } else {
     stageOptically(target, mode, config.filter, kMagnifierUnavailable, mayResizeInstead ? &config : nullptr);
   }

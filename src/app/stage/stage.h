@@ -117,7 +117,9 @@ class Stage {
 
  private:
   void toggle(const FitChoice& mode, bool mayResizeInstead);
-  bool tryNativeRestore(const StageTarget& target, const FitChoice& mode, const StageConfig& config, double zoom);
+  // Puts back the target if it was resized in this mode, unless
+  // magnifyOver: a filter or a zoom is then to be magnified over its stage.
+  bool tryNativeRestore(const StageTarget& target, const FitChoice& mode, bool magnifyOver);
   // insteadOfMagnifier: asked for as a magnified stage the magnifier could
   // not make; said so, and a resize that fails says the magnifier failed.
   void stageNatively(const StageTarget& target, const FitChoice& mode, const StageConfig& config,
@@ -127,10 +129,14 @@ class Stage {
   enum class NativeOutcome { kMoved, kRefused, kNotJournaled };
   NativeOutcome moveJournaled(windowHandle window, const SavedWindow& entry);
   // The text said and spoken when there is no magnifier to stage with.
-  // With resizeInstead, a window the magnifier refuses is resized instead
-  // where it can be.
+  // With resizeInstead, a window the magnifier cannot serve (missing, or
+  // refusing the view) is resized instead where it can be.
   void stageOptically(const StageTarget& target, const FitChoice& mode, const FilterChoice& filter,
                       const char* unavailable = kMagnifierUnavailable, const StageConfig* resizeInstead = nullptr);
+  // Resizes the window instead with resizeInstead, where it can be resized
+  // (or puts back one resized so before); otherwise says `unavailable`.
+  void magnifierCannotServe(const StageTarget& target, const FitChoice& mode, const char* unavailable,
+                            const StageConfig* resizeInstead);
   // Marks optical stage number `stage` shown and says so at the same
   // instant, if that stage is still on and not yet shown; true iff it did.
   bool markShown(std::uint64_t stage) EXCLUDES(record_.mutex);

@@ -1,8 +1,8 @@
 // The double-tap watcher: with the double-tap switch on, a thread polls
 // Control every 18 ms and toggles the stage when it is tapped twice within
-// 350 ms with nothing else pressed (src/core/double_tap.h). With the switch off there is no such
-// thread: under Wine every thread costs about a megabyte, and the switch is
-// off by default. It is not the view's clock (view.h): a toggle it starts may
+// 350 ms with nothing else pressed (src/core/double_tap.h). With the switch
+// off there is no such thread: under Wine every thread costs about a
+// megabyte, and the switch is off by default. It is not the view's clock (view.h): a toggle it starts may
 // move a window, and that never delays the view.
 #pragma once
 
