@@ -39,6 +39,20 @@ void set(CheckResult& check, CheckState state, std::string sentence, std::string
   check.unusable = state == CheckState::kFailed ? unusable : Feature::kNone;
 }
 
+// A speaker's error is one fact of the report: its first line, at most this long.
+constexpr std::size_t kErrorFactLimit = 200;
+
+// The text with the user's own folder shown as %USERPROFILE%: a report names
+// no user.
+std::string withoutProfile(std::string text, const std::string& profile) {
+  constexpr std::string_view kShown = "%USERPROFILE%";
+  for (std::size_t at = 0; !profile.empty() && (at = text.find(profile, at)) != std::string::npos;) {
+    text.replace(at, profile.size(), kShown);
+    at += kShown.size();
+  }
+  return text;
+}
+
 }  // namespace
 
 CheckResult checkWindows(const Os& os, const CheckContext& context) {
@@ -267,9 +281,6 @@ CheckResult checkKeys(const Os& os, const CheckContext& context) {
   return check;
 }
 
-// A speaker's error is one fact of the report: its first line, at most this long.
-constexpr std::size_t kErrorFactLimit = 200;
-
 CheckResult checkSpeech(const Os& os, std::chrono::milliseconds readyLimit) {
   CheckResult check = result("speech", "Speech");
   std::optional<std::string> program = os.system.findSystemProgram("powershell");
@@ -278,11 +289,8 @@ CheckResult checkSpeech(const Os& os, std::chrono::milliseconds readyLimit) {
         "Windows PowerShell is part of Windows: ask whoever manages this PC to restore it.", Feature::kSpeech);
     return check;
   }
-  // A path under the user's own folder is not shown as such.
-  std::string shown = *program;
   std::string profile = os.system.getEnv("USERPROFILE");
-  if (!profile.empty() && shown.rfind(profile, 0) == 0) shown = "%USERPROFILE%" + shown.substr(profile.size());
-  check.facts.emplace_back("PowerShell", shown);
+  check.facts.emplace_back("PowerShell", withoutProfile(*program, profile));
   auto started = std::chrono::steady_clock::now();
   std::unique_ptr<ChildProcess> speaker =
       os.system.startPipedProcess(*program, powershellArguments(speakerScript()), os.system.environment());
@@ -320,10 +328,7 @@ CheckResult checkSpeech(const Os& os, std::chrono::milliseconds readyLimit) {
   if (!ready && closed) {
     // It ended by itself: how soon, and the first thing it said of why.
     std::string firstError = errors.substr(0, std::min(errors.find_first_of("\r\n"), kErrorFactLimit));
-    for (std::size_t at = 0; !profile.empty() && (at = firstError.find(profile, at)) != std::string::npos;) {
-      firstError.replace(at, profile.size(), "%USERPROFILE%");
-    }
-    if (!firstError.empty()) check.facts.emplace_back("Its first error", firstError);
+    if (!firstError.empty()) check.facts.emplace_back("Its first error", withoutProfile(firstError, profile));
     set(check, CheckState::kFailed,
         "PowerShell ended after " + std::to_string(readyMs.count()) + " ms, before it was ready to speak.",
         "Attach this report when you ask for help.", Feature::kSpeech);
